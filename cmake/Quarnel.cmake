@@ -1,0 +1,53 @@
+# Shared build rules: warnings, sanitizers and the one-target-per-folder helpers.
+
+add_compile_definitions(_GLIBCXX_ASSERTIONS)
+
+if(QUARNEL_SANITIZE)
+  set(_san "-fsanitize=${QUARNEL_SANITIZE}")
+  if(QUARNEL_SANITIZE MATCHES "undefined")
+    string(APPEND _san " -fno-sanitize-recover=undefined")
+  endif()
+  string(APPEND CMAKE_CXX_FLAGS " ${_san} -fno-omit-frame-pointer")
+  string(APPEND CMAKE_C_FLAGS " ${_san} -fno-omit-frame-pointer")
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " ${_san}")
+  string(APPEND CMAKE_SHARED_LINKER_FLAGS " ${_san}")
+endif()
+
+if(QUARNEL_FUZZ)
+  string(APPEND CMAKE_CXX_FLAGS " -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer")
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -fsanitize=address,undefined")
+endif()
+
+function(quarnel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# quarnel_layer(<name> [DEPS libs...] [PACKAGES imported targets...]):
+# one static library of every .cpp in the calling folder.
+function(quarnel_layer name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(quarnel_${name} STATIC ${srcs})
+  target_include_directories(quarnel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(quarnel_${name} PUBLIC ${ARG_DEPS})
+  quarnel_warnings(quarnel_${name})
+endfunction()
+
+# quarnel_test_folder(<name> [LIBS libs...]): one GoogleTest program of every .cpp in the calling
+# folder. Tests whose name contains "Race" also carry the label "race".
+function(quarnel_test_folder name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(exe quarnel_${name}_tests)
+  add_executable(${exe} ${srcs})
+  target_link_libraries(${exe} PRIVATE ${ARG_LIBS} quarnel_test_support GTest::gtest_main
+                                       GTest::gmock)
+  quarnel_warnings(${exe})
+  gtest_discover_tests(${exe} TEST_FILTER "-*Race*" DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${exe} TEST_FILTER "*Race*" DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS race TIMEOUT 600)
+endfunction()

@@ -1,0 +1,13 @@
+# Shared by the scripts: the source root and an incremental configure-and-build of one tree.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+
+# build_tree DIR [cmake options...]: configure DIR when new, then build it.
+build_tree() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja "$@"
+  fi
+  cmake --build "$dir" -j "$jobs"
+}

@@ -1,0 +1,88 @@
+#include "platform/Cp1252.h"
+
+#include <array>
+
+namespace platform {
+namespace {
+
+struct CaseTables {
+  std::array<unsigned char, 256> upper{};
+  std::array<unsigned char, 256> lower{};
+
+  CaseTables() {
+    for (int c = 0; c < 256; ++c) upper[c] = lower[c] = static_cast<unsigned char>(c);
+    auto pair = [this](int up, int low) {
+      upper[low] = static_cast<unsigned char>(up);
+      lower[up] = static_cast<unsigned char>(low);
+    };
+    for (int c = 'A'; c <= 'Z'; ++c) pair(c, c + 32);
+    for (int c = 0xC0; c <= 0xDE; ++c)
+      if (c != 0xD7) pair(c, c + 32);  // 0xD7 and 0xF7 are the signs for times and divide
+    pair(0x8A, 0x9A);
+    pair(0x8C, 0x9C);
+    pair(0x8E, 0x9E);
+    pair(0x9F, 0xFF);
+  }
+};
+
+const CaseTables& Tables() {
+  static const CaseTables tables;
+  return tables;
+}
+
+template <class Fold>
+std::string Map(std::string_view s, Fold fold) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
+  return r;
+}
+
+template <class Fold>
+bool Same(std::string_view a, std::string_view b, Fold fold) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+unsigned char UpperCharLocale(unsigned char c) {
+  return Tables().upper[c];
+}
+unsigned char LowerCharLocale(unsigned char c) {
+  return Tables().lower[c];
+}
+
+std::string UpperCaseLocale(std::string_view s) {
+  return Map(s, UpperCharLocale);
+}
+std::string LowerCaseLocale(std::string_view s) {
+  return Map(s, LowerCharLocale);
+}
+std::string UpperCaseAscii(std::string_view s) {
+  return Map(s, UpperCharAscii);
+}
+std::string LowerCaseAscii(std::string_view s) {
+  return Map(s, LowerCharAscii);
+}
+
+bool SameTextLocale(std::string_view a, std::string_view b) {
+  return Same(a, b, UpperCharLocale);
+}
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  return Same(a, b, UpperCharAscii);
+}
+
+int CompareTextLocale(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const int d = UpperCharLocale(static_cast<unsigned char>(a[i])) -
+                  UpperCharLocale(static_cast<unsigned char>(b[i]));
+    if (d != 0) return d;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+}  // namespace platform

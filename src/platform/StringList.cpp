@@ -1,0 +1,77 @@
+#include "platform/StringList.h"
+
+namespace platform {
+namespace {
+
+bool IsBlank(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 1 && u <= ' ';
+}
+
+}  // namespace
+
+std::string GetDelimitedText(const std::vector<std::string>& items, char delimiter, char quote) {
+  if (items.size() == 1 && items[0].empty()) return std::string(2, quote);
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += delimiter;
+    const std::string& s = items[i];
+    bool needs_quotes = false;
+    for (char c : s)
+      if (static_cast<unsigned char>(c) <= ' ' || c == quote || c == delimiter) needs_quotes = true;
+    if (!needs_quotes) {
+      out += s;
+      continue;
+    }
+    out += quote;
+    for (char c : s) {
+      if (c == quote) out += quote;
+      out += c;
+    }
+    out += quote;
+  }
+  return out;
+}
+
+std::vector<std::string> SetDelimitedText(std::string_view text, char delimiter, char quote) {
+  std::vector<std::string> items;
+  size_t p = 0;
+  const size_t n = text.size();
+  auto skip_blanks = [&] {
+    while (p < n && IsBlank(text[p])) ++p;
+  };
+  skip_blanks();
+  while (p < n && text[p] != '\0') {
+    std::string item;
+    if (text[p] == quote) {
+      ++p;
+      while (p < n) {
+        if (text[p] == quote) {
+          if (p + 1 < n && text[p + 1] == quote) {
+            item += quote;
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        item += text[p++];
+      }
+    } else {
+      const size_t start = p;
+      while (p<n&& static_cast<unsigned char>(text[p])> ' ' && text[p] != delimiter) ++p;
+      item.assign(text.substr(start, p - start));
+    }
+    items.push_back(std::move(item));
+    skip_blanks();
+    if (p < n && text[p] == delimiter) {
+      if (p + 1 >= n) items.emplace_back();
+      do {
+        ++p;
+      } while (p < n && IsBlank(text[p]));
+    }
+  }
+  return items;
+}
+
+}  // namespace platform
