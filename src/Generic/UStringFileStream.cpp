@@ -1,0 +1,114 @@
+#include "Generic/UStringFileStream.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "Generic/ULog.h"
+
+namespace UStringFileStream {
+
+TStringFileStream::TStringFileStream(const std::filesystem::path& AFileName, uint16_t AMode)
+    : platform::TFileStream(AFileName, AMode) {
+  FStreamSize = Size();
+  FFilePosition = Position();
+}
+
+TStringFileStream::~TStringFileStream() {
+  try {
+    FlushBuffer(true);
+  } catch (const std::exception& e) {
+    ULog::AppLog().LogMessage(e.what());
+  }
+}
+
+bool TStringFileStream::Eof() const {
+  return FFilePosition >= FStreamSize && FBufferPos >= FReadBuffer.size();
+}
+
+int64_t TStringFileStream::ReadPosition() const {
+  return FFilePosition - static_cast<int64_t>(FReadBuffer.size()) +
+         static_cast<int64_t>(FBufferPos);
+}
+
+uint8_t TStringFileStream::ReadPercent() const {
+  // The stream size, not the file's size now, is the whole: a file that grew or was cut since
+  // it was opened can then neither divide by zero nor pass 100.
+  if (FStreamSize <= 0) return 100;
+  return static_cast<uint8_t>(std::min<int64_t>(100, ReadPosition() * 100 / FStreamSize));
+}
+
+bool TStringFileStream::ReadNext() {
+  FReadBuffer.erase(0, FBufferPos);
+  FBufferPos = 0;
+  if (FFilePosition >= FStreamSize) return false;
+  // Never past the stream size, so data appended since the open is not read.
+  const size_t wanted = static_cast<size_t>(
+      std::min<int64_t>(std::max(ReadBufferSize, 1), FStreamSize - FFilePosition));
+  const size_t kept = FReadBuffer.size();
+  FReadBuffer.resize(kept + wanted);
+  size_t got = 0;
+  try {
+    got = Read(FReadBuffer.data() + kept, wanted);
+  } catch (...) {
+    FReadBuffer.resize(kept);
+    throw;
+  }
+  FReadBuffer.resize(kept + got);
+  if (got == 0) {
+    // The file was cut after it was opened: its data ends here.
+    FStreamSize = FFilePosition;
+    return false;
+  }
+  FFilePosition += static_cast<int64_t>(got);
+  return true;
+}
+
+size_t TStringFileStream::Scan(size_t AFrom, bool AIsBreak) {
+  // Refilling cuts the consumed front of the buffer but leaves the read position as it is.
+  const int64_t start = ReadPosition();
+  size_t n = AFrom;
+  for (;;) {
+    if (start + static_cast<int64_t>(n) >= FStreamSize) break;
+    if (FBufferPos + n >= FReadBuffer.size()) {
+      if (!ReadNext()) break;
+      continue;
+    }
+    const char c = FReadBuffer[FBufferPos + n];
+    if ((c == '\r' || c == '\n') != AIsBreak) break;
+    ++n;
+  }
+  return n - AFrom;
+}
+
+std::string TStringFileStream::ReadString() {
+  if (Eof()) return {};
+  const size_t length = Scan(0, false);
+  std::string line = FReadBuffer.substr(FBufferPos, length);
+  const size_t breaks = Scan(length, true);
+  FBufferPos += length + breaks;
+  return line;
+}
+
+void TStringFileStream::WriteString(const std::string& AValue) {
+  FWriteQueue.push_back(AValue);
+  FWriteLength += AValue.size();
+  FlushBuffer(false);
+}
+
+void TStringFileStream::FlushBuffer(bool AForce) {
+  // A queue of empty lines is written too: its lines count even though its characters do not.
+  if (FWriteQueue.empty()) return;
+  if (!AForce && FWriteLength <= static_cast<size_t>(std::max(WriteBufferSize, 0))) return;
+  std::string block;
+  block.reserve(FWriteLength + 2 * FWriteQueue.size());
+  for (const std::string& line : FWriteQueue) {
+    block += line;
+    block += "\r\n";
+  }
+  // Emptied before the write, so a failed block is not written again when the object goes.
+  FWriteQueue.clear();
+  FWriteLength = 0;
+  Write(block);
+}
+
+}  // namespace UStringFileStream
