@@ -1,12 +1,14 @@
 #include "Generic/ULog.h"
 
 #include <cxxabi.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
+#include "Generic/UFileIterator.h"
 #include "Generic/UUtils.h"
 #include "platform/Cp1252.h"
 #include "platform/Folders.h"
@@ -217,7 +219,24 @@ fs::path TItFileLogAdapter::GenerateFileName() {
   fs::path folder = FFolderName.empty() ? platform::ProgramFolder() : FFolderName;
   if (!FProductName.empty()) folder /= FProductName;
   folder /= FLogsName.empty() ? std::string("Logs") : FLogsName;
+  if (MaxLogsAge > 0) DeleteOldLogs(folder);
   return folder / name;
+}
+
+void TItFileLogAdapter::DeleteOldLogs(const fs::path& folder) {
+  const platform::TDateTime oldest = Clock() - MaxLogsAge / 24.0;
+  UFileIterator::TFileIterator iterator;
+  iterator.FileNames = {"*.log"};
+  iterator.SearchOptions.Recursive = true;
+  iterator.SearchOptions.LookForDirectory = false;
+  iterator.ScanPath = {folder};
+  iterator.OnFileFound = [oldest](const UFileIterator::TFileInformations& file) {
+    // Only regular files: a link or anything else named *.log stays.
+    if (!S_ISREG(file.FindData.st_mode) || file.Time.WriteTime >= oldest) return;
+    std::error_code ignored;
+    fs::remove(file.FullPath, ignored);
+  };
+  iterator.Start();
 }
 
 std::string LogFileName(const std::string& AUser, const std::string& ADomain,

@@ -80,6 +80,7 @@ class TItFileLogAdapter : public TItLogAdapter {
  private:
   platform::TFileStream* GetFileStream();
   std::filesystem::path GenerateFileName();
+  void DeleteOldLogs(const std::filesystem::path& folder);
   void CloseFile();
 
   std::filesystem::path FFileName;

@@ -108,6 +108,30 @@ TEST_F(LogFile, ProductAndLogsNamesShapeTheFolder) {
   EXPECT_TRUE(fs::exists(log_.FileName()));
 }
 
+TEST_F(LogFile, DeletesLogsOlderThanTheAgeLimitAndNothingElse) {
+  const fs::path logs = home_.Path() / "Logs";
+  const fs::path old_log = home_.Write("Logs/old.log", "o");
+  const fs::path nested_old = home_.Write("Logs/sub/older.log", "o");
+  const fs::path recent = home_.Write("Logs/recent.log", "r");
+  const fs::path old_text = home_.Write("Logs/old.txt", "t");
+  const fs::path outside = home_.Write("keep.log", "k");
+  fs::create_symlink(outside, logs / "link.log");
+  const auto now = platform::EncodeDateTime({2024, 3, 5, 14, 7, 9, 0});
+  for (const fs::path& f : {old_log, nested_old, old_text, outside})
+    ASSERT_TRUE(UUtils::SetFileTime(f, now - 3.0 / 24));
+  ASSERT_TRUE(UUtils::SetFileTime(recent, now - 1.0 / 24));
+
+  log_.MaxLogsAge = 2;
+  log_.Enabled = true;
+  log_.LogMessage("x");
+  EXPECT_FALSE(fs::exists(old_log));
+  EXPECT_FALSE(fs::exists(nested_old));
+  EXPECT_TRUE(fs::exists(recent));
+  EXPECT_TRUE(fs::exists(old_text));
+  EXPECT_TRUE(fs::is_symlink(logs / "link.log"));
+  EXPECT_TRUE(fs::exists(outside));
+}
+
 TEST(LogFileName, JoinsUserDomainProgramTimeAndProcess) {
   const auto when = platform::EncodeDateTime({2024, 3, 5, 14, 7, 0, 0});
   EXPECT_EQ(ULog::LogFileName("Site Admin", "WORKGROUP1", "prog", when, 3140),
