@@ -36,12 +36,11 @@ class TFuzzed : public TStoredComponent {
   TStrings Lines;
 };
 
-const bool kRegistered = (RegisterClass(TFuzzed::StaticClassInfo()), true);
+[[maybe_unused]] const bool kRegistered = (RegisterClass(TFuzzed::StaticClassInfo()), true);
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-  if (!kRegistered) return 0;
   TFuzzed object;
   try {
     UUtils::StringToComponent(std::string_view(reinterpret_cast<const char*>(data), size), object);

@@ -67,7 +67,7 @@ class TOther : public TStoredComponent {
   std::int32_t Level = 0;
 };
 
-const bool kRegistered = [] {
+[[maybe_unused]] const bool kRegistered = [] {
   UStoredComponent::RegisterClass(TSample::StaticClassInfo());
   UStoredComponent::RegisterClass(TOther::StaticClassInfo());
   return true;
@@ -435,7 +435,6 @@ TEST(StoredComponent, CreationGivesANewGuidText) {
   EXPECT_EQ(a.GUID().front(), '{');
   EXPECT_EQ(a.GUID().back(), '}');
   EXPECT_NE(a.GUID(), b.GUID());
-  EXPECT_TRUE(kRegistered);
 }
 
 }  // namespace
