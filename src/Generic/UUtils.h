@@ -74,3 +74,20 @@ bool GetLoggedUserDomainSid(std::string& AUser, std::string& ADomain);
 bool GetUserDomainSid(std::string& AUser, std::string& ADomain);
 
 }  // namespace UUtils
+
+// The component text form of a stored component (implemented with UStoredComponent).
+namespace UStoredComponent {
+class TStoredComponent;
+}
+namespace UUtils {
+
+// The object and its stored children as text: CR LF line ends, two blanks per level. Numbers the
+// object's tree (TStoredComponent::NormalizeChailds) after its own "UID" line is written.
+std::string ComponentToString(UStoredComponent::TStoredComponent& Instance);
+// Reads the text into the existing Instance, property by property; nested objects are created by
+// their registered class names and owned by the object they are nested in. A text that breaks
+// the form raises UStoredComponent::EParserError naming the line; what was read before stays.
+UStoredComponent::TStoredComponent& StringToComponent(std::string_view AText,
+                                                      UStoredComponent::TStoredComponent& Instance);
+
+}  // namespace UUtils

@@ -1,0 +1,86 @@
+#include "emailfilter/UThreadHashList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Errors.h"
+
+using UThreadHashList::TThreadHashList;
+
+namespace {
+
+TEST(ThreadHashList, LooksUpWithoutRegardToLocaleCase) {
+  TThreadHashList list;
+  EXPECT_EQ(list.Add("Caf\xe9@Example.com", 7), 0);
+  EXPECT_EQ(list.Add("other"), 1);
+  EXPECT_EQ(list.IndexOf("CAF\xc9@EXAMPLE.COM"), 0);
+  EXPECT_EQ(list.IndexOf("other"), 1);
+  EXPECT_EQ(list.IndexOf("missing"), -1);
+  EXPECT_EQ(list.Objects(0), 7);
+  EXPECT_EQ(list.Strings(0), "Caf\xe9@Example.com");
+}
+
+TEST(ThreadHashList, DuplicatesAreKeptOrIgnoredAsCreated) {
+  TThreadHashList plain;
+  plain.Add("a");
+  EXPECT_EQ(plain.Add("A"), 1);
+  EXPECT_EQ(plain.Count(), 2);
+  EXPECT_EQ(plain.IndexOf("a"), 0);
+
+  TThreadHashList unique(true);
+  unique.Add("x");
+  unique.Add("a", 5);
+  EXPECT_EQ(unique.Add("A", 9), 1);
+  EXPECT_EQ(unique.Count(), 2);
+  EXPECT_EQ(unique.Objects(1), 5);
+}
+
+TEST(ThreadHashList, OverwritingAnEntryMovesItsLookup) {
+  TThreadHashList list;
+  list.Add("old");
+  list.Add("OLD");
+  list.PutString(0, "new");
+  EXPECT_EQ(list.IndexOf("new"), 0);
+  EXPECT_EQ(list.IndexOf("old"), 1);
+  list.PutString(1, "New");
+  EXPECT_EQ(list.IndexOf("old"), -1);
+  EXPECT_EQ(list.IndexOf("NEW"), 0);
+  list.PutObject(1, 3);
+  EXPECT_EQ(list.Objects(1), 3);
+
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.IndexOf("new"), -1);
+}
+
+TEST(ThreadHashList, IndexOutOfRangeRaises) {
+  TThreadHashList list;
+  list.Add("a");
+  EXPECT_THROW(list.Strings(1), platform::Exception);
+  EXPECT_THROW(list.Objects(-1), platform::Exception);
+  EXPECT_THROW(list.PutString(2, "b"), platform::Exception);
+}
+
+TEST(ThreadHashListRace, ConcurrentAddsAndLookupsKeepEveryEntry) {
+  TThreadHashList list(true);
+  constexpr int kThreads = 4;
+  constexpr int kEach = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&list] {
+      // Every thread adds the same texts, so each one is contended.
+      for (int i = 0; i < kEach; ++i) {
+        list.Add("item" + std::to_string(i));
+        EXPECT_GE(list.IndexOf("ITEM" + std::to_string(i)), 0);
+        auto guard = list.EnterCritical();
+        for (int j = 0; j < list.Count(); j += 97) list.Strings(j);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(list.Count(), kEach);
+}
+
+}  // namespace
