@@ -1,0 +1,121 @@
+#pragma once
+// The database module: the one object through which every layer reads and writes the project
+// database. It owns the single connection and the single read-committed transaction (only ever
+// committed by commit-retaining), reconnects before work when the connection was lost, logs every
+// failing statement and serialises each of its operations with DbOperationCS, because the main
+// thread and the crawl thread use it at the same time. A caller's sequence of operations is not
+// atomic, and one thread's commit also commits the other thread's pending statements.
+//
+// Statements are templates with "?" markers and typed values (USql::TSql); prepared statements
+// are reused per template.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/FbClient.h"
+#include "store/USql.h"
+
+namespace UDtmDatabase {
+
+using FbClient::EDatabaseError;
+using USql::TSql;
+using USql::TSqlValue;
+
+// Serialises every operation of the database module, in the whole process. Taken before the
+// log's lock (failure lines are logged while it is held); nothing else takes it.
+std::mutex& DbOperationCS();
+
+// Settings of the installation for the connection.
+struct TDbConnectionSettings {
+  std::string UserName = "iuuels";
+  std::string Password = "zeverarid";
+};
+
+// A row-returning statement opened by OpenQuery; owned by the module until CloseQuery.
+class TDbQuery;
+
+class TDtmDatabase {
+ public:
+  // Opens the connection to AConnectString (the path of "Quarnel.dat", or "host:path" for a
+  // server) and starts the transaction; any failure raises.
+  static std::unique_ptr<TDtmDatabase> CreateDataModule(
+      const std::string& AConnectString, const TDbConnectionSettings& ASettings = {});
+  // Hands back every query still open, commits once and closes the connection.
+  ~TDtmDatabase();
+  TDtmDatabase(const TDtmDatabase&) = delete;
+  TDtmDatabase& operator=(const TDtmDatabase&) = delete;
+
+  // Reconnects when the connection is closed, logging "Connecting to Database" and, when that
+  // fails, "Failed: " and the reason; returns whether the connection is open. Never raises.
+  bool CheckConnection();
+  // Closes the connection after committing; open queries then read as past their last row. The
+  // next OpenQuery, ExecuteSql or Commit opens it again.
+  void CloseConnection();
+
+  // Opens a row-returning statement in a new query stored in AQuery and returns true; returns
+  // false and leaves AQuery alone when no connection can be made. A failing statement frees the
+  // query, sets AQuery to nullptr and raises (nothing is logged). Cursors are forward-only and
+  // keep no past rows.
+  bool OpenQuery(const TSql& ASQl, TDbQuery*& AQuery);
+  // Frees the query and sets AQuery to nullptr; nothing for nullptr.
+  void CloseQuery(TDbQuery*& AQuery);
+  // Commit-retaining of the transaction. Raises EDatabaseError without a connection.
+  void Commit();
+  // Runs one statement that returns no rows, then commits when ACommit. Raises EDatabaseError
+  // without a connection; a failing statement is logged (secrets masked) and raised, and what
+  // earlier statements left uncommitted stays pending.
+  void ExecuteSql(const TSql& ASQl, bool ACommit);
+
+  // Readers of the current row; a name that the result lacks raises EDatabaseError. Past the
+  // last row (at once for an empty result) every field reads as NULL.
+  std::string FieldStrValue(TDbQuery* AQuery, std::string_view AFieldName);  // NULL: ""
+  // NULL reads as 0; a value outside the 32-bit range raises platform::EConvertError.
+  int FieldIntValue(TDbQuery* AQuery, std::string_view AFieldName);
+  bool FieldIsNull(TDbQuery* AQuery, std::string_view AFieldName);
+  // The cursor stands past the last row. (Not "EOF": that name is the C library's macro.)
+  bool Eof(TDbQuery* AQuery);
+  void Next(TDbQuery* AQuery);
+  bool IsEmpty(TDbQuery* AQuery);
+  // The number of rows that a "FROM ... WHERE ..." tail selects; raises without a connection.
+  int RecordCount(const TSql& AFromQuery);
+
+ private:
+  TDtmDatabase(std::string AConnectString, TDbConnectionSettings ASettings);
+
+  void Connect();
+  void Disconnect(bool ACommit);
+  void DisconnectWhenLost(const EDatabaseError& AError);
+  FbClient::TStatement& ExecStatement(const std::string& AText);
+  std::unique_ptr<FbClient::TStatement> TakeQueryStatement(const std::string& AText);
+  TDbQuery& Owned(TDbQuery* AQuery);
+
+  const std::string FConnectString;
+  const TDbConnectionSettings FSettings;
+  // Declared in this order so that statements are freed before the transaction, and that before
+  // the attachment. All of them are used only under DbOperationCS.
+  std::unique_ptr<FbClient::TAttachment> FAttachment;
+  std::unique_ptr<FbClient::TTransaction> FTransaction;
+  struct TStatements;
+  std::unique_ptr<TStatements> FStatements;
+  std::vector<std::unique_ptr<TDbQuery>> FQueries;
+};
+
+// Hands an opened query back when the scope ends: the "finally" of the reading order.
+class TScopedQuery {
+ public:
+  explicit TScopedQuery(TDtmDatabase& ADatabase) : FDatabase(ADatabase) {}
+  ~TScopedQuery() { FDatabase.CloseQuery(FQuery); }
+  TScopedQuery(const TScopedQuery&) = delete;
+  TScopedQuery& operator=(const TScopedQuery&) = delete;
+
+  TDbQuery*& Ref() { return FQuery; }
+  TDbQuery* Get() const { return FQuery; }
+
+ private:
+  TDtmDatabase& FDatabase;
+  TDbQuery* FQuery = nullptr;
+};
+
+}  // namespace UDtmDatabase
