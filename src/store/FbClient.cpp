@@ -21,10 +21,14 @@ using Firebird::ThrowStatusWrapper;
 
 constexpr unsigned kWin1252CharSetId = 53;  // Firebird's number of WIN1252
 
+void ShutdownClient();
+
 Firebird::IMaster* Master() {
   static Firebird::IMaster* const master = [] {
     PrepareEmbeddedEnvironment();
-    return Firebird::fb_get_master_interface();
+    Firebird::IMaster* const result = Firebird::fb_get_master_interface();
+    std::atexit(ShutdownClient);
+    return result;
   }();
   return master;
 }
@@ -146,6 +150,18 @@ Firebird::IMessageMetadata* CoerceOutput(ThrowStatusWrapper* AStatus,
     ReleaseRef(builder);
     throw;
   }
+}
+
+// Stops the embedded engine and its threads before the process ends (they would otherwise still
+// run while the C++ run-time and the sanitizers tear down).
+void ShutdownClient() {
+  TStatus status;
+  Firebird::IProvider* provider = Master()->getDispatcher();
+  try {
+    provider->shutdown(status.Get(), 0, fb_shutrsn_exit_called);
+  } catch (const Firebird::FbException&) {
+  }
+  provider->release();
 }
 
 }  // namespace
