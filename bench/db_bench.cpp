@@ -42,7 +42,7 @@ void BM_InsertEmailWithCommit(benchmark::State& state) {
   state.counters["rows_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_InsertEmailWithCommit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertEmailWithCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_UrlDuplicateCheck(benchmark::State& state) {
   testsupport::FreshDatabase fresh;
@@ -64,7 +64,7 @@ void BM_UrlDuplicateCheck(benchmark::State& state) {
   state.counters["rows_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_UrlDuplicateCheck)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UrlDuplicateCheck)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -250,6 +250,31 @@ TEST_F(DtmDatabaseTest, RowsWrittenByTheModuleShowInIsql) {
   EXPECT_NE(output.find("shown-in-isql@x.com"), std::string::npos) << output;
 }
 
+TEST_F(DtmDatabaseTest, WorkLeftUncommittedIsCommittedAtShutDown) {
+  InsertEmail(*db_, 1, "last@x.com", false);
+  db_.reset();
+  db_ = TDtmDatabase::CreateDataModule(fresh_.ConnectString());
+  EXPECT_EQ(EmailCount(*db_), 1);
+}
+
+TEST_F(DtmDatabaseTest, AnotherConfiguredUserWorksWithTheTables) {
+  db_.reset();
+  auto other = TDtmDatabase::CreateDataModule(fresh_.ConnectString(), {"CRAWLER", "secret"});
+  InsertEmail(*other, 1, "other@x.com", true);
+  EXPECT_EQ(EmailCount(*other), 1);
+}
+
+TEST_F(DtmDatabaseTest, WideCountsReadAsTextOrRaiseAsInteger) {
+  TScopedQuery query(*db_);
+  ASSERT_TRUE(db_->OpenQuery(
+      "SELECT CAST(3000000000 AS BIGINT) WIDE, CAST(-2147483648 AS BIGINT) LOWEST FROM "
+      "RDB$DATABASE",
+      query.Ref()));
+  EXPECT_EQ(db_->FieldStrValue(query.Get(), "WIDE"), "3000000000");
+  EXPECT_THROW(db_->FieldIntValue(query.Get(), "WIDE"), platform::EConvertError);
+  EXPECT_EQ(db_->FieldIntValue(query.Get(), "LOWEST"), -2147483647 - 1);
+}
+
 TEST_F(DtmDatabaseTest, RaceInsertAndScanFromTwoThreads) {
   constexpr int kRows = 200;
   std::atomic<bool> writer_done{false};
