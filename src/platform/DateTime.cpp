@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <vector>
+
+#include "platform/Errors.h"
 
 namespace platform {
 namespace {
@@ -82,6 +85,11 @@ TDateTime DateOf(TDateTime value) {
   return EncodeDate(p.Year, p.Month, p.Day);
 }
 
+int DayOfWeek(TDateTime value) {
+  const long long days = static_cast<long long>(std::floor(value));
+  return static_cast<int>(((days + 6) % 7 + 7) % 7) + 1;  // day 0, 1899-12-30, was a Saturday
+}
+
 TDateTime FromUnixTime(std::time_t t, int millisecond) {
   std::tm tm{};
   localtime_r(&t, &tm);
@@ -131,12 +139,18 @@ std::string FormatDateTime(std::string_view format, TDateTime value,
         out += n <= 2 ? Number(p.Year % 100, 2) : Number(p.Year, 4);
         break;
       case 'm':
-        n = std::min<size_t>(Run(rest, 'm'), 2);
-        out += Number(p.Month, static_cast<int>(n));
+        n = std::min<size_t>(Run(rest, 'm'), 4);
+        if (n >= 3)
+          out += (n == 3 ? formats.ShortMonthNames : formats.LongMonthNames)[p.Month - 1];
+        else
+          out += Number(p.Month, static_cast<int>(n));
         break;
       case 'd':
-        n = std::min<size_t>(Run(rest, 'd'), 2);
-        out += Number(p.Day, static_cast<int>(n));
+        n = std::min<size_t>(Run(rest, 'd'), 4);
+        if (n >= 3)
+          out += (n == 3 ? formats.ShortDayNames : formats.LongDayNames)[DayOfWeek(value) - 1];
+        else
+          out += Number(p.Day, static_cast<int>(n));
         break;
       case 'h':
         n = std::min<size_t>(Run(rest, 'h'), 2);
@@ -169,6 +183,71 @@ std::string FormatDateTime(std::string_view format, TDateTime value,
 
 std::string FormatDateTime(std::string_view format, TDateTime value) {
   return FormatDateTime(format, value, CurrentFormats());
+}
+
+namespace {
+
+// The whole numbers of text split at separator (blanks around them allowed); false when any
+// field is not a number.
+bool Numbers(std::string_view text, char separator, std::vector<int>& out) {
+  out.clear();
+  size_t i = 0;
+  for (;;) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    size_t digits = 0;
+    int value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 9) {
+      value = value * 10 + (text[i++] - '0');
+      ++digits;
+    }
+    if (digits == 0) return false;
+    out.push_back(value);
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i == text.size()) return true;
+    if (text[i] != separator) return false;
+    ++i;
+  }
+}
+
+bool ValidDate(int y, int m, int d) {
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return m != 2 || d <= 28 || leap;
+}
+
+}  // namespace
+
+TDateTime StrToDate(std::string_view text, const FormatSettings& formats) {
+  const auto fail = [&]() -> EConvertError {
+    return EConvertError("'" + std::string(text) + "' is not a valid date");
+  };
+  std::vector<int> f;
+  if (!Numbers(text, formats.DateSeparator, f) || f.size() < 2 || f.size() > 3) throw fail();
+  // The order of day, month and year is the order of their first letters in the format.
+  std::string order;
+  for (char c : formats.ShortDateFormat) {
+    const char l = static_cast<char>(c | 0x20);
+    if ((l == 'd' || l == 'm' || l == 'y') && order.find(l) == std::string::npos) order += l;
+  }
+  if (order.size() != 3) order = "dmy";
+  int y = DecodeDateTime(Now()).Year, m = 0, d = 0;
+  if (f.size() == 2) order.erase(order.find('y'), 1);
+  for (size_t i = 0; i < f.size(); ++i) {
+    if (order[i] == 'd') d = f[i];
+    if (order[i] == 'm') m = f[i];
+    if (order[i] == 'y') y = f[i] < 100 ? f[i] + (f[i] < 50 ? 2000 : 1900) : f[i];
+  }
+  if (!ValidDate(y, m, d)) throw fail();
+  return EncodeDate(y, m, d);
+}
+
+TDateTime StrToTime(std::string_view text, const FormatSettings& formats) {
+  std::vector<int> f;
+  if (!Numbers(text, formats.TimeSeparator, f) || f.size() < 2 || f.size() > 3 || f[0] > 23 ||
+      f[1] > 59 || (f.size() == 3 && f[2] > 59))
+    throw EConvertError("'" + std::string(text) + "' is not a valid time");
+  return ((f[0] * 60.0 + f[1]) * 60.0 + (f.size() == 3 ? f[2] : 0)) / 86400.0;
 }
 
 }  // namespace platform
