@@ -113,7 +113,7 @@ std::string EncodeForm(const std::string& data) {
 
 // The content subtype as the file extension: only [A-Za-z0-9.+-], at most 32 characters.
 std::string SafeExtension(const std::string& contentType) {
-  const std::string subtype = UUtils::Csv(UUtils::Csv(contentType, 2, "/"), 1, ";");
+  const std::string subtype = UUtils::Csv(UUtils::Csv(contentType, 1, "/"), 0, ";");
   std::string extension;
   for (unsigned char c : subtype) {
     if (std::isalnum(c) || c == '.' || c == '+' || c == '-') extension += static_cast<char>(c);

@@ -258,16 +258,15 @@ void TCustomManager::KillJob(const TJobPtr& AJob, bool Restart) {
 }
 
 void TCustomManager::Kill(const TJobPtr& AJob, bool Restart, bool ASetCode, int32_t AResultCode) {
-  if (!AJob || AJob->EndClaimed()) return;
-  AJob->Terminate();
-  bool forceKill = false;
-  AJob->ThreadKillQuery(forceKill);
-  const bool reportNow = forceKill && !Restart;
-  // Only the claimer marks the job: a job whose own end got there first is reported as it ended.
-  if (reportNow && !AJob->ClaimEnd()) return;
+  // With Restart the job is only flagged and broken off; its own thread reports its end.
+  if (!AJob || (Restart ? AJob->EndClaimed() : !AJob->ClaimEnd())) return;
   if (ASetCode) AJob->SetResultCode(AResultCode);
   AJob->FKilled = true;
-  if (!reportNow) return;  // the job's own thread reports its end when its body returns
+  AJob->Terminate();
+  // No thread is stopped by force: the work is broken off and the thread leaves on its own.
+  bool forceKill = false;
+  AJob->ThreadKillQuery(forceKill);
+  if (Restart) return;
   FFreeList.Add(AJob);
   ReportJobEnd(AJob);
 }

@@ -78,9 +78,9 @@ class TCustomJob : public platform::TThread, public std::enable_shared_from_this
  protected:
   // The thread body: DoJob (unless terminated), then the job's end unless a kill claimed it.
   void Execute() final;
-  // Asked by a kill, after the job was marked terminated, to break its work off. ForceKill True
-  // (the base's answer) lets the kill report the job's end at once; False leaves the end to the
-  // job's own thread, which reports it when DoJob returns.
+  // Asked by a kill, once the job is marked killed and terminated, to break its work off so that
+  // its thread leaves soon. ForceKill tells whether the work was broken off; the kill ends the job
+  // at once either way, as no thread is ever stopped by force.
   virtual void ThreadKillQuery(bool& ForceKill);
   // The job's work, on its thread; an exception marks the job failed.
   virtual void DoJob() = 0;
@@ -128,7 +128,8 @@ class TCustomManager : public platform::TSyncOwner {
 
   // Kills a job that has not ended yet, with a result code; any thread.
   void KillJob(const TJobPtr& AJob, int32_t AResultCode);
-  // Kills a job that has not ended yet; with Restart the job's own thread reports its end.
+  // Kills a job that has not ended yet and reports its end at once; with Restart the job is only
+  // flagged and broken off, and its own thread reports its end.
   void KillJob(const TJobPtr& AJob, bool Restart);
   // Joins and drops the killed jobs. Main thread.
   void FreeLostJobs();

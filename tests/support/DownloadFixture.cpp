@@ -6,10 +6,10 @@ namespace testsupport {
 
 DownloadFixture::DownloadFixture() {
   manager.OnJobStatusChange = [this](UJobManager::TCustomJob* job) {
-    statuses.emplace_back(job, static_cast<UDownloadJob::TDownloadJob*>(job)->StatusText());
+    statuses.emplace_back(job->ID(), static_cast<UDownloadJob::TDownloadJob*>(job)->StatusText());
   };
   manager.RegisterAfterJobFinishEvent(
-      [this](UJobManager::TCustomJob* job) { ended.push_back(job); });
+      [this](UJobManager::TCustomJob* job) { ended.push_back(job->ID()); });
   manager.SetWorkDirectory(home.Path() / "work");
   manager.Start();
 }
@@ -23,8 +23,8 @@ DownloadFixture::TDownloadJobPtr DownloadFixture::Run(
   return job;
 }
 
-bool DownloadFixture::Ended(const UDownloadJob::TDownloadJob* job) const {
-  return std::find(ended.begin(), ended.end(), job) != ended.end();
+bool DownloadFixture::Ended(const UJobManager::TCustomJob* job) const {
+  return std::find(ended.begin(), ended.end(), job->ID()) != ended.end();
 }
 
 bool DownloadFixture::PumpUntil(const std::function<bool()>& done,
@@ -32,10 +32,10 @@ bool DownloadFixture::PumpUntil(const std::function<bool()>& done,
   return platform::PumpUntil(done, timeout);
 }
 
-std::vector<std::string> DownloadFixture::StatusTexts(const UDownloadJob::TDownloadJob* job) const {
+std::vector<std::string> DownloadFixture::StatusTexts(const UJobManager::TCustomJob* job) const {
   std::vector<std::string> texts;
   for (const auto& [sender, text] : statuses) {
-    if (sender == job) texts.push_back(text);
+    if (sender == job->ID()) texts.push_back(text);
   }
   return texts;
 }

@@ -25,18 +25,19 @@ class DownloadFixture : public ::testing::Test {
   // it has ended.
   TDownloadJobPtr Run(const std::string& url,
                       const std::function<void(UDownloadJob::TDownloadJob&)>& setup = {});
-  bool Ended(const UDownloadJob::TDownloadJob* job) const;
+  bool Ended(const UJobManager::TCustomJob* job) const;
   bool PumpUntil(const std::function<bool()>& done,
                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // The status texts reported for a job, in order.
-  std::vector<std::string> StatusTexts(const UDownloadJob::TDownloadJob* job) const;
+  std::vector<std::string> StatusTexts(const UJobManager::TCustomJob* job) const;
 
   ProgramHome home;
   TestHttpServer server;
   // Created after the server and freed before it.
   UDownloadManager::TDownloadManager manager;
-  std::vector<std::pair<const UJobManager::TCustomJob*, std::string>> statuses;
-  std::vector<const UJobManager::TCustomJob*> ended;
+  // By job ID: a freed job's address may come back for a new job.
+  std::vector<std::pair<int32_t, std::string>> statuses;
+  std::vector<int32_t> ended;
 };
 
 }  // namespace testsupport
