@@ -14,6 +14,7 @@
 #include "Generic/UCryptUtils.h"
 #include "platform/FormatSettings.h"
 #include "support/DownloadFixture.h"
+#include "support/TestProcess.h"
 
 namespace {
 
@@ -398,6 +399,106 @@ TEST_F(DownloadJobTest, RaceKillsRacingDownloadEndsReportEachJobOnce) {
   for (auto& job : jobs) {
     EXPECT_EQ(job->Success(), !job->Killed()) << job->StatusText();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A real FTP server (pyftpdlib) on 127.0.0.1 serving a folder, anonymous and for "ann"/"pw".
+class FtpServer {
+ public:
+  explicit FtpServer(const fs::path& root)
+      : process_({"/usr/bin/python3", "-c", kScript, root.string()}) {
+    port_ = std::atoi(process_.ReadLine(30s).c_str());
+  }
+  int Port() const { return port_; }
+
+ private:
+  static constexpr const char* kScript = R"(
+import sys, logging
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+logging.disable(logging.CRITICAL)
+authorizer = DummyAuthorizer()
+authorizer.add_anonymous(sys.argv[1])
+authorizer.add_user("ann", "pw", sys.argv[1], perm="elr")
+FTPHandler.authorizer = authorizer
+server = FTPServer(("127.0.0.1", 0), FTPHandler)
+print(server.socket.getsockname()[1], flush=True)
+server.serve_forever()
+)";
+  testsupport::TestProcess process_;
+  int port_ = 0;
+};
+
+class FtpDownloadTest : public testsupport::DownloadFixture {
+ protected:
+  FtpDownloadTest()
+      : root_(home.Path() / "ftp-root"), ftp_((fs::create_directories(root_), root_)) {
+    fs::create_directories(root_ / "dir");
+    std::ofstream(root_ / "dir" / "data.bin", std::ios::binary) << std::string("\x00\x01ftp", 5);
+  }
+  std::string Url(const std::string& path, const std::string& login = "") {
+    return "ftp://" + login + "127.0.0.1:" + std::to_string(ftp_.Port()) + path;
+  }
+  fs::path root_;
+  FtpServer ftp_;
+};
+
+TEST_F(FtpDownloadTest, FetchesTheFileUnderItsOwnNameWithItsBytesOnly) {
+  ASSERT_GT(ftp_.Port(), 0) << "the FTP server did not start";
+  for (const std::string login : {"", "ann:pw@"}) {
+    SCOPED_TRACE(login);
+    auto job = Run(Url("/dir/data.bin", login));
+    ASSERT_TRUE(job->Success()) << job->StatusText();
+    EXPECT_EQ(job->ResourceType(), rtFile);
+    EXPECT_EQ(job->ResourceData(), (manager.WorkDirectory() / "data.bin").string());
+    EXPECT_EQ(ReadFile(job->ResourceData()), std::string("\x00\x01ftp", 5));
+    EXPECT_EQ(job->FtpError(), 226);
+    EXPECT_TRUE(Contains(StatusTexts(job.get()), "Connected."));
+  }
+}
+
+TEST_F(FtpDownloadTest, RefusesUnsafeFileNamesAndReportsServerErrors) {
+  ASSERT_GT(ftp_.Port(), 0) << "the FTP server did not start";
+  struct Case {
+    const char* path;
+    const char* statusText;
+  };
+  const Case cases[] = {{"/dir/", "Invalid FTP file name: \"\""},
+                        {"/dir/..", "Invalid FTP file name: \"..\""},
+                        {"/dir/.", "Invalid FTP file name: \".\""},
+                        {"/dir/a\\b", "Invalid FTP file name: \"a\\b\""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto job = Run(Url(c.path));
+    EXPECT_FALSE(job->Success());
+    EXPECT_TRUE(Contains(StatusTexts(job.get()), c.statusText));
+  }
+  auto missing = Run(Url("/dir/missing.bin"));
+  EXPECT_FALSE(missing->Success());
+  EXPECT_EQ(missing->FtpError(), 550);
+  EXPECT_FALSE(fs::exists(manager.WorkDirectory() / "missing.bin"));
+}
+
+// The HTTP proxy of the settings is used, through a real proxy (tinyproxy).
+TEST_F(DownloadJobTest, FetchesThroughTheConfiguredProxy) {
+  const int port = testsupport::FreePort();
+  const fs::path config = home.Write("tinyproxy.conf", "Port " + std::to_string(port) +
+                                                           "\nListen 127.0.0.1\nTimeout 30\n"
+                                                           "Allow 127.0.0.1\nLogLevel Critical\n");
+  testsupport::TestProcess proxy({"/usr/bin/tinyproxy", "-d", "-c", config.string()});
+  ASSERT_TRUE(testsupport::WaitForListener(port, 30s)) << "tinyproxy did not start";
+  server.Route("/via", [](const THttpRequest& request) {
+    return THttpResponse::Ok("via " + request.Header("Via"));
+  });
+  auto job = Run(server.Url("/via"), [&](TDownloadJob& j) {
+    j.SetHTTPProxy({"127.0.0.1", port, "", ""});
+  });
+  ASSERT_TRUE(job->Success()) << job->StatusText();
+  EXPECT_NE(job->ResourceData().find("tinyproxy"), std::string::npos) << job->ResourceData();
 }
 
 }  // namespace
