@@ -512,6 +512,10 @@ void TDownloadJob::SetResultData(bool ASuccess, TResourceType AResourceType,
 // ---- Status and events
 
 void TDownloadJob::SetStatus() {
+  UpdateStatus(false);
+}
+
+void TDownloadJob::UpdateStatus(bool ABytesReceived) {
   if (Terminated()) return;
   switch (ConnectType()) {
     case UDMUrl::uctHTTP: {
@@ -525,13 +529,17 @@ void TDownloadJob::SetStatus() {
     default:
       FStatus = kNoClientStatus;
   }
-  Report();
+  Report(ABytesReceived);
 }
 
-void TDownloadJob::Report() {
-  if (!OnStatusChange) return;
+void TDownloadJob::Report(bool ABytesReceived) {
+  const bool bytes = ABytesReceived && OnBytesReceived;
+  if (!bytes && !OnStatusChange) return;
   try {
-    platform::Synchronize(this, [this] { OnStatusChange(this); });
+    platform::Synchronize(this, [&] {
+      if (bytes) OnBytesReceived(this);
+      if (OnStatusChange) OnStatusChange(this);
+    });
   } catch (...) {
     if (!Terminated()) throw;
   }
@@ -582,7 +590,6 @@ void TDownloadJob::OnWorkBegin(int64_t AWorkCountMax) {
 
 void TDownloadJob::OnWork(int64_t AWorkCount) {
   FNewBytesReceived = AWorkCount - FDownloadedSize.load();
-  if (OnBytesReceived) platform::Synchronize(this, [this] { OnBytesReceived(this); });
   FDownloadedSize = AWorkCount;
   const int64_t total = FTotalSize.load();
   if (total > 0) {
@@ -591,7 +598,7 @@ void TDownloadJob::OnWork(int64_t AWorkCount) {
   } else {
     SetStatusText(Format("%s: %s KB", "Downloaded", KilobytesText(AWorkCount).c_str()));
   }
-  SetStatus();
+  UpdateStatus(true);
   if (Terminated()) BreakAllWork();
 }
 
@@ -826,7 +833,7 @@ void TDownloadJob::BeforeJobEnd() {
   if (Killed() || Terminated()) return;
   const std::string outcome = Format("%s (%s)", "Job finished", Success() ? "success" : "failure");
   SetStatusText(Format("%s (%s)", outcome.c_str(), URL().c_str()));
-  Report();
+  Report(false);
 }
 
 }  // namespace UDownloadJob

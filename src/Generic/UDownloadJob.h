@@ -150,7 +150,7 @@ class TDownloadJob : public UJobManager::TCustomJob {
  protected:
   void ThreadKillQuery(bool& ForceKill) override;
   void DoJob() override;
-  // The final "Job finished" report, made once the job has claimed its own end.
+  // The final "Job finished" report, made as part of the job's own end.
   void BeforeJobEnd() override;
 
  private:
@@ -176,7 +176,9 @@ class TDownloadJob : public UJobManager::TCustomJob {
   void OnWork(int64_t AWorkCount);
   void OnWorkEnd();
   void OnRedirect(const std::string& dest, const std::string& ARequestUrl);
-  void Report();
+  // SetStatus; with ABytesReceived the progress step's OnBytesReceived runs in the same hand-over.
+  void UpdateStatus(bool ABytesReceived);
+  void Report(bool ABytesReceived);
 
   mutable std::mutex FLock;  // guards the strings and structures below
   std::unique_ptr<UDMUrl::TUrl> FURL;

@@ -69,8 +69,11 @@ void TCustomJob::Execute() {
   // A kill that claimed the end has reported it already: leave without touching shared state.
   if (!ClaimEnd()) return;
   try {
-    BeforeJobEnd();
-    if (TCustomManager* manager = Manager()) manager->ReportJobEnd(shared_from_this());
+    if (TCustomManager* manager = Manager()) {
+      manager->ReportJobEnd(shared_from_this(), true);
+    } else {
+      BeforeJobEnd();
+    }
   } catch (const std::exception& e) {
     ULog::AppLog().LogMessageFmt("Job end error: %s", e.what());
   }
@@ -232,7 +235,7 @@ void TCustomManager::FailJob(const TJobPtr& AJob) {
   if (!AJob->ClaimEnd()) return;
   AJob->SetSuccess(false);
   AJob->Terminate();
-  ReportJobEnd(AJob);
+  ReportJobEnd(AJob, false);
 }
 
 void TCustomManager::ReapEndedThreads() {
@@ -268,12 +271,21 @@ void TCustomManager::Kill(const TJobPtr& AJob, bool Restart, bool ASetCode, int3
   AJob->ThreadKillQuery(forceKill);
   if (Restart) return;
   FFreeList.Add(AJob);
-  ReportJobEnd(AJob);
+  ReportJobEnd(AJob, false);
 }
 
-void TCustomManager::ReportJobEnd(const TJobPtr& AJob) {
+void TCustomManager::ReportJobEnd(const TJobPtr& AJob, bool AOwnEnd) {
   // Never cancelled: whatever happened to the job, the lists must lose it.
-  platform::Synchronize(nullptr, [&] { OnTerminateJobThread(AJob); });
+  platform::Synchronize(nullptr, [&] {
+    if (AOwnEnd) {
+      try {
+        AJob->BeforeJobEnd();
+      } catch (const std::exception& e) {
+        ULog::AppLog().LogMessageFmt("Job end error: %s", e.what());
+      }
+    }
+    OnTerminateJobThread(AJob);
+  });
   WakeScheduler();
 }
 

@@ -84,7 +84,8 @@ class TCustomJob : public platform::TThread, public std::enable_shared_from_this
   virtual void ThreadKillQuery(bool& ForceKill);
   // The job's work, on its thread; an exception marks the job failed.
   virtual void DoJob() = 0;
-  // On the job's thread, once the job has claimed its own end and before the end is reported.
+  // The first part of a job's own end (not of a kill's): on the main thread, in the same hand-over
+  // that then takes the job out of the manager's lists.
   virtual void BeforeJobEnd() {}
 
   void SetSuccess(bool Value) { FSuccess = Value; }
@@ -191,7 +192,7 @@ class TCustomManager : public platform::TSyncOwner {
   void FailJob(const TJobPtr& AJob);
   void Kill(const TJobPtr& AJob, bool Restart, bool ASetCode, int32_t AResultCode);
   // The job's end, reported on the main thread by its claimer.
-  void ReportJobEnd(const TJobPtr& AJob);
+  void ReportJobEnd(const TJobPtr& AJob, bool AOwnEnd);
   void OnTerminateJobThread(const TJobPtr& AJob);
   bool DoBeforeJobStart(const TJobPtr& AJob);
   void DoAfterJobFinish(TCustomJob* AJob);

@@ -4,26 +4,34 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
 
-// One waiting caller's call; it lives on the caller's stack until the caller wakes.
+// One waiting caller's call. Shared by the caller and the queue, so the main thread can wake the
+// caller after it has let go of the queue's lock without the record vanishing under it.
 struct TQueuedCall {
+  enum TState { Queued, Done, Cancelled };
   TQueuedCall(const TSyncOwner* o, const std::function<void()>* c) : owner(o), call(c) {}
+  void Finish(TState finalState) {
+    state.store(finalState, std::memory_order_release);
+    state.notify_one();
+  }
   const TSyncOwner* owner;
   const std::function<void()>* call;
-  enum { Queued, Done, Cancelled } state = Queued;
-  std::exception_ptr error;
-  std::condition_variable finished;
+  std::exception_ptr error;  // written before Finish, read after it
+  std::atomic<TState> state{Queued};
 };
+using TQueuedCallPtr = std::shared_ptr<TQueuedCall>;
 
 struct THandOverQueue {
   std::mutex lock;
   std::condition_variable wake;  // a pumping wait sleeps on it
-  std::deque<TQueuedCall*> calls;
+  std::deque<TQueuedCallPtr> calls;
   unsigned long long wakeGeneration = 0;
   std::function<void()> wakeUp;
 };
@@ -56,63 +64,68 @@ bool Synchronize(const TSyncOwner* owner, const std::function<void()>& call) {
     return true;
   }
   THandOverQueue& queue = Queue();
-  TQueuedCall queued(owner, &call);
+  auto queued = std::make_shared<TQueuedCall>(owner, &call);
   std::function<void()> wakeUp;
   {
     std::lock_guard guard(queue.lock);
     if (owner != nullptr && owner->Terminated()) return false;
-    queue.calls.push_back(&queued);
+    queue.calls.push_back(queued);
     wakeUp = queue.wakeUp;
   }
   queue.wake.notify_all();
   if (wakeUp) wakeUp();
-  std::unique_lock guard(queue.lock);
-  queued.finished.wait(guard, [&] { return queued.state != TQueuedCall::Queued; });
-  if (queued.state == TQueuedCall::Cancelled) return false;
-  if (queued.error) std::rethrow_exception(queued.error);
+  TQueuedCall::TState state;
+  while ((state = queued->state.load(std::memory_order_acquire)) == TQueuedCall::Queued) {
+    queued->state.wait(TQueuedCall::Queued, std::memory_order_acquire);
+  }
+  if (state == TQueuedCall::Cancelled) return false;
+  if (queued->error) std::rethrow_exception(queued->error);
   return true;
 }
 
 void CancelHandOvers(const TSyncOwner* owner) {
   THandOverQueue& queue = Queue();
-  std::lock_guard guard(queue.lock);
-  for (auto it = queue.calls.begin(); it != queue.calls.end();) {
-    if ((*it)->owner != owner) {
-      ++it;
-      continue;
+  std::vector<TQueuedCallPtr> cancelled;
+  {
+    std::lock_guard guard(queue.lock);
+    for (auto it = queue.calls.begin(); it != queue.calls.end();) {
+      if ((*it)->owner != owner) {
+        ++it;
+        continue;
+      }
+      cancelled.push_back(std::move(*it));
+      it = queue.calls.erase(it);
     }
-    (*it)->state = TQueuedCall::Cancelled;
-    (*it)->finished.notify_one();
-    it = queue.calls.erase(it);
   }
+  for (const TQueuedCallPtr& queued : cancelled) queued->Finish(TQueuedCall::Cancelled);
 }
 
 size_t ProcessHandOvers() {
   THandOverQueue& queue = Queue();
   size_t ran = 0;
-  std::unique_lock guard(queue.lock);
-  while (!queue.calls.empty()) {
-    TQueuedCall* queued = queue.calls.front();
-    queue.calls.pop_front();
-    if (queued->owner == nullptr || !queued->owner->Terminated()) {
-      guard.unlock();
-      std::exception_ptr error;
-      try {
-        (*queued->call)();
-      } catch (...) {
-        error = std::current_exception();
-      }
-      ++handOvers;
-      ++ran;
-      guard.lock();
-      queued->error = error;
-      queued->state = TQueuedCall::Done;
-    } else {
-      queued->state = TQueuedCall::Cancelled;
+  for (;;) {
+    TQueuedCallPtr queued;
+    {
+      std::lock_guard guard(queue.lock);
+      if (queue.calls.empty()) return ran;
+      queued = std::move(queue.calls.front());
+      queue.calls.pop_front();
     }
-    queued->finished.notify_one();
+    // Taken off the queue, the call can no longer be cancelled: it runs unless its owner was
+    // terminated before.
+    if (queued->owner != nullptr && queued->owner->Terminated()) {
+      queued->Finish(TQueuedCall::Cancelled);
+      continue;
+    }
+    try {
+      (*queued->call)();
+    } catch (...) {
+      queued->error = std::current_exception();
+    }
+    ++handOvers;
+    ++ran;
+    queued->Finish(TQueuedCall::Done);
   }
-  return ran;
 }
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
