@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,6 +153,19 @@ std::string EscapePath(const std::string& path) {
     escaped += '/';
     start = slash + 1;
   }
+}
+
+// An earlier saved file of the same digest (with any extension), or "".
+fs::path EarlierFile(const fs::path& ABaseName) {
+  const std::string prefix = ABaseName.filename().string() + ".";
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(ABaseName.parent_path(), error)) {
+    if (entry.is_regular_file(error) && !entry.is_symlink(error) &&
+        entry.path().filename().string().rfind(prefix, 0) == 0) {
+      return entry.path();
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -668,13 +682,61 @@ void TDownloadJob::WaitMinExecutionTime(uint32_t AStartTick) {
                           [this] { return FBreak.load() || Terminated(); });
 }
 
-bool TDownloadJob::LoginAllowedFor(const std::string& AUrl) const {
-  std::string loginHost = LoginHost();
-  if (loginHost.empty()) {
-    std::lock_guard guard(FLock);
-    loginHost = HostOf(FURL->HTTPResultUrl);
+void TDownloadJob::SetUpHttpRequest(TTransfer& ATransfer, const std::string& AUrl, bool APost,
+                                    const std::string& AForm, time_t AIfModifiedSince) {
+  ATransfer.Set(CURLOPT_URL, AUrl.c_str());
+  ATransfer.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  ATransfer.Set(CURLOPT_PROTOCOLS_STR, "http,https");
+  std::lock_guard guard(FLock);
+  // libcurl copies every text option, so the job's strings may change afterwards.
+  if (!FUserAgent.empty()) ATransfer.Set(CURLOPT_USERAGENT, FUserAgent.c_str());
+  if (!FReferer.empty()) ATransfer.Set(CURLOPT_REFERER, FReferer.c_str());
+  // The log-in is offered, on the server's challenge, only to the host it belongs to.
+  const std::string loginHost = FLoginHost.empty() ? HostOf(FURL->HTTPResultUrl) : FLoginHost;
+  if (!FUserName.empty() && !loginHost.empty() &&
+      platform::SameTextAscii(HostOf(AUrl), loginHost)) {
+    ATransfer.Set(CURLOPT_USERNAME, FUserName.c_str());
+    ATransfer.Set(CURLOPT_PASSWORD, FPassword.c_str());
+    ATransfer.Set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
   }
-  return !loginHost.empty() && platform::SameTextAscii(HostOf(AUrl), loginHost);
+  ATransfer.SetProxy(FHTTPProxy, false);
+  if (FAllowCookies.load() && FCookieManager) {
+    ATransfer.Set(CURLOPT_SHARE, FCookieManager->Handle());
+    ATransfer.Set(CURLOPT_COOKIEFILE, "");
+  }
+  if (APost) ATransfer.Set(CURLOPT_COPYPOSTFIELDS, AForm.c_str());
+  if (AIfModifiedSince > 0) {
+    ATransfer.Set(CURLOPT_TIMECONDITION, static_cast<long>(CURL_TIMECOND_IFMODSINCE));
+    ATransfer.Set(CURLOPT_TIMEVALUE_LARGE, static_cast<curl_off_t>(AIfModifiedSince));
+  }
+}
+
+// The request with our own redirect loop: at most RedirectMaximum redirects, to http(s) only.
+TDownloadJob::THttpResult TDownloadJob::FetchHttp(std::string AUrl, bool APost,
+                                                  const std::string& APostData,
+                                                  time_t AIfModifiedSince) {
+  for (int redirects = 0;; ++redirects) {
+    TTransfer transfer(*this);
+    SetUpHttpRequest(transfer, AUrl, APost, APost ? EncodeForm(APostData) : std::string(),
+                     AIfModifiedSince);
+    transfer.Perform();
+    const int code = transfer.response.code;
+    const std::string location = HeaderValue(transfer.response.headers, "Location");
+    const bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+    if (!redirect || location.empty() || RedirectMaximum() <= 0) {
+      return std::move(transfer.response);
+    }
+    if (redirects >= RedirectMaximum()) {
+      throw platform::Exception(Format("Too many redirects (%d)", RedirectMaximum()));
+    }
+    OnRedirect(location, AUrl);
+    AUrl = RedirectUrl();
+    if (!IsHttpAddress(AUrl)) {
+      throw platform::Exception("Redirect to a non-HTTP address refused: " + location);
+    }
+    // Like a browser, only 307 and 308 repeat a POST at the new address.
+    if (code != 307 && code != 308) APost = false;
+  }
 }
 
 void TDownloadJob::GetHTTPResource() {
@@ -689,68 +751,41 @@ void TDownloadJob::GetHTTPResource() {
     identity = fullUrl + FReferer + FUserAgent + FUserName + FPassword;
   }
   const fs::path baseName = GetWorkDirectory() / UCryptUtils::CalcDataHash(identity);
+  // The local cache: an earlier file of the address is taken as it is, or fetched again only
+  // when the server has a newer one.
+  const fs::path earlier = CheckCache() || TestLocal() ? EarlierFile(baseName) : fs::path();
+  if (TestLocal() && !earlier.empty()) {
+    SetResultData(true, rtFile, earlier.string());
+    return;
+  }
+  struct stat earlierInfo {};
+  const time_t ifModifiedSince =
+      CheckCache() && !earlier.empty() && ::stat(earlier.c_str(), &earlierInfo) == 0
+          ? earlierInfo.st_mtime
+          : 0;
   bool success = false;
   TResourceType kind = rtData;
   std::string data;
   try {
-    THttpResult response;
-    for (int redirects = 0;; ++redirects) {
-      TTransfer transfer(*this);
-      transfer.Set(CURLOPT_URL, url.c_str());
-      transfer.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-      transfer.Set(CURLOPT_PROTOCOLS_STR, "http,https");
-      const std::string agent = UserAgent(), referer = Referer();
-      const std::string user = UserName(), password = Password();
-      if (!agent.empty()) transfer.Set(CURLOPT_USERAGENT, agent.c_str());
-      if (!referer.empty()) transfer.Set(CURLOPT_REFERER, referer.c_str());
-      // The log-in is offered, on the server's challenge, only to the host it belongs to.
-      if (!user.empty() && LoginAllowedFor(url)) {
-        transfer.Set(CURLOPT_USERNAME, user.c_str());
-        transfer.Set(CURLOPT_PASSWORD, password.c_str());
-        transfer.Set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
-      }
-      transfer.SetProxy(HTTPProxy(), false);
-      std::shared_ptr<TCookieManager> cookies;
-      {
-        std::lock_guard guard(FLock);
-        cookies = FCookieManager;
-      }
-      if (GetAllowCookies() && cookies) {
-        transfer.Set(CURLOPT_SHARE, cookies->Handle());
-        transfer.Set(CURLOPT_COOKIEFILE, "");
-      }
-      const std::string form = post ? EncodeForm(postData) : std::string();
-      if (post) transfer.Set(CURLOPT_COPYPOSTFIELDS, form.c_str());
-      transfer.Perform();
-      response = std::move(transfer.response);
-      const int code = response.code;
-      const std::string location = HeaderValue(response.headers, "Location");
-      const bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
-      if (!redirect || location.empty() || RedirectMaximum() <= 0) break;
-      if (redirects >= RedirectMaximum()) {
-        throw platform::Exception(Format("Too many redirects (%d)", RedirectMaximum()));
-      }
-      OnRedirect(location, url);
-      const std::string target = RedirectUrl();
-      if (!IsHttpAddress(target)) {
-        throw platform::Exception("Redirect to a non-HTTP address refused: " + location);
-      }
-      url = target;
-      if (code == 303 || (code != 307 && code != 308)) post = false;
-    }
+    THttpResult response = FetchHttp(url, post, postData, ifModifiedSince);
     {
       std::lock_guard guard(FLock);
       FResponse = response;
     }
     const int code = response.code;
+    if (code == 304 && ifModifiedSince > 0) {
+      SetResultData(true, rtFile, earlier.string());
+      return;
+    }
     success = code == 200 || code == 201 || code == 202;
     // Answers outside 2xx are the client's errors, reported with the response's status line.
     if (code < 200 || code >= 300) throw platform::Exception(response.statusLine);
     if (success) {
       const std::string contentType = HeaderValue(response.headers, "Content-Type");
       const fs::path fileName = baseName.string() + "." + SafeExtension(contentType);
-      if (platform::LowerCaseAscii(contentType).find("text") != std::string::npos &&
-          ResourceType() == rtData) {
+      const bool text = platform::LowerCaseAscii(contentType).find("text") != std::string::npos;
+      if (text && ResourceType() == rtData) {
+        if (SaveResult()) SaveToFile(fileName, response.body + fullUrl, GetLastModified());
         data = std::move(response.body);
       } else {
         kind = rtFile;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -164,8 +165,11 @@ class TDownloadJob : public UJobManager::TCustomJob {
   };
 
   void GetHTTPResource();
+  THttpResult FetchHttp(std::string AUrl, bool APost, const std::string& APostData,
+                        time_t AIfModifiedSince);
+  void SetUpHttpRequest(TTransfer& ATransfer, const std::string& AUrl, bool APost,
+                        const std::string& AForm, time_t AIfModifiedSince);
   void GetFTPResource();
-  bool LoginAllowedFor(const std::string& AUrl) const;
   void SaveToFile(const std::filesystem::path& AFileName, const std::string& AContent,
                   platform::TDateTime ATime);
   void WaitMinExecutionTime(uint32_t AStartTick);

@@ -93,6 +93,32 @@ TEST_F(DownloadJobTest, SavedFileTakesTheLastModifiedDate) {
   EXPECT_NEAR(job->LastModified(), platform::FromUnixTime(784887152), 1e-6);
 }
 
+TEST_F(DownloadJobTest, LocalCacheSwitchesReuseTheSavedFile) {
+  THttpResponse page = THttpResponse::Ok("cached page", "text/html");
+  page.headers.emplace_back("Last-Modified", "Tue, 15 Nov 1994 08:12:32 GMT");
+  server.Route("/cached", [page](const THttpRequest& request) {
+    return request.Header("If-Modified-Since").empty() ? page
+                                                       : THttpResponse::Status(304, "Not Modified");
+  });
+  const std::string url = server.Url("/cached");
+  auto saved = Run(url, [](TDownloadJob& j) { j.SetSaveResult(true); });
+  EXPECT_EQ(saved->ResourceType(), rtData);
+  EXPECT_EQ(saved->ResourceData(), "cached page");
+  EXPECT_EQ(ReadFile(DigestPath(url, "html")), "cached page" + url);
+
+  auto revalidated = Run(url, [](TDownloadJob& j) { j.SetCheckCache(true); });
+  EXPECT_TRUE(revalidated->Success()) << revalidated->StatusText();
+  EXPECT_EQ(revalidated->ResourceType(), rtFile);
+  EXPECT_EQ(revalidated->ResourceData(), DigestPath(url, "html").string());
+  EXPECT_EQ(server.Requests().back().Header("If-Modified-Since"), "Tue, 15 Nov 1994 08:12:32 GMT");
+
+  const size_t requests = server.RequestCount();
+  auto local = Run(url, [](TDownloadJob& j) { j.SetTestLocal(true); });
+  EXPECT_TRUE(local->Success());
+  EXPECT_EQ(local->ResourceData(), DigestPath(url, "html").string());
+  EXPECT_EQ(server.RequestCount(), requests);
+}
+
 TEST_F(DownloadJobTest, TwoJobsForTheSameAddressWriteTheSameFile) {
   server.Route("/same", THttpResponse::Ok("x", "image/gif"));
   auto first = Run(server.Url("/same"));
@@ -264,6 +290,22 @@ TEST_F(DownloadJobTest, OffersTheLogInOnlyToItsOwnHost) {
     if (request.target.find("other.example.com") != std::string::npos) {
       EXPECT_EQ(request.Header("Authorization"), "");
     }
+  }
+}
+
+TEST_F(DownloadJobTest, SharesCookiesAmongJobsOnlyWhenAllowed) {
+  THttpResponse setter = THttpResponse::Ok("set");
+  setter.headers.emplace_back("Set-Cookie", "session=abc; Path=/");
+  server.Route("/set", setter);
+  server.Route("/get", [](const THttpRequest& request) {
+    return THttpResponse::Ok("cookie=" + request.Header("Cookie"));
+  });
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    manager.AllowCookies = allowed;
+    Run(server.Url("/set"));
+    auto job = Run(server.Url("/get"));
+    EXPECT_EQ(job->ResourceData(), allowed ? "cookie=session=abc" : "cookie=");
   }
 }
 
