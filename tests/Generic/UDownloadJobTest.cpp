@@ -443,6 +443,32 @@ TEST_F(DownloadJobTest, RaceKillsRacingDownloadEndsReportEachJobOnce) {
   }
 }
 
+// A pause kills every queued and running download through the clean-up while downloads end on
+// their own threads: each ends once, and the manager is empty afterwards.
+TEST_F(DownloadJobTest, RacePauseCleanUpEndsEveryDownloadOnce) {
+  server.Route("/fast", THttpResponse::Ok("fast", "text/plain"));
+  THttpResponse slow = THttpResponse::Ok(std::string(40, 'x'), "text/plain");
+  slow.dripBytes = 10;
+  slow.dripPause = 20ms;
+  server.Route("/slow", slow);
+  manager.SetJobsLimit(8);
+  int queued = 0;
+  for (int round = 0; round < 6; ++round) {
+    manager.Start();
+    for (int i = 0; i < 12; ++i, ++queued) {
+      manager.AddJob(manager.CreateJob(server.Url(i % 3 ? "/fast" : "/slow")));
+    }
+    PumpUntil([&] { return ended.size() > size_t(queued - 8); }, 5s);
+    manager.Pause();
+    manager.CleanUp(true, UJobManager::kcDownloadPause);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return ended.size() == size_t(queued); }));
+  EXPECT_EQ(manager.TotalJobsCount(), 0);
+  std::set<int32_t> unique(ended.begin(), ended.end());
+  EXPECT_EQ(unique.size(), size_t(queued));
+  manager.FreeLostJobs();
+}
+
 }  // namespace
 
 namespace {

@@ -342,6 +342,30 @@ TEST(JobManagerRaceTest, KillsRacingNormalEndsReportEachJobOnce) {
   manager.FreeLostJobs();
 }
 
+// The before-start hand-over comes from the scheduler thread; a handler that kills the job keeps
+// it from starting, and the kill alone reports its end.
+TEST(JobManagerRaceTest, JobKilledInItsBeforeStartHandOverNeverRuns) {
+  constexpr int kJobs = 100;
+  TCustomManager manager;
+  TFinishLog log;
+  log.Attach(manager);
+  std::vector<std::shared_ptr<TGateJob>> jobs;
+  for (int i = 0; i < kJobs; ++i) jobs.push_back(Gate(false));
+  manager.RegisterBeforeJobStartEvent([&](TCustomJob* job) {
+    if (job->ID() % 2 == 0) manager.KillJob(job->shared_from_this(), UJobManager::kcDataStop);
+  });
+  manager.SetJobsLimit(8);
+  manager.Start();
+  for (auto& job : jobs) manager.AddJob(job);
+  ASSERT_TRUE(platform::PumpUntil([&] { return log.entries.size() >= kJobs; }, 120s));
+  for (auto& job : jobs) {
+    EXPECT_EQ(job->Killed(), job->ID() % 2 == 0);
+    EXPECT_EQ(job->ran.load(), !job->Killed());
+  }
+  std::set<int32_t> ids;
+  for (auto& entry : log.entries) EXPECT_TRUE(ids.insert(entry.id).second);
+}
+
 // Clean-ups on the main thread race jobs ending on their own threads.
 TEST(JobManagerRaceTest, CleanUpRacingJobEndsLeavesNoJobBehind) {
   TCustomManager manager;
