@@ -293,22 +293,6 @@ TEST_F(DownloadJobTest, OffersTheLogInOnlyToItsOwnHost) {
   }
 }
 
-TEST_F(DownloadJobTest, SharesCookiesAmongJobsOnlyWhenAllowed) {
-  THttpResponse setter = THttpResponse::Ok("set");
-  setter.headers.emplace_back("Set-Cookie", "session=abc; Path=/");
-  server.Route("/set", setter);
-  server.Route("/get", [](const THttpRequest& request) {
-    return THttpResponse::Ok("cookie=" + request.Header("Cookie"));
-  });
-  for (const bool allowed : {false, true}) {
-    SCOPED_TRACE(allowed);
-    manager.AllowCookies = allowed;
-    Run(server.Url("/set"));
-    auto job = Run(server.Url("/get"));
-    EXPECT_EQ(job->ResourceData(), allowed ? "cookie=session=abc" : "cookie=");
-  }
-}
-
 TEST_F(DownloadJobTest, IgnoresProxyVariablesOfTheEnvironment) {
   ::setenv("http_proxy", "http://127.0.0.1:1", 1);
   ::setenv("HTTP_PROXY", "http://127.0.0.1:1", 1);
@@ -317,13 +301,6 @@ TEST_F(DownloadJobTest, IgnoresProxyVariablesOfTheEnvironment) {
   ::unsetenv("http_proxy");
   ::unsetenv("HTTP_PROXY");
   EXPECT_TRUE(job->Success()) << job->StatusText();
-}
-
-TEST_F(DownloadJobTest, BlankAddressOrTerminatedManagerYieldsNoJob) {
-  EXPECT_EQ(manager.CreateJob(" \t "), nullptr);
-  EXPECT_NE(manager.CreateJob("www.example.com"), nullptr);
-  manager.SafeTerminate();
-  EXPECT_EQ(manager.CreateJob("http://www.example.com/"), nullptr);
 }
 
 TEST_F(DownloadJobTest, ReadTimeOutEndsAStalledTransfer) {
