@@ -1,0 +1,218 @@
+#pragma once
+// A download job fetches one address on a thread of its own: an HTTP GET, an HTTP POST of form
+// fields ("post|URL|data") or an FTP file, through libcurl. It reports its status and progress to
+// the main thread through the hand-over while it works. Its result is the response text kept in
+// memory (rtData) or the path of a file saved in its work directory (rtFile).
+//
+// Fields that the main thread reads while the job works are atomics or sit behind the job's lock.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Generic/UDMUrl.h"
+#include "Generic/UJobManager.h"
+#include "platform/DateTime.h"
+
+namespace UDownloadJob {
+
+enum TResourceType { rtFile = 0, rtData = 1 };
+
+// The connection status of the job's client.
+using TIdStatus = int;
+constexpr TIdStatus hsResolving = 0, hsConnecting = 1, hsConnected = 2, hsDisconnecting = 3,
+                    hsDisconnected = 4, hsStatusText = 5, ftpTransfer = 6, ftpReady = 7,
+                    ftpAborted = 8;
+constexpr TIdStatus kNoClientStatus = 255;
+
+// A proxy: host and port, with an optional log-in. An empty Server means no proxy.
+struct TProxySettings {
+  std::string Server;
+  int Port = 0;
+  std::string UserName, Password;
+};
+
+// One cookie store shared by every HTTP client of a download manager.
+class TCookieManager {
+ public:
+  TCookieManager();
+  ~TCookieManager();
+  TCookieManager(const TCookieManager&) = delete;
+  TCookieManager& operator=(const TCookieManager&) = delete;
+  void* Handle() const { return FShare; }  // the libcurl share handle
+
+ private:
+  void* FShare;
+  std::mutex FLocks[8];  // one per libcurl lock kind
+  static void Lock(void* handle, int data, int access, void* self);
+  static void Unlock(void* handle, int data, void* self);
+};
+
+class TDownloadJob : public UJobManager::TCustomJob {
+ public:
+  explicit TDownloadJob(const std::string& AURL);
+  ~TDownloadJob() override;
+
+  // The full address text; setting it parses the address and picks the client for its kind.
+  std::string GetURLString() const;
+  void SetURLString(const std::string& Value);
+  std::string URL() const { return GetURLString(); }
+  UDMUrl::TUrlConnectType ConnectType() const;
+
+  bool GetInProgress() const { return FInProgress.load() && !Killed(); }
+  bool InProgress() const { return GetInProgress(); }
+  int64_t NewBytesReceived() const { return FNewBytesReceived.load(); }
+  std::string ResourceData() const;
+  TResourceType ResourceType() const { return FResourceType.load(); }
+  void SetResourceType(TResourceType Value) { FResourceType = Value; }
+  std::string StatusText() const;
+  void SetStatusText(const std::string& Value);
+  TIdStatus Status() const { return FStatus.load(); }
+  int HTTPError() const { return FHttpError.load(); }
+  std::string HTTPErrorText() const;
+  int FtpError() const { return FFtpError.load(); }
+  std::string FtpErrorText() const;
+
+  // Request identity; set before the job is queued.
+  std::string UserName() const;
+  void SetUserName(const std::string& Value);
+  std::string Password() const;
+  void SetPassword(const std::string& Value);
+  std::string UserAgent() const;
+  void SetUserAgent(const std::string& Value);
+  std::string Referer() const;
+  void SetReferer(const std::string& Value);
+  // The host the log-in belongs to; the log-in is offered to no other host. Empty: the host of
+  // the job's own address.
+  std::string LoginHost() const;
+  void SetLoginHost(const std::string& Value);
+
+  int32_t RedirectMaximum() const { return FRedirectMaximum.load(); }
+  void SetRedirectMaximum(int32_t Value) { FRedirectMaximum = Value; }
+  bool Redirected() const { return FRedirected.load(); }
+  std::string RedirectUrl() const;
+  int32_t DownloadTimeout() const { return FDownloadTimeout.load(); }
+  void SetDownloadTimeout(int32_t Value) { FDownloadTimeout = Value; }
+  uint32_t ConnectTime() const { return FConnectTime.load(); }
+  int32_t GetConnectTimeout() const;
+  void SetConnectTimeout(int32_t Value) { FConnectTimeout = Value; }
+  int32_t ConnectTimeout() const { return GetConnectTimeout(); }
+  int32_t GetReadTimeout() const;
+  void SetReadTimeout(int32_t Value) { FReadTimeout = Value; }
+  int32_t ReadTimeout() const { return GetReadTimeout(); }
+  bool GetAllowCookies() const;
+  void SetAllowCookies(bool Value) { FAllowCookies = Value; }
+  bool AllowCookies() const { return GetAllowCookies(); }
+  void SetCookieManager(std::shared_ptr<TCookieManager> Value);
+
+  TProxySettings HTTPProxy() const;
+  void SetHTTPProxy(const TProxySettings& Value);
+  TProxySettings FTPProxy() const;
+  void SetFTPProxy(const TProxySettings& Value);
+
+  // A bare name (no folder part) is put under the program folder; the folder is created.
+  std::filesystem::path GetWorkDirectory() const;
+  void SetWorkDirectory(const std::filesystem::path& Value);
+  std::filesystem::path WorkDirectory() const { return GetWorkDirectory(); }
+
+  int64_t TotalSize() const { return FTotalSize.load(); }
+  int64_t DownloadedSize() const { return FDownloadedSize.load(); }
+  bool CheckCache() const { return FCheckCache.load(); }
+  void SetCheckCache(bool Value) { FCheckCache = Value; }
+  bool SaveResult() const { return FSaveResult.load(); }
+  void SetSaveResult(bool Value) { FSaveResult = Value; }
+  bool TestLocal() const { return FTestLocal.load(); }
+  void SetTestLocal(bool Value) { FTestLocal = Value; }
+  uint32_t MinExecutionTime() const { return FMinExecutionTime.load(); }
+  void SetMinExecutionTime(uint32_t Value) { FMinExecutionTime = Value; }
+
+  // The value of a header of the last HTTP response (name without case), or "".
+  std::string GetHeader(const std::string& AName) const;
+  std::string HTTPHeader(const std::string& AName) const { return GetHeader(AName); }
+  // The response's "Last-Modified" date, or 0 without one.
+  platform::TDateTime GetLastModified() const;
+  platform::TDateTime LastModified() const { return GetLastModified(); }
+
+  // Events, set before the job is queued; each runs on the main thread while the job waits.
+  UJobManager::TJobNotifyEvent OnStatusChange;
+  UJobManager::TJobNotifyEvent OnBytesReceived;
+
+  // Ends the client's read work: the transfer is aborted. Any thread.
+  void BreakAllWork();
+  // Records the outcome so far and reports it to OnStatusChange; nothing once terminated.
+  void SetStatus();
+  void SetResultData(bool ASuccess, TResourceType AResourceType, const std::string& AData);
+
+ protected:
+  void ThreadKillQuery(bool& ForceKill) override;
+  void DoJob() override;
+  // The final "Job finished" report, made as part of the job's own end.
+  void BeforeJobEnd() override;
+
+ private:
+  class TTransfer;
+  friend class TTransfer;
+
+  struct THttpResult {
+    int code = 0;
+    std::string statusLine, body;
+    std::vector<std::pair<std::string, std::string>> headers;
+  };
+
+  void GetHTTPResource();
+  THttpResult FetchHttp(std::string AUrl, bool APost, const std::string& APostData,
+                        time_t AIfModifiedSince);
+  void SetUpHttpRequest(TTransfer& ATransfer, const std::string& AUrl, bool APost,
+                        const std::string& AForm, time_t AIfModifiedSince);
+  void GetFTPResource();
+  void SaveToFile(const std::filesystem::path& AFileName, const std::string& AContent,
+                  platform::TDateTime ATime);
+  void WaitMinExecutionTime(uint32_t AStartTick);
+
+  // Client events, on the job's thread.
+  void OnIdStatus(TIdStatus AStatus, const std::string& AStatusText);
+  void OnWorkBegin(int64_t AWorkCountMax);
+  void OnWork(int64_t AWorkCount);
+  void OnWorkEnd();
+  void OnRedirect(const std::string& dest, const std::string& ARequestUrl);
+  // SetStatus; with ABytesReceived the progress step's OnBytesReceived runs in the same hand-over.
+  void UpdateStatus(bool ABytesReceived);
+  void Report(bool ABytesReceived);
+
+  mutable std::mutex FLock;  // guards the strings and structures below
+  std::unique_ptr<UDMUrl::TUrl> FURL;
+  std::string FResourceData, FStatusText, FHttpErrorText, FFtpErrorText;
+  std::string FUserName, FUserAgent, FPassword, FReferer, FLoginHost, FRedirectUrl;
+  std::filesystem::path FWorkDirectory{"."};
+  TProxySettings FHTTPProxy, FFTPProxy;
+  std::shared_ptr<TCookieManager> FCookieManager;
+  THttpResult FResponse;  // the last HTTP response (the last hop's)
+
+  std::atomic<bool> FInProgress{true};
+  std::atomic<int64_t> FNewBytesReceived{0};
+  std::atomic<TResourceType> FResourceType{rtData};
+  std::atomic<TIdStatus> FStatus{ftpReady};
+  std::atomic<int> FHttpError{0}, FFtpError{0};
+  std::atomic<int32_t> FRedirectMaximum{0};
+  std::atomic<bool> FRedirected{false};
+  std::atomic<int32_t> FDownloadTimeout{0};
+  std::atomic<uint32_t> FConnectTime{0};
+  std::atomic<int32_t> FConnectTimeout{0}, FReadTimeout{60000};
+  std::atomic<bool> FAllowCookies{false};
+  std::atomic<int64_t> FTotalSize{0}, FDownloadedSize{0};
+  std::atomic<bool> FCheckCache{false}, FSaveResult{false}, FTestLocal{false};
+  std::atomic<uint32_t> FMinExecutionTime{0};
+
+  // Breaking the work off: the running transfer is woken through FWakeUp.
+  std::atomic<bool> FBreak{false};
+  std::mutex FWakeLock;
+  std::condition_variable FWakeCondition;  // the minimum-duration wait
+  void* FActiveMulti = nullptr;            // guarded by FWakeLock
+};
+
+}  // namespace UDownloadJob

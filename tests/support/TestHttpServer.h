@@ -1,0 +1,79 @@
+#pragma once
+// An in-process HTTP/1.0 server on 127.0.0.1 (port 0) for tests: each request gets a scripted
+// response (status, headers, body, an optional slow drip of the body), chosen by its path. As a
+// forward proxy it serves virtual hosts: a request for "http://www.example.com/a" through the
+// server is answered by the route "http://www.example.com/a", so host logic is tested without DNS.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct THttpRequest {
+  std::string method, target, version;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  // The value of a header (name compared without case), or "".
+  std::string Header(const std::string& name) const;
+};
+
+struct THttpResponse {
+  int status = 200;
+  std::string reason = "OK";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  bool sendContentLength = true;
+  // Slow drip: the body goes out in pieces of dripBytes with dripPause between them.
+  size_t dripBytes = 0;
+  std::chrono::milliseconds dripPause{0};
+
+  static THttpResponse Ok(std::string body, std::string contentType = "text/html");
+  static THttpResponse Status(int status, std::string reason);
+  static THttpResponse Redirect(int status, std::string location);
+};
+
+using THttpHandler = std::function<THttpResponse(const THttpRequest&)>;
+
+class TestHttpServer {
+ public:
+  TestHttpServer();
+  ~TestHttpServer();
+  TestHttpServer(const TestHttpServer&) = delete;
+  TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+  int Port() const { return port_; }
+  // "http://127.0.0.1:<port>" followed by path.
+  std::string Url(const std::string& path) const;
+
+  // Answers requests for a path ("/a?b"), or through the proxy for a full address
+  // ("http://host/a"). Unrouted requests get 404.
+  void Route(const std::string& target, THttpResponse response);
+  void Route(const std::string& target, THttpHandler handler);
+  // Answers with 401 and a Basic challenge unless the request carries user and password.
+  void RouteWithLogin(const std::string& target, const std::string& user,
+                      const std::string& password, THttpResponse response);
+
+  std::vector<THttpRequest> Requests() const;
+  size_t RequestCount() const;
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd);
+  THttpResponse Answer(const THttpRequest& request);
+
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex lock_;
+  std::map<std::string, THttpHandler> routes_;
+  std::vector<THttpRequest> requests_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace testsupport
