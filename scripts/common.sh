@@ -2,11 +2,14 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 
-# build_tree DIR [cmake options...]: configure DIR when new, then build it.
+# build_tree DIR [cmake options...]: configure DIR (quietly once it exists, so changed options
+# still apply), then build it.
 build_tree() {
   local dir=$1
   shift
-  if [ ! -f "$dir/build.ninja" ]; then
+  if [ -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja "$@" > /dev/null
+  else
     cmake -S "$root" -B "$dir" -G Ninja "$@"
   fi
   cmake --build "$dir" -j "$jobs"
