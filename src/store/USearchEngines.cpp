@@ -5,6 +5,7 @@
 
 #include "Generic/ULog.h"
 #include "Generic/UStringFileStream.h"
+#include "Generic/UUtils.h"
 #include "platform/Cp1252.h"
 #include "platform/FileStream.h"
 #include "platform/Folders.h"
@@ -159,6 +160,18 @@ void GetSearchEngines(std::vector<std::string>& AList, const std::string& ACount
   }
   for (size_t row : list.VisibleRows())
     if (list.Rows()[row].Use) AList.push_back(list.Rows()[row].URL);
+}
+
+std::vector<std::string> GetSearchEngineHosts() {
+  std::vector<std::string> templates, hosts;
+  GetSearchEngines(templates, "");
+  for (const std::string& url : templates) {
+    const std::string host = UUtils::IncludeHeadingHTTP(UUtils::GetHostOnly(url));
+    if (std::none_of(hosts.begin(), hosts.end(),
+                     [&](const std::string& h) { return platform::SameTextLocale(h, host); }))
+      hosts.push_back(host);
+  }
+  return hosts;
 }
 
 void InstallDefaultList() {

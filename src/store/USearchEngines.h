@@ -62,6 +62,10 @@ class TSearchEngineList {
 // of the file, used or not.
 void GetSearchEngines(std::vector<std::string>& AList, const std::string& ACountry);
 
+// The hosts of every template of the file, each as "http://" + host, without repeats (compared
+// without regard to case), in list order.
+std::vector<std::string> GetSearchEngineHosts();
+
 // Writes the list that comes with the program when the program folder has none.
 void InstallDefaultList();
 

@@ -86,6 +86,15 @@ TEST_F(SearchEngines, EditingAffectsTheSelectedCountryAndSaveWritesEveryRow) {
   for (size_t row : back.VisibleRows()) EXPECT_TRUE(back.Rows()[row].Use);
 }
 
+TEST_F(SearchEngines, HostsOfEveryTemplateOnceEach) {
+  home_.Write("SearchEngines.txt",
+              "\"A\", \"1\", \"http://Search.example.com/?q={SEARCH_KEYWORD}\", \"0\",\r\n"
+              "\"B\", \"2\", \"search.EXAMPLE.com/find?q={SEARCH_KEYWORD}\", \"1\",\r\n"
+              "\"B\", \"3\", \"http://other.example.org/q={SEARCH_KEYWORD}\", \"1\",\r\n");
+  EXPECT_EQ(USearchEngines::GetSearchEngineHosts(),
+            (std::vector<std::string>{"http://Search.example.com", "http://other.example.org"}));
+}
+
 TEST(SearchEngineDefaults, AMissingListGetsTheOneThatComesWithTheProgram) {
   testsupport::ProgramHome home;
   std::vector<std::string> none;
