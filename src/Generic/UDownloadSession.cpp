@@ -29,6 +29,17 @@ bool IsDone(TDownloadItemState AState) {
 }  // namespace
 
 TDownloadJobResult ReadDownloadResult(const UJobManager::TCustomJob& AJob) {
+  if (const auto* job = dynamic_cast<const UDownloadJob::TDownloadJob*>(&AJob)) {
+    TDownloadJobResult result;
+    result.ResourceData = job->ResourceData();
+    result.ResourceType = job->ResourceType();
+    result.DownloadedSize = job->DownloadedSize();
+    result.LastModified = job->LastModified();
+    result.Redirected = job->Redirected();
+    result.RedirectUrl = job->RedirectUrl();
+    result.ContentDisposition = job->GetHeader("Content-Disposition");
+    return result;
+  }
   if (const auto* source = dynamic_cast<const TDownloadResultSource*>(&AJob)) {
     return source->DownloadResult();
   }
@@ -177,7 +188,7 @@ void TDownloadSession::PostDownloadJob(const UJobManager::TJobPtr& ADownloadJob,
   if (ADownloadItem->GetState() == disDownloading) {
     throw platform::Exception("Download Item already posted for download");
   }
-  UJobManager::TCustomManager* manager = DownloadManager();
+  TDownloadManager* manager = DownloadManager();
   if (manager == nullptr) throw platform::Exception("The session has no download manager");
   // The page is marked before the job is queued: a fast job's end must find it downloading.
   const TDownloadItemState oldState = ADownloadItem->StoredState();
@@ -232,7 +243,7 @@ void TDownloadSession::ProcessJobFinishEvent(UJobManager::TCustomJob* ADownloadJ
 
 bool TDownloadSession::KillDownloadJobs() {
   try {
-    UJobManager::TCustomManager* manager = DownloadManager();
+    TDownloadManager* manager = DownloadManager();
     if (manager == nullptr) return false;
     std::vector<UJobManager::TJobPtr> jobs;
     for (auto* list : {&manager->WorkingJobs(), &manager->PendingJobs()}) {

@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "Generic/UDownloadManager.h"
 #include "Generic/UJobManager.h"
 #include "platform/DateTime.h"
 #include "platform/LockedList.h"
@@ -57,7 +58,10 @@ using UJobManager::kcUserStop;
 // ---- What a session takes from an ended download job
 
 // The kind of a download's result: the path of a saved file, or the response text.
-enum TResourceType { rtFile = 0, rtData = 1 };
+using UDownloadJob::rtData;
+using UDownloadJob::rtFile;
+using UDownloadJob::TResourceType;
+using UDownloadManager::TDownloadManager;
 
 // The result fields of an ended download, read on the main thread.
 struct TDownloadJobResult {
@@ -70,7 +74,7 @@ struct TDownloadJobResult {
   std::string ContentDisposition;  // the response's "Content-Disposition" value; empty when none
 };
 
-// A job that offers its download result to the session it works for.
+// A job other than a download job (a stand-in in tests) that offers a download result.
 class TDownloadResultSource {
  public:
   virtual TDownloadJobResult DownloadResult() const = 0;
@@ -79,7 +83,7 @@ class TDownloadResultSource {
   ~TDownloadResultSource() = default;
 };
 
-// The result of an ended job; an empty result for a job that offers none.
+// The result of an ended download job, or of a job that offers one; empty for any other job.
 TDownloadJobResult ReadDownloadResult(const UJobManager::TCustomJob& AJob);
 
 // The file name that a "Content-Disposition" value proposes for an attachment; empty when the
@@ -221,8 +225,8 @@ class TDownloadSession {
   void SetDownloadItemAvailable(bool Value) { FDownloadItemAvailable = Value; }
   TDownloadItem* RootItem() const { return FRootItem.get(); }
   void SetRootItem(std::unique_ptr<TDownloadItem> Value);
-  UJobManager::TCustomManager* DownloadManager() const { return FDownloadManager.load(); }
-  void SetDownloadManager(UJobManager::TCustomManager* Value) { FDownloadManager = Value; }
+  TDownloadManager* DownloadManager() const { return FDownloadManager.load(); }
+  void SetDownloadManager(TDownloadManager* Value) { FDownloadManager = Value; }
   TDownloadSessionManager* SessionManager() const { return FSessionManager.load(); }
   void SetSessionManager(TDownloadSessionManager* Value) { FSessionManager = Value; }
   bool Terminated() const { return FTerminated.load(); }
@@ -246,7 +250,7 @@ class TDownloadSession {
   std::atomic<bool> FDownloadItemAvailable{false};
   std::unique_ptr<TDownloadItem> FRootItem;
   std::recursive_mutex FCallbackCS;
-  std::atomic<UJobManager::TCustomManager*> FDownloadManager{nullptr};
+  std::atomic<TDownloadManager*> FDownloadManager{nullptr};
   std::atomic<TDownloadSessionManager*> FSessionManager{nullptr};
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FPaused{false};

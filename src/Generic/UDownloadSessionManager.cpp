@@ -102,7 +102,7 @@ void TDownloadSessionThread::ReportState() {
 
 TDownloadSessionManager::TDownloadSessionManager(bool ARunScheduler)
     : TCustomManager(ARunScheduler),
-      FDownloadManager(std::make_unique<TSessionDownloadManager>(ARunScheduler)) {
+      FDownloadManager(std::make_unique<TDownloadManager>(ARunScheduler)) {
   RegisterAfterJobFinishEvent([this](UJobManager::TCustomJob* AJob) { DoSessionLoop(AJob); });
   FDownloadManager->RegisterBeforeJobStartEvent(
       [this](UJobManager::TCustomJob* AJob) { ProcessDownloadJobStartEvent(AJob); });
@@ -158,7 +158,8 @@ void TDownloadSessionManager::SetDownloadJobsLimit(int32_t Value) {
 }
 
 void TDownloadSessionManager::SetOnDownloadJobStateChanged(UJobManager::TJobNotifyEvent Value) {
-  FOnDownloadJobStateChanged = std::move(Value);
+  FOnDownloadJobStateChanged = Value;
+  FDownloadManager->OnJobStatusChange = std::move(Value);
 }
 
 // ---- Counts and lists

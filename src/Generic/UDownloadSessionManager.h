@@ -19,9 +19,6 @@
 
 namespace UDownloadSession {
 
-// The download manager that the sessions post into.
-using TSessionDownloadManager = UJobManager::TCustomManager;
-
 using TDownloadSessionList = platform::TThreadList<TDownloadSessionPtr>;
 
 // One pass of one crawl session; it holds its session until it is freed.
@@ -110,7 +107,7 @@ class TDownloadSessionManager : public UJobManager::TCustomManager {
   }
   void SetOnDownloadJobStateChanged(UJobManager::TJobNotifyEvent Value);
 
-  TSessionDownloadManager* DownloadManager() const { return FDownloadManager.get(); }
+  TDownloadManager* DownloadManager() const { return FDownloadManager.get(); }
   // Sessions in memory that are not loaded; a descendant that keeps sessions elsewhere may leave
   // it empty.
   TDownloadSessionList& StoredSessions() { return FStoredSessions; }
@@ -141,7 +138,7 @@ class TDownloadSessionManager : public UJobManager::TCustomManager {
   bool FCleaningUp = false;  // main thread only
   bool FShutDownSessions = false;
   // Created after the session lists and stopped before them; its job ends reach the sessions.
-  std::unique_ptr<TSessionDownloadManager> FDownloadManager;
+  std::unique_ptr<TDownloadManager> FDownloadManager;
 };
 
 }  // namespace UDownloadSession

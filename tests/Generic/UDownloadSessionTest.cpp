@@ -12,6 +12,8 @@
 #include "platform/Synchronize.h"
 #include "support/FakeDownloadJob.h"
 #include "support/LogCapture.h"
+#include "support/TempFolder.h"
+#include "support/TestHttpServer.h"
 
 namespace {
 
@@ -218,7 +220,7 @@ class SessionFixture : public ::testing::Test {
     ASSERT_TRUE(platform::PumpUntil([&] { return AItem->State() != disDownloading; }, 10s));
   }
 
-  TCustomManager manager{false};
+  TDownloadManager manager{false};
   std::shared_ptr<TDownloadSession> session =
       TDownloadSession::Create("http://www.example.com/", nullptr);
 };
@@ -250,9 +252,9 @@ TEST_F(SessionFixture, PostingAPageTwiceRaisesAndChangesNothing) {
 }
 
 // A manager that refuses every job.
-class TRefusingManager : public TCustomManager {
+class TRefusingManager : public TDownloadManager {
  public:
-  TRefusingManager() : TCustomManager(false) {}
+  TRefusingManager() : TDownloadManager(false) {}
   void AddJob(const UJobManager::TJobPtr&) override { throw platform::Exception("refused"); }
 };
 
@@ -397,6 +399,28 @@ TEST_F(SessionFixture, KillDownloadJobsKillsOnlyThisSessionsDownloads) {
   EXPECT_FALSE(otherJob->Killed());
   EXPECT_FALSE(session->KillDownloadJobs());
   manager.CleanUp(false, 0);
+}
+
+// A real download hands its response to the page: text, size, date, redirect and attachment.
+TEST_F(SessionFixture, DownloadJobResultReachesThePage) {
+  testsupport::ProgramHome home;
+  testsupport::TestHttpServer server;
+  auto response = testsupport::THttpResponse::Ok("a,b\r\n", "text/csv");
+  response.headers.push_back({"Content-Disposition", "attachment; filename=\"list.csv\""});
+  response.headers.push_back({"Last-Modified", "Tue, 15 Nov 1994 08:12:31 GMT"});
+  server.Route("/list", response);
+  server.Route("/old", testsupport::THttpResponse::Redirect(302, "/list"));
+  auto job = manager.CreateJob(server.Url("/old"));
+  session->PostDownloadJob(job, Root());
+  RunUntilEnded(Root());
+  EXPECT_EQ(Root()->State(), disDownloadedNotProcessed);
+  EXPECT_EQ(Root()->ResourceType(), rtData);
+  EXPECT_EQ(Root()->ResourceData(), "a,b\r\n");
+  EXPECT_EQ(Root()->Size(), 5);
+  EXPECT_EQ(Root()->AttachmentName(), "list.csv");
+  EXPECT_GT(Root()->LastModified(), 34000);
+  EXPECT_TRUE(Root()->Redirected());
+  EXPECT_EQ(Root()->RedirectUrl(), server.Url("/list"));
 }
 
 }  // namespace
