@@ -246,12 +246,17 @@ bool TDownloadSession::KillDownloadJobs() {
     TDownloadManager* manager = DownloadManager();
     if (manager == nullptr) return false;
     std::vector<UJobManager::TJobPtr> jobs;
-    for (auto* list : {&manager->WorkingJobs(), &manager->PendingJobs()}) {
-      auto locked = list->LockList();
-      for (const UJobManager::TJobPtr& job : *locked) {
-        const auto* item = dynamic_cast<const TDownloadItem*>(job->Owner());
-        if (item != nullptr && item->DownloadSession() == this && !job->EndClaimed()) {
-          jobs.push_back(job);
+    {
+      // Both lists at once (in the framework's lock order): the scheduler moves a job from one
+      // to the other, and a job read in neither would be missed.
+      auto pending = manager->PendingJobs().LockList();
+      auto working = manager->WorkingJobs().LockList();
+      for (const auto* list : {&*working, &*pending}) {
+        for (const UJobManager::TJobPtr& job : *list) {
+          const auto* item = dynamic_cast<const TDownloadItem*>(job->Owner());
+          if (item != nullptr && item->DownloadSession() == this && !job->EndClaimed()) {
+            jobs.push_back(job);
+          }
         }
       }
     }

@@ -243,7 +243,7 @@ TEST_F(SessionManagerTest, SessionWithPostedDownloadsWaitsUntilOneEnds) {
   EXPECT_TRUE(log.Contains("Lost download jobs were killed. Session: " + session->URL()));
 }
 
-TEST_F(SessionManagerTest, TerminatedSessionIsStoredWithItsDownloadsKilled) {
+TEST_F(SessionManagerTest, TerminatedSessionIsStoredWithItsDownloadsKilledRace) {
   auto session = Add(
       [](TScriptedSession& S, TDownloadSessionThread*, int) {
         S.Post(S.Page(0));
