@@ -120,6 +120,24 @@ TDownloadItem* TDownloadItem::GetNextStateItem(TDownloadItemState AState) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TDownloadItemIndex
+
+void TDownloadItemIndex::Add(TDownloadItem* AItem) {
+  if (AItem->Id() != 0) FItems.emplace(AItem->Id(), AItem);
+}
+
+void TDownloadItemIndex::AddTree(TDownloadItem* ARoot) {
+  Add(ARoot);
+  auto items = ARoot->Items().LockList();
+  for (const auto& child : *items) AddTree(child.get());
+}
+
+TDownloadItem* TDownloadItemIndex::Find(int32_t AId) const {
+  const auto found = FItems.find(AId);
+  return AId == 0 || found == FItems.end() ? nullptr : found->second;
+}
+
+// ---------------------------------------------------------------------------------------------
 // TDownloadSession
 
 TDownloadSession::TDownloadSession(const std::string& AUrl,

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "Generic/UDownloadManager.h"
@@ -172,6 +173,21 @@ class TDownloadItem : public UJobManager::TJobOwner {
   std::atomic<TDownloadItemState> FState{disNotStartedYet};
   TDownloadItem* FParent = nullptr;
   platform::TThreadList<std::unique_ptr<TDownloadItem>> FItems;
+};
+
+// Pages by id, for rebuilding a tree from stored rows without a walk of the tree per row. Finds
+// what FindItemById on the root finds: the first page in depth-first order with the id, never one
+// for id 0.
+class TDownloadItemIndex {
+ public:
+  // Adds a page that was appended to the tree; an id already known keeps its first page.
+  void Add(TDownloadItem* AItem);
+  // Adds a page and every page below it, depth-first.
+  void AddTree(TDownloadItem* ARoot);
+  TDownloadItem* Find(int32_t AId) const;
+
+ private:
+  std::unordered_map<int32_t, TDownloadItem*> FItems;
 };
 
 // ---- Crawl sessions

@@ -106,6 +106,23 @@ TEST(DownloadItemTest, FindItemByIdSearchesDepthFirstAndNeverFindsIdZero) {
   EXPECT_EQ(root->FindItemById(7), root.get());
 }
 
+TEST(DownloadItemTest, IndexFindsWhatTheTreeSearchFinds) {
+  auto root = TDownloadItem::Create("http://www.example.com/");
+  root->SetId(1);
+  TDownloadItem* a = Child(root.get(), disDownloaded, 0);
+  Child(a, disDownloaded, 7);
+  TDownloadItem* b = Child(root.get(), disDownloaded, 7);
+  Child(b, disDownloaded, 9);
+  TDownloadItemIndex index;
+  index.AddTree(root.get());
+  for (int32_t id : {0, 1, 3, 7, 9}) EXPECT_EQ(index.Find(id), root->FindItemById(id)) << id;
+  TDownloadItem* added = Child(b, disNotStartedYet, 12);
+  index.Add(added);
+  index.Add(Child(root.get(), disNotStartedYet, 9));
+  EXPECT_EQ(index.Find(12), added);
+  EXPECT_EQ(index.Find(9), root->FindItemById(9));
+}
+
 // A page type of the engine: its address setter relies on its own fields.
 class TPrefixItem : public TDownloadItem {
  public:
