@@ -12,7 +12,13 @@
 namespace UDownloadSession {
 namespace {
 
-std::string MessageOf(const std::exception_ptr& AError) {
+bool IsDone(TDownloadItemState AState) {
+  return AState == disDownloaded || AState == disDownloadError;
+}
+
+}  // namespace
+
+std::string ExceptionMessage(const std::exception_ptr& AError) {
   try {
     std::rethrow_exception(AError);
   } catch (const std::exception& e) {
@@ -21,12 +27,6 @@ std::string MessageOf(const std::exception_ptr& AError) {
     return "unknown error";
   }
 }
-
-bool IsDone(TDownloadItemState AState) {
-  return AState == disDownloaded || AState == disDownloadError;
-}
-
-}  // namespace
 
 TDownloadJobResult ReadDownloadResult(const UJobManager::TCustomJob& AJob) {
   if (const auto* job = dynamic_cast<const UDownloadJob::TDownloadJob*>(&AJob)) {
@@ -195,7 +195,7 @@ void TDownloadSession::Execute(TDownloadSessionThread* AThread) {
     SetState(ssFinished);
   } catch (...) {
     ULog::AppLog().LogMessageFmt("Session EXECUTE error: %s",
-                                 MessageOf(std::current_exception()).c_str());
+                                 ExceptionMessage(std::current_exception()).c_str());
     if (AThread == nullptr || !AThread->Terminated()) Terminate();
   }
 }
@@ -252,7 +252,7 @@ void TDownloadSession::ProcessJobFinishEvent(UJobManager::TCustomJob* ADownloadJ
         item->SetState(disDownloadErrorNotProcessed);
       }
     } catch (...) {
-      ULog::AppLog().LogMessageFmt("%s", MessageOf(std::current_exception()).c_str());
+      ULog::AppLog().LogMessageFmt("%s", ExceptionMessage(std::current_exception()).c_str());
       item->SetState(disDownloadErrorNotProcessed);
     }
   }

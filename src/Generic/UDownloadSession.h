@@ -13,6 +13,7 @@
 // templates below), so that a derived page or session has its own fields set from the start.
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -83,6 +84,9 @@ class TDownloadResultSource {
  protected:
   ~TDownloadResultSource() = default;
 };
+
+// The message of an error; "unknown error" for one that carries none.
+std::string ExceptionMessage(const std::exception_ptr& AError);
 
 // The result of an ended download job, or of a job that offers one; empty for any other job.
 TDownloadJobResult ReadDownloadResult(const UJobManager::TCustomJob& AJob);

@@ -11,18 +11,8 @@
 namespace UDownloadSession {
 namespace {
 
-std::string MessageOf(const std::exception_ptr& AError) {
-  try {
-    std::rethrow_exception(AError);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 void LogError(const char* APrefix, const std::exception_ptr& AError) {
-  ULog::AppLog().LogMessageFmt("%s%s", APrefix, MessageOf(AError).c_str());
+  ULog::AppLog().LogMessageFmt("%s%s", APrefix, ExceptionMessage(AError).c_str());
 }
 
 std::vector<TDownloadSessionPtr> Snapshot(TDownloadSessionList& AList) {
@@ -287,10 +277,14 @@ void TDownloadSessionManager::DoSessionLoop(UJobManager::TCustomJob* ASender) {
   if (!IsTerminated()) {
     try {
       if (auto* pass = dynamic_cast<TDownloadSessionThread*>(ASender)) {
-        TDownloadSession* session = pass->DownloadSession();
-        if (session != nullptr) {
+        // A pass that ended by itself is done with its session and lets go of it here, so that a
+        // session is freed on the main thread and not wherever the pass object goes. A killed
+        // pass may still be running and keeps it.
+        const TDownloadSessionPtr session = pass->SharedSession();
+        if (!pass->Killed()) pass->SetDownloadSession(nullptr);
+        if (session) {
           if (session->Paused()) return;
-          if (session->GetState() == ssFinished) StoreIfFinished(LoadedSessionOf(session));
+          if (session->GetState() == ssFinished) StoreIfFinished(LoadedSessionOf(session.get()));
         }
       }
       if (FDownloadManager->IsTerminated()) return;

@@ -21,12 +21,14 @@ namespace UDownloadSession {
 
 using TDownloadSessionList = platform::TThreadList<TDownloadSessionPtr>;
 
-// One pass of one crawl session; it holds its session until it is freed.
+// One pass of one crawl session; it holds its session while it may use it.
 class TDownloadSessionThread : public UJobManager::TCustomJob {
  public:
   UJobManager::TJobNotifyEvent OnStateChanged() const { return FOnStateChanged; }
   void SetOnStateChanged(UJobManager::TJobNotifyEvent Value) { FOnStateChanged = std::move(Value); }
   TDownloadSession* DownloadSession() const { return FDownloadSession.get(); }
+  // The session loop lets go of the session once the pass has ended by itself.
+  const TDownloadSessionPtr& SharedSession() const { return FDownloadSession; }
   void SetDownloadSession(TDownloadSessionPtr Value) { FDownloadSession = std::move(Value); }
 
  protected:

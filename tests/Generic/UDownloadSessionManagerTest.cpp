@@ -34,6 +34,9 @@ class TScriptedSession : public TDownloadSession {
 
   TScriptedSession(const std::string& AUrl, TScript AScript, int AChildren = 0)
       : TDownloadSession(AUrl, nullptr), FScript(std::move(AScript)), FChildren(AChildren) {}
+  ~TScriptedSession() override {
+    if (OnDestroy) OnDestroy();
+  }
 
   void InitSession() override {
     TDownloadSession::InitSession();
@@ -62,6 +65,7 @@ class TScriptedSession : public TDownloadSession {
   }
 
   std::atomic<int> Passes{0};
+  std::function<void()> OnDestroy;
 
  private:
   const TScript FScript;
@@ -132,6 +136,23 @@ TEST_F(SessionManagerTest, NewManagerRunsNothingUntilStartAndStartRunsTheLoopOnc
   EXPECT_EQ(manager.FinishedSessionsCount(), 1);
   EXPECT_EQ(manager.LoadedSessionsCount(), 0);
   EXPECT_GE(stateReports, 2);
+}
+
+TEST_F(SessionManagerTest, SessionIsFreedOnTheMainThreadOnceItsListLetsGo) {
+  std::atomic<bool> destroyed{false}, onMainThread{false};
+  auto session = Add(Finish);
+  session->OnDestroy = [&] {
+    destroyed = true;
+    onMainThread = platform::IsMainThread();
+  };
+  session.reset();
+  manager.Start();
+  ASSERT_TRUE(Pump([&] { return RunEnded(); }));
+  EXPECT_FALSE(destroyed);
+  manager.ClearStoredSessions();
+  EXPECT_TRUE(destroyed);
+  EXPECT_TRUE(onMainThread);
+  EXPECT_EQ(manager.TotalSessionsCount(), 0);
 }
 
 TEST_F(SessionManagerTest, LimitsAreSetAsTheyCome) {
