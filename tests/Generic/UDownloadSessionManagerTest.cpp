@@ -285,6 +285,26 @@ TEST_F(SessionManagerTest, TerminatedSessionIsStoredWithItsDownloadsKilledRace) 
   EXPECT_EQ(passReports, 2);
 }
 
+// A download whose end was on its way when the pass killed the others still owns a page of the
+// session: the session is stored once that end has come.
+TEST_F(SessionManagerTest, FinishedSessionIsStoredOnlyOnceItsLastDownloadHasEnded) {
+  auto session = TDownloadSession::Create<TScriptedSession>("http://www.example.com/", Finish);
+  manager.LoadedSessions().Add(session);
+  session->SetState(ssInProgress);
+  manager.Start();
+  session->SetDownloadManager(manager.DownloadManager());
+  auto job = session->Post(session->RootItem());
+  session->SetState(ssFinished);
+  auto pass = std::make_shared<TDownloadSessionThread>();
+  pass->SetDownloadSession(session);
+  manager.DoSessionLoop(pass.get());
+  EXPECT_EQ(manager.LoadedSessionsCount(), 1);
+
+  manager.DownloadManager()->KillJob(job, kcDataStop);
+  EXPECT_EQ(manager.LoadedSessionsCount(), 0);
+  EXPECT_EQ(manager.FinishedSessionsCount(), 1);
+}
+
 TEST_F(SessionManagerTest, PassThatThrowsFinishesItsSession) {
   auto session = Add(
       [](TScriptedSession& S, TDownloadSessionThread*, int) {
