@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Synchronize.h"
@@ -381,6 +382,57 @@ TEST_F(SessionManagerTest, SecondPassOfARunningSessionIsRefusedRace) {
   }
   gate.notify_all();
   ASSERT_TRUE(Pump([&] { return RunEnded(); }));
+  EXPECT_EQ(session->Passes, 1);
+}
+
+TEST_F(SessionManagerTest, StateHandlerErrorIsLoggedAndPassedOn) {
+  manager.SetOnStateChanged([](TCustomManager*) { throw std::runtime_error("handler failed"); });
+  EXPECT_THROW(manager.Start(), std::runtime_error);
+  EXPECT_TRUE(log.Contains("TDownloadSessionManager.DoStateChanged exception: handler failed"));
+  EXPECT_TRUE(log.Contains("Session loop exception: handler failed"));
+}
+
+// A manager that answers a session chosen by the test.
+class TAnsweringManager : public TDownloadSessionManager {
+ public:
+  TDownloadSessionPtr GetActiveSession() override { return std::exchange(Answer, nullptr); }
+  TDownloadSessionPtr Answer;
+};
+
+TEST(SessionManagerAnswerTest, ActiveSessionInsideExecuteIsRefused) {
+  testsupport::LogCapture log;
+  TAnsweringManager manager;
+  std::mutex lock;
+  std::condition_variable gate;
+  bool open = false;
+  std::atomic<bool> inside{false};
+  auto session = TDownloadSession::Create<TScriptedSession>(
+      "http://www.example.com/", [&](TScriptedSession& S, TDownloadSessionThread*, int) {
+        inside = true;
+        platform::WakeMainThread();
+        std::unique_lock guard(lock);
+        gate.wait(guard, [&] { return open; });
+        S.SetState(ssFinished);
+      });
+  manager.LoadedSessions().Add(session);
+  manager.Start();
+  manager.RunSession(session);
+  ASSERT_TRUE(platform::PumpUntil([&] { return inside.load(); }, 30s));
+
+  manager.Answer = session;
+  try {
+    manager.DoSessionLoop(nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "GetActiveSession returns Session which is executed now!!");
+  }
+  EXPECT_TRUE(log.Contains("Session loop exception: GetActiveSession returns Session"));
+  {
+    std::lock_guard guard(lock);
+    open = true;
+  }
+  gate.notify_all();
+  ASSERT_TRUE(platform::PumpUntil([&] { return manager.NothingToDo(); }, 30s));
   EXPECT_EQ(session->Passes, 1);
 }
 
