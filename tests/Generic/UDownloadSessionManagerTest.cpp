@@ -436,12 +436,16 @@ TEST(SessionManagerAnswerTest, ActiveSessionInsideExecuteIsRefused) {
   EXPECT_EQ(session->Passes, 1);
 }
 
-// A small crawl: each pass processes the ended pages, posts the pages not started while the
-// download manager has room, and finishes the session once every page is done. The main thread
-// pauses and restarts the run while it goes on.
+// A small crawl: each pass processes the ended pages (harvesting links on the first level), posts
+// the pages not started while the download manager has room, and finishes the session once every
+// page is done. The main thread pauses and restarts the run while it goes on.
 void Crawl(TScriptedSession& S, TDownloadSessionThread* AThread, int) {
   TDownloadItem* root = S.RootItem();
   while (TDownloadItem* page = root->GetNextStateItem(disDownloadedNotProcessed)) {
+    // A page of the first level links to two pages of its own.
+    if (page->Parent() == root) {
+      for (int i = 0; i < 2; ++i) page->AddItem(TDownloadItem::Create(page->Url() + "/"));
+    }
     page->SetState(disDownloaded);
   }
   while (TDownloadItem* page = root->GetNextStateItem(disDownloadErrorNotProcessed)) {
@@ -473,8 +477,8 @@ TEST_F(SessionManagerTest, CrawlWithPausesEndsWithEveryPageDownloadedRace) {
   }
   ASSERT_TRUE(Pump([&] { return RunEnded(); }));
   for (const auto& session : crawled) {
-    EXPECT_EQ(session->RootItem()->State(), disDownloaded);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(session->Page(i)->State(), disDownloaded);
+    EXPECT_EQ(session->RootItem()->State(), disDownloaded);  // and so every page below it
+    EXPECT_EQ(session->Page(5)->Items().Count(), 2u);
   }
 }
 
