@@ -18,6 +18,8 @@
 #include "platform/Synchronize.h"
 #include "support/FakeDownloadJob.h"
 #include "support/LogCapture.h"
+#include "support/TempFolder.h"
+#include "support/TestHttpServer.h"
 
 namespace {
 
@@ -383,6 +385,28 @@ TEST_F(SessionManagerTest, SecondPassOfARunningSessionIsRefusedRace) {
   gate.notify_all();
   ASSERT_TRUE(Pump([&] { return RunEnded(); }));
   EXPECT_EQ(session->Passes, 1);
+}
+
+// A real download posted by a pass: its status reports reach the download handler, and its end
+// brings the next pass, which finds the page fetched.
+TEST_F(SessionManagerTest, DownloadJobRunsThroughTheSessionManager) {
+  testsupport::ProgramHome home;
+  testsupport::TestHttpServer server;
+  server.Route("/", testsupport::THttpResponse::Ok("<html>start</html>"));
+  std::string fetched;
+  auto session = Add([&](TScriptedSession& S, TDownloadSessionThread*, int APass) {
+    if (APass == 1) {
+      S.PostDownloadJob(S.DownloadManager()->CreateJob(server.Url("/")), S.RootItem());
+      return;
+    }
+    fetched = S.RootItem()->ResourceData();
+    S.SetState(ssFinished);
+  });
+  manager.Start();
+  ASSERT_TRUE(Pump([&] { return RunEnded(); }));
+  EXPECT_EQ(session->Passes, 2);
+  EXPECT_EQ(fetched, "<html>start</html>");
+  EXPECT_GT(downloadReports, 2);  // start, status reports, end
 }
 
 TEST_F(SessionManagerTest, StateHandlerErrorIsLoggedAndPassedOn) {
