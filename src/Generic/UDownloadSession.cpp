@@ -50,8 +50,8 @@ std::string AttachmentNameOf(const std::string& AContentDisposition) {
   if (AContentDisposition.find("attachment") == std::string::npos) return {};
   try {
     static const std::string kFileName = "filename=\"";
-    // Without the key the name is taken from the tenth character on, as the value's own
-    // "filename=" would have been.
+    // Without the key the name is read from the tenth character on, where it would start after
+    // a leading key.
     const size_t key = AContentDisposition.find(kFileName);
     const size_t start = key == std::string::npos ? kFileName.size() - 1 : key + kFileName.size();
     const size_t end = AContentDisposition.find('"', start);

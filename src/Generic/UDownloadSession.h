@@ -256,10 +256,6 @@ class TDownloadSession {
   void SetPriority(platform::TThreadPriority Value) { FPriority = Value; }
   bool ExecuteIsRunning() const { return FExecuteIsRunning.load(); }
 
-  // Guards the posted count, and the pass thread's post-pass state change against readers that
-  // test ExecuteIsRunning and the state together.
-  std::recursive_mutex& CallbackCS() { return FCallbackCS; }
-
  private:
   friend class TDownloadSessionThread;
 
@@ -269,6 +265,7 @@ class TDownloadSession {
   int32_t FDownloadJobsPosted = 0;  // under FCallbackCS
   std::atomic<bool> FDownloadItemAvailable{false};
   std::unique_ptr<TDownloadItem> FRootItem;
+  // Guards the posted count; a pass also holds it while it sets the post-pass state.
   std::recursive_mutex FCallbackCS;
   std::atomic<TDownloadManager*> FDownloadManager{nullptr};
   std::atomic<TDownloadSessionManager*> FSessionManager{nullptr};
