@@ -1,0 +1,278 @@
+#pragma once
+// Crawl sessions and their page trees. A crawl session (TDownloadSession) is one start address with
+// a tree of pages to fetch (TDownloadItem, one item per page). The session manager runs a session
+// in passes, each on a thread of its own; a pass posts download jobs for pages of the tree, and
+// when a download ends the main thread stores its result into the page and marks it for processing.
+//
+// Threads: PostDownloadJob and the tree walks run on the session's pass thread;
+// ProcessJobFinishEvent runs on the main thread while the pass may run. A page's result fields are
+// written by its job end only while it reads disDownloading, and published by the state change that
+// follows them.
+//
+// Creation is two-phase: construct, then initialise through the most derived override (the Create
+// templates below), so that a derived page or session has its own fields set from the start.
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+#include "Generic/UDownloadManager.h"
+#include "Generic/UJobManager.h"
+#include "platform/DateTime.h"
+#include "platform/LockedList.h"
+#include "platform/Thread.h"
+
+namespace UDownloadSession {
+
+class TDownloadSession;
+class TDownloadSessionManager;
+class TDownloadSessionThread;
+
+// Stored as integers in the project database.
+enum TDownloadItemState {
+  disNotStartedYet = 0,              // not fetched yet (new, or to be fetched again)
+  disDownloading = 1,                // a download job is posted for it
+  disDownloadedNotProcessed = 2,     // fetched; the result is in the item; not yet processed
+  disDownloaded = 3,                 // fetched and processed
+  disPartiallyDownloaded = 4,        // only read: processed, with an unfinished page below it
+  disDownloadErrorNotProcessed = 5,  // the fetch failed; not yet processed
+  disDownloadError = 6,              // failed and processed
+};
+
+enum TDownloadSessionState {
+  ssPending = 0,          // ready for a pass
+  ssInProgress = 1,       // a pass is queued or running
+  ssWaitForItem = 2,      // only read: downloads posted and none ended since the pass began
+  ssWaitForItemPost = 3,  // the pass had pages to post but no room in the download manager
+  ssFinished = 4,         // the session has ended
+};
+
+// The kill codes, a job's and a page's ResultCode.
+using UJobManager::kcDataStop;
+using UJobManager::kcDownloadPause;
+using UJobManager::kcUserStop;
+
+// ---- What a session takes from an ended download job
+
+// The kind of a download's result: the path of a saved file, or the response text.
+using UDownloadJob::rtData;
+using UDownloadJob::rtFile;
+using UDownloadJob::TResourceType;
+using UDownloadManager::TDownloadManager;
+
+// The result fields of an ended download, read on the main thread.
+struct TDownloadJobResult {
+  std::string ResourceData;
+  TResourceType ResourceType = rtData;
+  int64_t DownloadedSize = 0;
+  platform::TDateTime LastModified = 0;
+  bool Redirected = false;
+  std::string RedirectUrl;
+  std::string ContentDisposition;  // the response's "Content-Disposition" value; empty when none
+};
+
+// A job other than a download job (a stand-in in tests) that offers a download result.
+class TDownloadResultSource {
+ public:
+  virtual TDownloadJobResult DownloadResult() const = 0;
+
+ protected:
+  ~TDownloadResultSource() = default;
+};
+
+// The message of an error; "unknown error" for one that carries none.
+std::string ExceptionMessage(const std::exception_ptr& AError);
+
+// The result of an ended download job, or of a job that offers one; empty for any other job.
+TDownloadJobResult ReadDownloadResult(const UJobManager::TCustomJob& AJob);
+
+// The file name that a "Content-Disposition" value proposes for an attachment; empty when the
+// value holds no "attachment". Raises "Translating attachment failed: " with the value on error.
+std::string AttachmentNameOf(const std::string& AContentDisposition);
+
+// ---- Pages
+
+class TDownloadItem : public UJobManager::TJobOwner {
+ public:
+  // Creates a page of type T and sets its address through the most derived SetUrl.
+  template <class T = TDownloadItem, class... Args>
+  static std::unique_ptr<T> Create(const std::string& AUrl, Args&&... AArgs) {
+    static_assert(std::is_base_of_v<TDownloadItem, T>);
+    auto item = std::make_unique<T>(std::forward<Args>(AArgs)...);
+    item->SetUrl(AUrl);
+    return item;
+  }
+
+  TDownloadItem() = default;
+  // Frees the children from the last to the first.
+  ~TDownloadItem() override;
+  TDownloadItem(const TDownloadItem&) = delete;
+  TDownloadItem& operator=(const TDownloadItem&) = delete;
+
+  // Appends a child: it gets this page's session and this page as parent. Returns the child.
+  virtual TDownloadItem* AddItem(std::unique_ptr<TDownloadItem> AItem);
+  virtual void SetState(TDownloadItemState Value);
+  virtual void SetUrl(const std::string& Value);
+
+  // The stored state, but a processed page with an unfinished page below it reads
+  // disPartiallyDownloaded.
+  TDownloadItemState GetState();
+  TDownloadItemState State() { return GetState(); }
+  // Depth-first, parent before children; an id of 0 finds nothing.
+  TDownloadItem* FindItemById(int32_t AId);
+  // This page, else the first child in the state, else the first match below a partially
+  // downloaded child: a whole level is searched before the search descends.
+  TDownloadItem* GetNextStateItem(TDownloadItemState AState);
+
+  int32_t Id() const { return FId.load(); }
+  void SetId(int32_t Value) { FId = Value; }
+  platform::TDateTime LastModified() const { return FLastModified; }
+  void SetLastModified(platform::TDateTime Value) { FLastModified = Value; }
+  int32_t Size() const { return FSize; }
+  void SetSize(int32_t Value) { FSize = Value; }
+  const std::string& ResourceData() const { return FResourceData; }
+  void SetResourceData(const std::string& Value) { FResourceData = Value; }
+  TResourceType ResourceType() const { return FResourceType; }
+  void SetResourceType(TResourceType Value) { FResourceType = Value; }
+  const std::string& AttachmentName() const { return FAttachmentName; }
+  void SetAttachmentName(const std::string& Value) { FAttachmentName = Value; }
+  int32_t ResultCode() const { return FResultCode.load(); }
+  void SetResultCode(int32_t Value) { FResultCode = Value; }
+  bool NeedRestart() const { return FNeedRestart.load(); }
+  void SetNeedRestart(bool Value) { FNeedRestart = Value; }
+  int32_t RetryCount() const { return FRetryCount.load(); }
+  void SetRetryCount(int32_t Value) { FRetryCount = Value; }
+  bool Redirected() const { return FRedirected; }
+  void SetRedirected(bool Value) { FRedirected = Value; }
+  const std::string& RedirectUrl() const { return FRedirectUrl; }
+  void SetRedirectUrl(const std::string& Value) { FRedirectUrl = Value; }
+  TDownloadSession* DownloadSession() const { return FDownloadSession.load(); }
+  void SetDownloadSession(TDownloadSession* Value) { FDownloadSession = Value; }
+  const std::string& Url() const { return FURL; }
+  TDownloadItem* Parent() const { return FParent; }
+  // The children, in the order they were added; walks hold the lock while they visit them.
+  platform::TThreadList<std::unique_ptr<TDownloadItem>>& Items() { return FItems; }
+  // The stored state, without the reading rule of GetState.
+  TDownloadItemState StoredState() const { return FState.load(); }
+
+ private:
+  std::atomic<int32_t> FId{-1};
+  platform::TDateTime FLastModified = 0;
+  int32_t FSize = 0;
+  std::string FResourceData;
+  TResourceType FResourceType = rtData;
+  std::string FAttachmentName;
+  std::atomic<int32_t> FResultCode{0};
+  std::atomic<bool> FNeedRestart{false};
+  std::atomic<int32_t> FRetryCount{0};
+  bool FRedirected = false;
+  std::string FRedirectUrl;
+  std::atomic<TDownloadSession*> FDownloadSession{nullptr};
+  std::string FURL;
+  std::atomic<TDownloadItemState> FState{disNotStartedYet};
+  TDownloadItem* FParent = nullptr;
+  platform::TThreadList<std::unique_ptr<TDownloadItem>> FItems;
+};
+
+// Pages by id, for rebuilding a tree from stored rows without a walk of the tree per row. Finds
+// what FindItemById on the root finds: the first page in depth-first order with the id, never one
+// for id 0.
+class TDownloadItemIndex {
+ public:
+  // Adds a page that was appended to the tree; an id already known keeps its first page.
+  void Add(TDownloadItem* AItem);
+  // Adds a page and every page below it, depth-first.
+  void AddTree(TDownloadItem* ARoot);
+  TDownloadItem* Find(int32_t AId) const;
+
+ private:
+  std::unordered_map<int32_t, TDownloadItem*> FItems;
+};
+
+// ---- Crawl sessions
+
+using TDownloadSessionPtr = std::shared_ptr<TDownloadSession>;
+
+class TDownloadSession {
+ public:
+  // Creates a session of type T (constructor arguments AArgs) and initialises it through the most
+  // derived InitSession.
+  template <class T = TDownloadSession, class... Args>
+  static std::shared_ptr<T> Create(Args&&... AArgs) {
+    static_assert(std::is_base_of_v<TDownloadSession, T>);
+    auto session = std::make_shared<T>(std::forward<Args>(AArgs)...);
+    session->InitSession();
+    return session;
+  }
+
+  TDownloadSession(const std::string& AUrl, TDownloadSessionManager* ASessionManager);
+  virtual ~TDownloadSession();
+  TDownloadSession(const TDownloadSession&) = delete;
+  TDownloadSession& operator=(const TDownloadSession&) = delete;
+
+  virtual void SetState(TDownloadSessionState Value);
+  // The stored state, but a pending session with posted downloads of which none has ended since
+  // its pass began reads ssWaitForItem.
+  virtual TDownloadSessionState GetState();
+  TDownloadSessionState State() { return GetState(); }
+  // Pending, not terminated, nothing posted. A descendant's override calls it first.
+  virtual void InitSession();
+  // One pass, on the pass thread. The base finishes the session.
+  virtual void Execute(TDownloadSessionThread* AThread);
+  // Stores an ended download's result into its page; main thread.
+  virtual void ProcessJobFinishEvent(UJobManager::TCustomJob* ADownloadJob);
+
+  void Terminate() { FTerminated = true; }
+  // Queues a download for a page (pass thread). Raises "Download Item already posted for download"
+  // for a page that reads disDownloading. A job that cannot be queued leaves the page and the
+  // posted count as they were.
+  void PostDownloadJob(const UJobManager::TJobPtr& ADownloadJob, TDownloadItem* ADownloadItem);
+  // Kills the session's queued and running downloads with kcDataStop; True when it found any.
+  bool KillDownloadJobs();
+  void IncPostedJobs();
+  void DecPostedJobs();
+
+  int32_t ID() const { return FId.load(); }
+  void SetID(int32_t Value) { FId = Value; }
+  const std::string& URL() const { return FURL; }
+  int32_t DownloadJobsPosted();
+  bool DownloadItemAvailable() const { return FDownloadItemAvailable.load(); }
+  void SetDownloadItemAvailable(bool Value) { FDownloadItemAvailable = Value; }
+  TDownloadItem* RootItem() const { return FRootItem.get(); }
+  void SetRootItem(std::unique_ptr<TDownloadItem> Value);
+  TDownloadManager* DownloadManager() const { return FDownloadManager.load(); }
+  void SetDownloadManager(TDownloadManager* Value) { FDownloadManager = Value; }
+  TDownloadSessionManager* SessionManager() const { return FSessionManager.load(); }
+  void SetSessionManager(TDownloadSessionManager* Value) { FSessionManager = Value; }
+  bool Terminated() const { return FTerminated.load(); }
+  bool Paused() const { return FPaused.load(); }
+  void SetPaused(bool Value) { FPaused = Value; }
+  platform::TThreadPriority Priority() const { return FPriority.load(); }
+  void SetPriority(platform::TThreadPriority Value) { FPriority = Value; }
+  bool ExecuteIsRunning() const { return FExecuteIsRunning.load(); }
+
+ private:
+  friend class TDownloadSessionThread;
+
+  std::atomic<int32_t> FId{-1};
+  const std::string FURL;
+  std::atomic<TDownloadSessionState> FState{ssPending};
+  int32_t FDownloadJobsPosted = 0;  // under FCallbackCS
+  std::atomic<bool> FDownloadItemAvailable{false};
+  std::unique_ptr<TDownloadItem> FRootItem;
+  // Guards the posted count; a pass also holds it while it sets the post-pass state.
+  std::recursive_mutex FCallbackCS;
+  std::atomic<TDownloadManager*> FDownloadManager{nullptr};
+  std::atomic<TDownloadSessionManager*> FSessionManager{nullptr};
+  std::atomic<bool> FTerminated{false};
+  std::atomic<bool> FPaused{false};
+  std::atomic<platform::TThreadPriority> FPriority{platform::tpNormal};
+  std::atomic<bool> FExecuteIsRunning{false};
+};
+
+}  // namespace UDownloadSession
