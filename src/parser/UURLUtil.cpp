@@ -29,11 +29,29 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Blanks and control bytes trimmed from both ends.
+std::string_view TrimBlanks(std::string_view S) {
+  while (!S.empty() && static_cast<unsigned char>(S.front()) <= ' ') S.remove_prefix(1);
+  while (!S.empty() && static_cast<unsigned char>(S.back()) <= ' ') S.remove_suffix(1);
+  return S;
+}
+
+// The locale rule's upper case of every byte.
+const std::array<unsigned char, 256>& LocaleUpper() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> upper{};
+    for (int c = 0; c < 256; ++c)
+      upper[c] = platform::UpperCharLocale(static_cast<unsigned char>(c));
+    return upper;
+  }();
+  return table;
+}
+
 // Default port of a scheme (upper case) by its entry in ExtStrProto; '' for a scheme without one.
-std::string DefaultPortOf(const std::string& AScheme) {
+std::string DefaultPortOf(std::string_view AScheme) {
   static constexpr std::array<std::string_view, 7> ports = {"80", "443", "119", "119",
                                                             "21", "70",  "23"};
-  const size_t at = ExtStrProto.find(":" + AScheme + ":");
+  const size_t at = ExtStrProto.find(":" + std::string(AScheme) + ":");
   if (at == npos) return {};
   const size_t entry =
       static_cast<size_t>(std::count(ExtStrProto.begin(), ExtStrProto.begin() + at, ':'));
@@ -106,18 +124,20 @@ std::string RCutToken(std::string& S, char Delim, int& P, bool CaseSensitive) {
 }
 
 std::string NormalizePath(std::string_view APath) {
-  const std::string text = UUtils::Trim(APath);
+  const std::string_view text = TrimBlanks(APath);
   std::string result;
   result.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (c == '/' && text.compare(i, 3, "/./") == 0) {
-      result += '/';
-      i += 3;
-      continue;
-    }
-    result += c == '\\' ? '/' : c == '\'' ? '"' : c;
-    ++i;
+  // "/./" is looked for in the text as given, so a "\.\" stays.
+  size_t from = 0;
+  for (size_t at = text.find("/./"); at != npos; at = text.find("/./", from)) {
+    result.append(text.substr(from, at - from));
+    result += '/';
+    from = at + 3;
+  }
+  result.append(text.substr(from));
+  for (char& c : result) {
+    if (c == '\\') c = '/';
+    if (c == '\'') c = '"';
   }
   return result;
 }
@@ -137,19 +157,21 @@ std::string ReplaceStr(std::string_view S, std::string_view Srch, std::string_vi
 }
 
 std::string URLDecode(std::string_view Src) {
-  const std::string text = ReplaceStr(Src, "+", " ");
+  if (Src.find_first_of("%+") == npos) return std::string(Src);
+  // "+" reads as a blank everywhere, also where it stands as a digit of an escape.
+  const auto at = [Src](size_t i) { return Src[i] == '+' ? ' ' : Src[i]; };
   std::string result;
-  result.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] != '%') {
-      result += text[i++];
+  result.reserve(Src.size());
+  for (size_t i = 0; i < Src.size();) {
+    if (Src[i] != '%') {
+      result += at(i++);
       continue;
     }
     // The "%" and up to two characters after it are consumed whatever they hold.
-    const size_t digits = std::min<size_t>(2, text.size() - i - 1);
+    const size_t digits = std::min<size_t>(2, Src.size() - i - 1);
     int value = digits > 0 ? 0 : -1;
     for (size_t k = 1; k <= digits && value >= 0; ++k) {
-      const int d = HexDigit(text[i + k]);
+      const int d = HexDigit(at(i + k));
       value = d < 0 ? -1 : value * 16 + d;
     }
     if (value > 0) result += static_cast<char>(value);
@@ -178,57 +200,72 @@ std::string URLEncode(std::string_view Src) {
   return result;
 }
 
-void ParseURL(std::string URL, std::string& Protocol, std::string& Host, std::string& Document,
+void ParseURL(std::string_view URL, std::string& Protocol, std::string& Host, std::string& Document,
               std::string& Extention, std::string& Argument, std::string& Path,
               std::string& UserName, std::string& UserPwd, std::string& UserDir, std::string& Port,
               std::string& DefaultPort, std::string& Bookmark) {
   for (std::string* part : {&Protocol, &Host, &Document, &Extention, &Argument, &Path, &UserName,
                             &UserPwd, &UserDir, &Port, &DefaultPort, &Bookmark})
     part->clear();
-  URL = NormalizePath(URL);
-  if (URL.empty()) return;
+  const std::string normalized = NormalizePath(URL);
+  std::string_view rest = normalized;
+  if (rest.empty()) return;
 
   // The scheme: a ":" before any "#", "." or "/"; one or two letters are a drive, no scheme.
-  const size_t colon = URL.find(':');
-  const bool hasScheme = colon != npos && URL.find_first_of("#./") > colon;
+  const size_t colon = rest.find(':');
+  const bool hasScheme = colon != npos && rest.find_first_of("#./") > colon;
   if (hasScheme && colon >= 2) {
-    Protocol = URL.substr(0, colon + 1);
-    DefaultPort = DefaultPortOf(platform::UpperCaseAscii(URL.substr(0, colon)));
-    URL.erase(0, colon + 1);
+    Protocol = rest.substr(0, colon + 1);
+    DefaultPort = DefaultPortOf(platform::UpperCaseAscii(rest.substr(0, colon)));
+    rest.remove_prefix(colon + 1);
   }
   // The host: only after "//" ("mailto:name@host" names no host). A host part shorter than three
   // characters is not taken.
-  if (hasScheme && URL.compare(0, 2, "//") == 0) {
+  std::string_view host;
+  if (hasScheme && rest.starts_with("//")) {
     Protocol += "//";
-    URL.erase(0, 2);
-    const size_t slash = URL.find('/');
-    if (slash == npos) {
-      Host = std::move(URL);
-      URL.clear();
-    } else if (slash >= 3) {
-      Host = URL.substr(0, slash);
-      URL.erase(0, slash);
+    rest.remove_prefix(2);
+    const size_t slash = rest.find('/');
+    if (slash == npos || slash >= 3) {
+      host = rest.substr(0, slash);
+      rest.remove_prefix(host.size());
     }
   }
-  int P = 0;
-  UserPwd = LCutToken(Host, '@', P, true);
-  UserName = LCutToken(UserPwd, ':', P, true);
-  if (UserName.empty()) UserPwd.clear();
-  Port = RCutToken(Host, ':', P, true);
-
-  Bookmark = RCutToken(URL, '#', P, true);
-  Argument = RCutToken(URL, '?', P, true);
-  const size_t slash = URL.rfind('/');
-  if (slash == npos) {
-    Document = URLDecode(URL);
-  } else {
-    Document = URLDecode(std::string_view(URL).substr(slash + 1));
-    Path = URLDecode(std::string_view(URL).substr(0, slash + 1));
+  // The user part before "@" counts only with a ":" after a user name.
+  if (const size_t at = host.find('@'); at != npos) {
+    const std::string_view user = host.substr(0, at);
+    host.remove_prefix(at + 1);
+    if (const size_t sep = user.find(':'); sep != npos && sep > 0) {
+      UserName = user.substr(0, sep);
+      UserPwd = user.substr(sep + 1);
+    }
   }
-  if (Path.compare(0, 2, "/~") == 0) {
+  if (const size_t sep = host.rfind(':'); sep != npos) {
+    Port = host.substr(sep + 1);
+    host = host.substr(0, sep);
+  }
+  Host = host;
+
+  // Fragment after the last "#", then query after the last "?" of what remains.
+  if (const size_t hash = rest.rfind('#'); hash != npos) {
+    Bookmark = rest.substr(hash + 1);
+    rest = rest.substr(0, hash);
+  }
+  if (const size_t query = rest.rfind('?'); query != npos) {
+    Argument = rest.substr(query + 1);
+    rest = rest.substr(0, query);
+  }
+  const size_t slash = rest.rfind('/');
+  if (slash == npos) {
+    Document = URLDecode(rest);
+  } else {
+    Document = URLDecode(rest.substr(slash + 1));
+    Path = URLDecode(rest.substr(0, slash + 1));
+  }
+  if (Path.starts_with("/~")) {
     const size_t next = Path.find('/', 2);
-    UserDir = next == npos ? Path : Path.substr(0, next);
-    Path = next == npos ? std::string() : Path.substr(next);
+    UserDir = Path.substr(0, next);
+    Path.erase(0, next == npos ? Path.size() : next);
   }
   const size_t dot = Document.rfind('.');
   if (dot != npos && Document.find(':', dot) == npos) Extention = Document.substr(dot);
@@ -267,6 +304,227 @@ std::string DoAbsolutePath(std::string_view APath) {
     }
   }
   return UUtils::Trim(result.Text());
+}
+
+size_t StrSkipChar(std::string_view Str, const TCharSet& Chars) {
+  size_t i = 0;
+  while (i < Str.size() && Str[i] != '\0' && Chars.Has(Str[i])) ++i;
+  return i;
+}
+
+size_t StrSkipCharR(std::string_view Str, size_t From, const TCharSet& Chars) {
+  size_t i = std::min(From, Str.empty() ? 0 : Str.size() - 1);
+  while (i > 0 && Str[i] != '\0' && Chars.Has(Str[i])) --i;
+  return i;
+}
+
+int StrPosUnQuoted(std::string_view Str, const TCharSet& Delim) {
+  const size_t n = Str.size();
+  size_t i = 0;
+  while (i < n) {
+    const char c = Str[i];
+    if (c == '\0' || Delim.Has(c)) break;
+    if (c == '"' || c == '\'') {
+      // Inside quotes only the same quote counts: it closes them.
+      const size_t close = Str.find(c, i + 1);
+      const size_t zero = Str.substr(0, close).find('\0', i + 1);
+      if (zero != npos) return static_cast<int>(zero);
+      if (close == npos) return static_cast<int>(n);
+      i = close;
+    }
+    ++i;
+  }
+  return static_cast<int>(i);
+}
+
+std::string ExtractAttributeValue(std::string_view Str, std::string_view AttrName) {
+  if (Str.empty() || AttrName.empty()) return {};
+  const auto sameAscii = [](char a, char b) {
+    return platform::UpperCharAscii(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+  };
+  const auto found =
+      std::search(Str.begin(), Str.end(), AttrName.begin(), AttrName.end(), sameAscii);
+  if (found == Str.end()) return {};
+  const size_t at = static_cast<size_t>(found - Str.begin());
+  if (Str.find('>') < at) return {};
+
+  bool started1 = false, started2 = false, isQuoted = false;
+  char currentQuote = 0;
+  std::string value;
+  for (size_t i = at + AttrName.size(); i < Str.size(); ++i) {
+    const char c = Str[i];
+    switch (c) {
+      case '=':
+        if (started1) value += c;
+        started1 = true;
+        break;
+      case '"':
+      case '\'':
+        if (!started1) break;
+        if (!isQuoted) {
+          currentQuote = c;
+          isQuoted = started2 = true;
+        } else if (c == currentQuote) {
+          return value;
+        } else {
+          started2 = true;
+        }
+        break;
+      case '+':
+        if (started2) value += ' ';
+        break;
+      case '<':
+      case '>':
+        if (!isQuoted) return value;
+        break;
+      case ' ':
+        if (started2 && !isQuoted) return value;
+        value += ' ';
+        break;
+      default:
+        if (started1) {
+          started2 = true;
+          value += c;
+        }
+    }
+  }
+  return value;
+}
+
+namespace {
+
+// The reader behind ExtractParam. With Ended it reads on through every comma outside quotes and
+// collects there the argument that the comma ends (ParamNum then only tells whether a closing
+// quote ends the reading, as it does for argument 0).
+std::string ScanParam(std::string_view Buffer, int ParamNum, std::vector<std::string>* Ended) {
+  // A zero byte ends the text; it is looked for only where the reading jumps.
+  const std::string_view text = Buffer;
+  const size_t n = text.size();
+  const auto at = [&](size_t k) { return k < n ? text[k] : '\0'; };
+  // Position k, or the end of the text when a zero byte stands between From and k.
+  const auto jumpTo = [&](size_t From, size_t k) {
+    const size_t zero = text.substr(0, std::min(k, n)).find('\0', From);
+    return zero == npos ? std::min(k, n) : n;
+  };
+  bool started = false, breketed = false, quoted = false, php = false;
+  char currentQuote = 0;
+  int x = 0;
+  bool echoLooked = false;
+  size_t echoAt = npos;  // what the last look for "echo" found
+  std::string result;
+  size_t i = 0;
+  while (i < n && text[i] != '\0') {
+    const char c = text[i];
+    switch (c) {
+      case '\t':
+        break;
+      case ' ':
+        if (!started) break;
+        if (!breketed && !quoted) return result;
+        result += c;
+        break;
+      case '"':
+      case '\'':
+        if (!started) break;
+        if (!quoted) {
+          currentQuote = c;
+          quoted = true;
+        } else if (c == currentQuote) {
+          if (ParamNum == 0) return result;
+          quoted = false;
+        }
+        break;
+      case '(':
+      case ')':
+        if (quoted) {
+          result += c;
+          break;
+        }
+        started = true;
+        if (breketed) return result;
+        breketed = true;
+        break;
+      case ',':
+        if (!started) break;
+        if (quoted) {
+          result += c;
+          break;
+        }
+        if (++x > ParamNum && Ended == nullptr) return result;
+        if (Ended != nullptr) Ended->push_back(result);
+        result.clear();
+        break;
+      case ';':
+        if (!quoted && !breketed) return result;
+        result += c;
+        break;
+      case '<':
+        if (at(i + 1) != '?') return result;
+        php = true;
+        // A later look from further on finds the same "echo" while it still lies ahead.
+        if (!echoLooked || (echoAt != npos && echoAt < i)) {
+          echoLooked = true;
+          echoAt = text.find("echo", i);
+          if (echoAt != npos && text.substr(i, echoAt - i).find('\0') != npos) echoAt = npos;
+        }
+        if (echoAt != npos) {
+          i = jumpTo(echoAt + 4, echoAt + 6);  // past "echo" and the two characters after it
+          continue;
+        }
+        break;
+      case '=':
+        if (quoted)
+          result += c;
+        else
+          started = true;
+        break;
+      case '>':
+        if (!quoted) return result;
+        break;
+      case '?':
+        if (php && at(i + 1) == '>') {
+          php = false;
+          i = jumpTo(i, i + 3);  // "?", ">" and the character after them
+          continue;
+        }
+        result += c;
+        break;
+      default:
+        started = true;
+        result += c;
+    }
+    ++i;
+  }
+  return result;
+}
+
+// 'Location: x.html' gives 'x.html'.
+std::string CutLocation(std::string param) {
+  const size_t at = platform::UpperCaseAscii(param).find("LOCATION:");
+  if (at == npos) return param;
+  return at + 10 < param.size() ? param.substr(at + 10) : std::string();
+}
+
+}  // namespace
+
+std::string ExtractParam(std::string_view Buffer, int ParamNum) {
+  return CutLocation(ScanParam(Buffer, ParamNum, nullptr));
+}
+
+std::vector<std::string> ExtractParamList(std::string_view Buffer) {
+  std::vector<std::string> ended;
+  const std::string last = ScanParam(Buffer, 1, &ended);
+  std::vector<std::string> params;
+  std::string previous;
+  for (size_t n = 0;; ++n) {
+    std::string param = n == 0             ? ExtractParam(Buffer, 0)
+                        : n < ended.size() ? CutLocation(ended[n])
+                                           : CutLocation(last);
+    if (param == previous || param.empty()) break;
+    params.push_back(param);
+    previous = std::move(param);
+  }
+  return params;
 }
 
 THREF::THREF(const std::string& A) {
@@ -343,44 +601,46 @@ THREFList::THREFList(const THREFList& Other) {
 
 THREFList& THREFList::operator=(const THREFList& Other) {
   if (this == &Other) return *this;
-  std::vector<TItem> items;
+  std::vector<std::unique_ptr<TItem>> items;
   items.reserve(Other.FItems.size());
-  for (const TItem& item : Other.FItems)
-    items.push_back(TItem{item.Text, item.Key, std::make_unique<THREF>(*item.HREF)});
+  for (const auto& item : Other.FItems) items.push_back(std::make_unique<TItem>(*item));
   FItems = std::move(items);
   return *this;
 }
 
-size_t THREFList::LowerBound(std::string_view Key) const {
-  const auto at = std::lower_bound(
-      FItems.begin(), FItems.end(), Key,
-      [](const TItem& item, std::string_view key) { return std::string_view(item.Key) < key; });
-  return static_cast<size_t>(at - FItems.begin());
+int THREFList::Find(std::string_view Text, size_t& At) const {
+  FKey.assign(Text);
+  for (char& c : FKey) c = static_cast<char>(LocaleUpper()[static_cast<unsigned char>(c)]);
+  const auto found = std::lower_bound(
+      FItems.begin(), FItems.end(), std::string_view(FKey),
+      [](const std::unique_ptr<TItem>& item, std::string_view key) { return item->Key < key; });
+  At = static_cast<size_t>(found - FItems.begin());
+  return At < FItems.size() && FItems[At]->Key == FKey ? static_cast<int>(At) : -1;
 }
 
 int THREFList::AddHREF(const std::string& S) {
-  std::string text = UUtils::Trim(S);
+  const std::string_view text = TrimBlanks(S);
   if (text.empty()) return -1;
-  std::string key = platform::UpperCaseLocale(text);
-  const size_t at = LowerBound(key);
+  size_t at = 0;
   // Looked up first: a duplicate text gets no record.
-  if (at < FItems.size() && FItems[at].Key == key) return static_cast<int>(at);
-  auto href = std::make_unique<THREF>(text);
-  FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(at),
-                TItem{std::move(text), std::move(key), std::move(href)});
+  if (const int found = Find(text, at); found >= 0) return found;
+  auto item = std::make_unique<TItem>();
+  item->Text = text;
+  item->Key = FKey;
+  item->HREF.SetHREF(item->Text);
+  FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
   return static_cast<int>(at);
 }
 
 int THREFList::IndexOf(std::string_view S) const {
-  const std::string key = platform::UpperCaseLocale(S);
-  const size_t at = LowerBound(key);
-  return at < FItems.size() && FItems[at].Key == key ? static_cast<int>(at) : -1;
+  size_t at = 0;
+  return Find(S, at);
 }
 
-const THREFList::TItem& THREFList::Item(int Index) const {
+THREFList::TItem& THREFList::Item(int Index) const {
   if (Index < 0 || Index >= Count())
     throw platform::Exception("List index out of bounds (" + std::to_string(Index) + ")");
-  return FItems[static_cast<size_t>(Index)];
+  return *FItems[static_cast<size_t>(Index)];
 }
 
 const std::string& THREFList::Strings(int Index) const {
@@ -388,11 +648,11 @@ const std::string& THREFList::Strings(int Index) const {
 }
 
 THREF& THREFList::HREFs(int Index) {
-  return *Item(Index).HREF;
+  return Item(Index).HREF;
 }
 
 const THREF& THREFList::HREFs(int Index) const {
-  return *Item(Index).HREF;
+  return Item(Index).HREF;
 }
 
 }  // namespace UURLUtil

@@ -3,6 +3,7 @@
 // or a delimiter, path normalisation, URL decoding and encoding, splitting an address into its
 // parts and resolving "/../", "/./" and "//" in a path. Strings are Windows-1252 bytes; positions
 // are 1-based and 0 means "not found".
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,7 +84,7 @@ std::string URLDecode(std::string_view Src);
 std::string URLEncode(std::string_view Src);
 
 // Splits an address into its parts; every out part is set (empty where the address has none).
-void ParseURL(std::string URL, std::string& Protocol, std::string& Host, std::string& Document,
+void ParseURL(std::string_view URL, std::string& Protocol, std::string& Host, std::string& Document,
               std::string& Extention, std::string& Argument, std::string& Path,
               std::string& UserName, std::string& UserPwd, std::string& UserDir, std::string& Port,
               std::string& DefaultPort, std::string& Bookmark);
@@ -91,6 +92,124 @@ void ParseURL(std::string URL, std::string& Protocol, std::string& Host, std::st
 // Resolves "//", "/./" and "/../" in a path or an address. "/../" never climbs past the host of
 // an address ("http:///host/../x" gives "http://host/x").
 std::string DoAbsolutePath(std::string_view APath);
+
+// A set of byte values for the scanners below.
+class TCharSet {
+ public:
+  constexpr explicit TCharSet(std::string_view Chars) {
+    for (const char c : Chars) FIn[static_cast<unsigned char>(c)] = true;
+  }
+  constexpr bool Has(char c) const { return FIn[static_cast<unsigned char>(c)]; }
+
+ private:
+  std::array<bool, 256> FIn{};
+};
+
+// The scanners read a text up to its end or up to a zero byte, whichever comes first.
+// Offset of the first character of Str that is not in Chars (the end's offset when all are).
+size_t StrSkipChar(std::string_view Str, const TCharSet& Chars);
+// Moving back from offset From: the offset of the first character not in Chars; stops at a zero
+// byte and at the start of Str.
+size_t StrSkipCharR(std::string_view Str, size_t From, const TCharSet& Chars);
+// Number of characters before the first character of Delim that stands outside quotes, or the
+// length of the text without one. A quote inside a part quoted with the other one is text.
+int StrPosUnQuoted(std::string_view Str, const TCharSet& Delim);
+// The value of the attribute AttrName (upper case) in the text of a tag: the first occurrence of
+// the name counts, anywhere before the tag's first ">"; "+" reads as a blank.
+std::string ExtractAttributeValue(std::string_view Str, std::string_view AttrName);
+// Argument ParamNum (from 0) of a call or assignment that Buffer begins with; quotes are dropped
+// and a "Location: " prefix is cut off.
+std::string ExtractParam(std::string_view Buffer, int ParamNum);
+// ExtractParam for the numbers 0, 1, 2, ... until an argument is empty or repeats the one before
+// (read in one pass).
+std::vector<std::string> ExtractParamList(std::string_view Buffer);
+
+// How the link scanner reads a known tag.
+enum TTagType {
+  ttSingle = 0,   // attributes up to ">"
+  ttJScript = 1,  // not read
+  ttPScript = 2,  // a server-script block "<? ... ?>"
+  ttAScript = 3,  // a server-script block "<% ... %>"
+  ttClosed = 4,   // a block up to its end tag
+  ttOthers = 5,   // not read
+  ttTD = 6        // like ttSingle
+};
+
+// Rows of KnownTags. Rows 13 to 15 hold "OBJECT", "EMBED" and "PARAM" in that order.
+enum TKnownTags {
+  ktUnknown = 0,
+  ktClosed,
+  ktTable,
+  ktTD,
+  ktTR,
+  ktP,
+  ktA,
+  ktArea,
+  ktImg,
+  ktFrame,
+  ktLink,
+  ktIFrame,
+  ktApplet,
+  ktEmbed,
+  ktParam,
+  ktObject,
+  ktBGSound,
+  ktBody,
+  ktMeta,
+  ktStyle,
+  ktTitle,
+  ktSctript,
+  ktPHP,
+  ktPHP1,
+  ktASP
+};
+
+struct TTagRec {
+  std::string_view NTag;  // tag name, upper case
+  TTagType TTag;
+  std::string_view CTag;  // end mark of a block
+  int len;                // characters skipped before a server-script block's content
+};
+
+inline constexpr std::array<TTagRec, 25> KnownTags = {{
+    {"", ttOthers, "", 0},
+    {"/", ttOthers, "", 1},
+    {"TABLE", ttTD, "", 2},
+    {"TD", ttTD, "", 2},
+    {"TR", ttOthers, "", 2},
+    {"P", ttOthers, "", 1},
+    {"A", ttSingle, "", 1},
+    {"AREA", ttSingle, "", 4},
+    {"IMG", ttSingle, "", 3},
+    {"FRAME", ttSingle, "", 5},
+    {"LINK", ttSingle, "", 4},
+    {"IFRAME", ttSingle, "", 6},
+    {"APPLET", ttSingle, "", 6},
+    {"OBJECT", ttSingle, "", 6},
+    {"EMBED", ttSingle, "", 5},
+    {"PARAM", ttSingle, "", 5},
+    {"BGSOUND", ttSingle, "", 6},
+    {"BODY", ttSingle, "", 4},
+    {"META", ttSingle, "", 4},
+    {"STYLE", ttClosed, "/STYLE", 5},
+    {"TITLE", ttClosed, "/TITLE", 5},
+    {"SCRIPT", ttClosed, "/SCRIPT", 6},
+    {"?", ttPScript, "?", 1},
+    {"?PHP", ttPScript, "?", 4},
+    {"%", ttAScript, "%", 1},
+}};
+
+// Link keywords of server scripts, style sheets and client scripts; searched case-sensitively,
+// leading blanks included.
+inline constexpr std::array<std::string_view, 26> KeywordsPHP = {
+    "include",      "require_once", "require",    " dl",       "imageload", "imagecreatefrom",
+    "getimagesize", "gzopen",       "fopen",      "fdf_open",  "readfile",  "_save",
+    "Header",       "dbase_create", "dbase_open", "dbmcreate", "dbmopen",   "get_meta_tags",
+    "file",         "chgrp",        "chmod",      "lookup",    "stat",      "touch",
+    "unlink",       "pdf_get_info"};
+inline constexpr std::array<std::string_view, 2> KeywordsCSS = {" url", ":url"};
+inline constexpr std::array<std::string_view, 2> KeywordsJS = {"window.location.replace",
+                                                               "MM_preloadImages"};
 
 // One URL split into its parts.
 class THREF {
@@ -173,13 +292,15 @@ class THREFList {
   struct TItem {
     std::string Text;
     std::string Key;  // Text folded to upper case, the sort key
-    std::unique_ptr<THREF> HREF;
+    THREF HREF;
   };
-  // First index whose key is not below Key.
-  size_t LowerBound(std::string_view Key) const;
-  const TItem& Item(int Index) const;
+  // Index of the entry holding Text, else -1; At receives where it belongs. Leaves the key of
+  // Text in FKey.
+  int Find(std::string_view Text, size_t& At) const;
+  TItem& Item(int Index) const;
 
-  std::vector<TItem> FItems;
+  std::vector<std::unique_ptr<TItem>> FItems;  // pointers: an insert moves little
+  mutable std::string FKey;                    // the key of the last look-up
 };
 
 }  // namespace UURLUtil
