@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "Generic/ULog.h"
 #include "platform/Cp1252.h"
@@ -90,6 +92,48 @@ TTagEnd GetTagEnd(std::string_view Buffer, size_t From, std::string_view CTag) {
   }
   return {Buffer.size(), Buffer.size(), false};
 }
+
+// Where the attributes of a tag end: at the first ">" outside quotes, else at the end of the text.
+// Once one tag's quotes have run to the end, the ends of all later tags come from a table made in
+// one backward pass: a page of META tags whose quotes never close costs no rescan per tag.
+class TTagEnds {
+ public:
+  explicit TTagEnds(std::string_view Buffer) : FBuffer(Buffer) {}
+
+  size_t From(size_t Pos) {
+    if (!FEnds.empty() && Pos >= FBase) return FEnds[Pos - FBase];
+    const size_t end = Pos + static_cast<size_t>(StrPosUnQuoted(FBuffer.substr(Pos), TagEnd));
+    if (end == FBuffer.size()) Build(Pos);
+    return end;
+  }
+
+ private:
+  // For each position from Base on: where a reading that starts there outside quotes stops.
+  void Build(size_t Base) {
+    const size_t n = FBuffer.size();
+    FBase = Base;
+    FEnds.assign(n - Base + 1, n);
+    size_t outside = n, inDouble = n, inSingle = n;  // where a reading from the next position stops
+    for (size_t i = n; i-- > Base;) {
+      switch (FBuffer[i]) {
+        case '>':
+          outside = i;
+          break;
+        case '"':
+          std::swap(outside, inDouble);
+          break;
+        case '\'':
+          std::swap(outside, inSingle);
+          break;
+      }
+      FEnds[i - Base] = outside;
+    }
+  }
+
+  std::string_view FBuffer;
+  size_t FBase = 0;
+  std::vector<size_t> FEnds;
+};
 
 // For each byte, the rows from 1 on whose name begins with it in either letter case (one bit each).
 const std::array<uint32_t, 256>& RowsByFirstChar() {
@@ -221,6 +265,7 @@ void THREFDocument::AddTag(std::string_view TagName, std::string_view Tag) {
 void THREFDocument::ParseByTags(std::string_view Buffer) {
   Buffer = Buffer.substr(0, Buffer.find('\0'));
   const size_t n = Buffer.size();
+  TTagEnds tagEnds(Buffer);
   size_t pp = 0;
   int steps = 0;
   while (pp < n) {
@@ -241,7 +286,7 @@ void THREFDocument::ParseByTags(std::string_view Buffer) {
       case ttSingle:
       case ttTD:
         pp += static_cast<size_t>(wordLen);
-        body = skip = StrPosUnQuoted(Buffer.substr(pp), TagEnd);
+        body = skip = static_cast<std::ptrdiff_t>(tagEnds.From(pp) - pp);
         // A META tag with a quote left open ends at its first ">" all the same.
         if (row == ktMeta && pp + static_cast<size_t>(body) == n) {
           const size_t gt = Buffer.find('>', pp);
@@ -278,6 +323,7 @@ void THREFDocument::ParseByTags(std::string_view Buffer) {
 void THREFDocument::ParseByKeywords(std::string_view Buffer,
                                     std::span<const std::string_view> Keywords) {
   if (Buffer.empty()) return;
+  TParamReader reader(Buffer);
   for (const std::string_view keyword : Keywords) {
     size_t pos = 0;
     for (int steps = 1;; ++steps) {
@@ -295,7 +341,7 @@ void THREFDocument::ParseByKeywords(std::string_view Buffer,
         }
       }
       if (pos < Buffer.size() && (Buffer[pos] == '(' || Buffer[pos] == '=')) {
-        const std::string link = ExtractParam(Buffer.substr(pos), 0);
+        const std::string link = reader.Extract(pos, 0);
         DoAddHyperlink(link, link, "");
         pos += link.size() + 1;
       }
@@ -305,6 +351,7 @@ void THREFDocument::ParseByKeywords(std::string_view Buffer,
 
 void THREFDocument::ParseAdditionalLinks(std::string_view Code,
                                          std::span<const std::string_view> Keywords) {
+  TParamReader reader(Code);
   for (const std::string_view keyword : Keywords) {
     size_t pos = 0;
     for (int steps = 1;; ++steps) {
@@ -318,7 +365,7 @@ void THREFDocument::ParseAdditionalLinks(std::string_view Code,
       const bool call = pos < Code.size() &&
                         (Code[pos] == '(' || (pos + 1 < Code.size() && Code[pos + 1] == '('));
       if (call) {
-        const std::string link = ExtractParam(Code.substr(pos), 0);
+        const std::string link = reader.Extract(pos, 0);
         DoAddHyperlink(link, link, "");
         pos = Code.find(')', pos);
         if (pos == npos) break;

@@ -391,28 +391,38 @@ std::string ExtractAttributeValue(std::string_view Str, std::string_view AttrNam
   return value;
 }
 
-namespace {
+size_t TParamReader::ZeroAt(size_t From) {
+  if (FZeroFrom == npos || From < FZeroFrom || From > FZeroAt) {
+    FZeroFrom = From;
+    FZeroAt = std::min(FText.find('\0', From), FText.size());
+  }
+  return FZeroAt;
+}
 
-// The reader behind ExtractParam. With Ended it reads on through every comma outside quotes and
-// collects there the argument that the comma ends (ParamNum then only tells whether a closing
-// quote ends the reading, as it does for argument 0).
-std::string ScanParam(std::string_view Buffer, int ParamNum, std::vector<std::string>* Ended) {
-  // A zero byte ends the text; it is looked for only where the reading jumps.
-  const std::string_view text = Buffer;
+size_t TParamReader::EchoAt(size_t From) {
+  // A look from further on finds the same "echo" while it still lies ahead, and none while the
+  // text before the zero byte that ended the last look still lies ahead.
+  const bool known = FEchoFrom != npos && From >= FEchoFrom &&
+                     (FEchoAt != npos ? From <= FEchoAt : From < FEchoLimit);
+  if (!known) {
+    FEchoFrom = From;
+    FEchoLimit = ZeroAt(From);
+    FEchoAt = FText.substr(0, FEchoLimit).find("echo", From);
+  }
+  return FEchoAt;
+}
+
+std::string TParamReader::Scan(size_t From, int ParamNum, std::vector<std::string>* Ended) {
+  const std::string_view text = FText;
   const size_t n = text.size();
   const auto at = [&](size_t k) { return k < n ? text[k] : '\0'; };
-  // Position k, or the end of the text when a zero byte stands between From and k.
-  const auto jumpTo = [&](size_t From, size_t k) {
-    const size_t zero = text.substr(0, std::min(k, n)).find('\0', From);
-    return zero == npos ? std::min(k, n) : n;
-  };
+  // Position k, or the end of the text when a zero byte stands before it.
+  const auto jumpTo = [&](size_t k) { return k <= ZeroAt(From) ? std::min(k, n) : n; };
   bool started = false, breketed = false, quoted = false, php = false;
   char currentQuote = 0;
   int x = 0;
-  bool echoLooked = false;
-  size_t echoAt = npos;  // what the last look for "echo" found
   std::string result;
-  size_t i = 0;
+  size_t i = From;
   while (i < n && text[i] != '\0') {
     const char c = text[i];
     switch (c) {
@@ -461,14 +471,8 @@ std::string ScanParam(std::string_view Buffer, int ParamNum, std::vector<std::st
       case '<':
         if (at(i + 1) != '?') return result;
         php = true;
-        // A later look from further on finds the same "echo" while it still lies ahead.
-        if (!echoLooked || (echoAt != npos && echoAt < i)) {
-          echoLooked = true;
-          echoAt = text.find("echo", i);
-          if (echoAt != npos && text.substr(i, echoAt - i).find('\0') != npos) echoAt = npos;
-        }
-        if (echoAt != npos) {
-          i = jumpTo(echoAt + 4, echoAt + 6);  // past "echo" and the two characters after it
+        if (const size_t echo = EchoAt(i); echo != npos) {
+          i = jumpTo(echo + 6);  // past "echo" and the two characters after it
           continue;
         }
         break;
@@ -484,7 +488,7 @@ std::string ScanParam(std::string_view Buffer, int ParamNum, std::vector<std::st
       case '?':
         if (php && at(i + 1) == '>') {
           php = false;
-          i = jumpTo(i, i + 3);  // "?", ">" and the character after them
+          i = jumpTo(i + 3);  // "?", ">" and the character after them
           continue;
         }
         result += c;
@@ -498,6 +502,8 @@ std::string ScanParam(std::string_view Buffer, int ParamNum, std::vector<std::st
   return result;
 }
 
+namespace {
+
 // 'Location: x.html' gives 'x.html'.
 std::string CutLocation(std::string param) {
   const size_t at = platform::UpperCaseAscii(param).find("LOCATION:");
@@ -507,17 +513,19 @@ std::string CutLocation(std::string param) {
 
 }  // namespace
 
-std::string ExtractParam(std::string_view Buffer, int ParamNum) {
-  return CutLocation(ScanParam(Buffer, ParamNum, nullptr));
+std::string TParamReader::Extract(size_t From, int ParamNum) {
+  return CutLocation(Scan(From, ParamNum, nullptr));
 }
 
-std::vector<std::string> ExtractParamList(std::string_view Buffer) {
+std::vector<std::string> TParamReader::ExtractList() {
+  // Beyond argument 0 the readings differ only in where a comma ends them: one reading that goes
+  // on through every comma gives them all, and its last argument stands for every higher number.
   std::vector<std::string> ended;
-  const std::string last = ScanParam(Buffer, 1, &ended);
+  const std::string last = Scan(0, 1, &ended);
   std::vector<std::string> params;
   std::string previous;
   for (size_t n = 0;; ++n) {
-    std::string param = n == 0             ? ExtractParam(Buffer, 0)
+    std::string param = n == 0             ? Extract(0, 0)
                         : n < ended.size() ? CutLocation(ended[n])
                                            : CutLocation(last);
     if (param == previous || param.empty()) break;
@@ -525,6 +533,14 @@ std::vector<std::string> ExtractParamList(std::string_view Buffer) {
     previous = std::move(param);
   }
   return params;
+}
+
+std::string ExtractParam(std::string_view Buffer, int ParamNum) {
+  return TParamReader(Buffer).Extract(0, ParamNum);
+}
+
+std::vector<std::string> ExtractParamList(std::string_view Buffer) {
+  return TParamReader(Buffer).ExtractList();
 }
 
 THREF::THREF(const std::string& A) {

@@ -120,9 +120,32 @@ std::string ExtractAttributeValue(std::string_view Str, std::string_view AttrNam
 // Argument ParamNum (from 0) of a call or assignment that Buffer begins with; quotes are dropped
 // and a "Location: " prefix is cut off.
 std::string ExtractParam(std::string_view Buffer, int ParamNum);
-// ExtractParam for the numbers 0, 1, 2, ... until an argument is empty or repeats the one before
-// (read in one pass).
+// ExtractParam for the numbers 0, 1, 2, ... until an argument is empty or repeats the one before.
 std::vector<std::string> ExtractParamList(std::string_view Buffer);
+
+// Reads arguments as ExtractParam does, at any offset of one text. It remembers where "echo" and
+// the zero byte stand, so that many readings of one text look for them once.
+class TParamReader {
+ public:
+  explicit TParamReader(std::string_view Text) : FText(Text) {}
+  // ExtractParam of the text from offset From.
+  std::string Extract(size_t From, int ParamNum);
+  // ExtractParamList of the whole text.
+  std::vector<std::string> ExtractList();
+
+ private:
+  // Reads from From. With Ended it reads on through every comma outside quotes and collects there
+  // the argument that the comma ends.
+  std::string Scan(size_t From, int ParamNum, std::vector<std::string>* Ended);
+  // The first zero byte at or after From (the text's length when none).
+  size_t ZeroAt(size_t From);
+  // The first "echo" at or after From before a zero byte, npos when none.
+  size_t EchoAt(size_t From);
+
+  std::string_view FText;
+  size_t FZeroFrom = std::string_view::npos, FZeroAt = 0;
+  size_t FEchoFrom = std::string_view::npos, FEchoAt = 0, FEchoLimit = 0;
+};
 
 // How the link scanner reads a known tag.
 enum TTagType {

@@ -199,6 +199,15 @@ TEST(THREFDocument, MetaWithAnOpenQuoteEndsAtItsFirstGt) {
   // The open quote would swallow the rest; META alone stops at the next ">".
   EXPECT_EQ(ParsedLinks("<meta content='x><a href='a.html'>"), Links{"a.html"});
   EXPECT_EQ(ParsedLinks("<img alt='x><a href='a.html'>"), Links{});
+
+  // Tags after such a META end where their own quotes let them.
+  THTTPDocument doc;
+  doc.HTML =
+      "<meta content='x><a href=a.html><meta name=description content=About>"
+      "<img src=\"i'.gif\">";
+  doc.Parse();
+  EXPECT_EQ(ListOf(doc.HREFList()), (Links{"a.html", "i.gif"}));
+  EXPECT_EQ(doc.Description(), "About");
 }
 
 TEST(THREFDocument, CheckCurrentTagMatchesTheFirstRowTheWordBegins) {
