@@ -43,5 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   (void)ExtractAttributeValue(text, "HREF");
   if (text.size() <= 512 && ExtractParamList(text) != ParamsOneByOne(text)) std::abort();
+  // One reader over the text reads like a fresh reading of each rest, in the order the keyword
+  // scans use it.
+  TParamReader reader(text);
+  int readings = 0;
+  for (size_t at = text.find_first_of("(=<"); at != std::string::npos && readings < 64;
+       at = text.find_first_of("(=<", at + 1), ++readings)
+    if (reader.Extract(at, 0) != ExtractParam(std::string_view(text).substr(at), 0)) std::abort();
   return 0;
 }

@@ -167,7 +167,7 @@ TEST(THREFDocument, PageTypeOfHREFSelfDecidesTheScan) {
   }
 }
 
-TEST(THREFDocument, MetaTitleAndEvents) {
+TEST(THREFDocument, KeepsMetaDataAndReportsScriptsAndLinks) {
   THTTPDocument doc;
   doc.HTML =
       "<title>Home</title><meta name='keywords' content='a,b'>"
@@ -282,7 +282,7 @@ TEST(THREFDocument, KeywordScansStopAfter10000Steps) {
   EXPECT_EQ(log.LinesEndingWith(" ParseAdditionalLinks stop count."), 1);
 }
 
-TEST(UURLUtilScan, ExtractAttributeValue) {
+TEST(UURLUtilScan, AttributeValueIsTheFirstOccurrenceReadWithItsQuotes) {
   const struct {
     const char* tag;
     const char* name;
@@ -306,7 +306,7 @@ TEST(UURLUtilScan, ExtractAttributeValue) {
   for (const auto& c : cases) EXPECT_EQ(ExtractAttributeValue(c.tag, c.name), c.value) << c.tag;
 }
 
-TEST(UURLUtilScan, ExtractParam) {
+TEST(UURLUtilScan, ParamReadsOneArgumentAndDropsQuotes) {
   const struct {
     std::string buffer;
     int param;
@@ -360,7 +360,7 @@ TEST(UURLUtilScan, ExtractParamListReadsLikeOneCallPerArgument) {
   }
 }
 
-TEST(UURLUtilScan, CharacterScanners) {
+TEST(UURLUtilScan, CharacterScannersHonourQuotesAndZeroBytes) {
   const TCharSet blanks(" \r\n");
   EXPECT_EQ(StrSkipChar("  \r\nab", blanks), 4u);
   EXPECT_EQ(StrSkipChar("   ", blanks), 3u);
