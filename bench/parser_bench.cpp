@@ -114,6 +114,8 @@ std::vector<std::string> LoadCorpus() {
   size_t total = 0;
   while (total < 20u * 1024 * 1024) {
     pages.push_back(GeneratePage(rng, 20000 + rng() % 80000));
+    // Half the pages end their lines with LF alone, as many servers send them.
+    if (rng() % 2 == 0) std::erase(pages.back(), '\r');
     total += pages.back().size();
   }
   return pages;

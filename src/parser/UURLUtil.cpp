@@ -157,7 +157,8 @@ std::string ReplaceStr(std::string_view S, std::string_view Srch, std::string_vi
 }
 
 std::string URLDecode(std::string_view Src) {
-  if (Src.find_first_of("%+") == npos) return std::string(Src);
+  if (std::none_of(Src.begin(), Src.end(), [](char c) { return c == '%' || c == '+'; }))
+    return std::string(Src);
   // "+" reads as a blank everywhere, also where it stands as a digit of an escape.
   const auto at = [Src](size_t i) { return Src[i] == '+' ? ' ' : Src[i]; };
   std::string result;
@@ -337,6 +338,9 @@ int StrPosUnQuoted(std::string_view Str, const TCharSet& Delim) {
   return static_cast<int>(i);
 }
 
+// The characters with a meaning of their own inside a tag's attribute value.
+constexpr TCharSet AttributeSigns("=\"'+<> ");
+
 std::string ExtractAttributeValue(std::string_view Str, std::string_view AttrName) {
   if (Str.empty() || AttrName.empty()) return {};
   const auto sameAscii = [](char a, char b) {
@@ -383,8 +387,12 @@ std::string ExtractAttributeValue(std::string_view Str, std::string_view AttrNam
         break;
       default:
         if (started1) {
+          // The run of plain characters from here is taken at once.
+          size_t end = i + 1;
+          while (end < Str.size() && !AttributeSigns.Has(Str[end])) ++end;
           started2 = true;
-          value += c;
+          value.append(Str.substr(i, end - i));
+          i = end - 1;
         }
     }
   }
