@@ -1,0 +1,94 @@
+#pragma once
+// The extraction object of one downloaded page: its visible body text, its meta data and the
+// rules that harvest e-mail addresses, phone and fax numbers and links from it. A parser and its
+// regular expressions belong to the one crawl thread that created them.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/RegExpr.h"
+
+namespace UWebParser {
+
+// Pause in milliseconds after each match of the regular-expression loops and between the passes
+// of GetPlainText, so that a long page gives the processor to the other crawl threads. Tests and
+// benchmarks set it to 0.
+inline std::atomic<int> CFG_MatchPauseMs{1};
+
+using TStrings = std::vector<std::string>;
+
+class TWebParser {
+ public:
+  explicit TWebParser(std::string APage);
+  ~TWebParser();
+  TWebParser(const TWebParser&) = delete;
+  TWebParser& operator=(const TWebParser&) = delete;
+
+  // Length limits of the outputs; 0 = no limit.
+  int TitleSize() const { return FTitleSize; }
+  int DescriptionSize() const { return FDescriptionSize; }
+  int KeywordSize() const { return FKeywordSize; }
+  int BodySize() const { return FBodySize; }
+  void SetTitleSize(int AValue) { FTitleSize = AValue; }
+  void SetDescriptionSize(int AValue) { FDescriptionSize = AValue; }
+  void SetKeywordSize(int AValue) { FKeywordSize = AValue; }
+  void SetBodySize(int AValue) { FBodySize = AValue; }
+
+  // The page as the rules see it now (ExtractBody removes comments and scripts from it).
+  const std::string& Page() const { return FPage; }
+
+  // The visible text inside the body, entities decoded, blanks collapsed, cut to BodySize. Deletes
+  // the page's comments and lower-case scripts first; the body and script state carries over to
+  // the next call. Always true.
+  bool ExtractBody(std::string& ABodyText);
+  // Title, description, keywords and last-modified text from the page's META and TITLE tags.
+  // Always true.
+  bool ExtractMetaTag(std::string& ATitle, std::string& ADescription, std::string& AKeywords,
+                      std::string& ALastModified);
+  // Removes every "<script".."</script>" or "<!--".."-->" block from the page.
+  void DeleteJavaScript();
+  void DeleteComment();
+
+  // Decodes numeric references and the common named entities, turns tabs and line ends into
+  // blanks, trims and collapses runs of blanks. Tags stay.
+  static std::string GetPlainText(std::string_view AString);
+
+ private:
+  void OnTag(const std::string& ATag);
+  void OnText(const std::string& AText);
+  // The value of the first of the META patterns that matches, cut to ALimit; '' when none does.
+  std::string MetaValue(std::string_view APattern, int AGroup, int ALimit, bool& AMatched);
+  std::string MetaTitle();
+
+  std::string FPage;
+  std::unique_ptr<platform::TRegExpr> FRegExpr;
+  int FTitleSize = 0;
+  int FDescriptionSize = 0;
+  int FKeywordSize = 0;
+  int FBodySize = 5000;
+  std::string FBodyText;
+  std::string FTag;
+  bool IsBody = false;
+  bool IsScript = false;
+};
+
+// Position in AText (1-based) of the first ASubstr, case-sensitive, in the window from AStartPos
+// up to (not including) AEndPos when AEndPos is positive, else to the end; 0 when none.
+int PosEx(std::string_view ASubstr, std::string_view AText, int AStartPos, int AEndPos);
+// The next "<script".."</script" block (lower case only, nested openers matched) at or after
+// AStartPos, with the one character after its end; an unclosed opener is passed over.
+bool ExtractScript(std::string_view AText, int& APos, int AStartPos, int& ALen);
+// The same for "<!--".."-->".
+bool ExtractComment(std::string_view AText, int& APos, int AStartPos, int& ALen);
+
+// Runs the expression over AText match after match, calling AOnMatch for each, with the pause
+// after each; a text that hits the engine's limits ends the loop with one log line.
+void ForEachMatch(platform::TRegExpr& ARegExpr, std::string_view AText,
+                  const std::function<void()>& AOnMatch);
+// Sleeps CFG_MatchPauseMs.
+void MatchPause();
+
+}  // namespace UWebParser
