@@ -1,15 +1,18 @@
-// Page text: body text, entities and meta data of one page.
+// The page text (body text, entities, meta data) and the extraction rules of one page.
 #include "parser/UWebParser.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
 #include "Generic/ULog.h"
 #include "Generic/UUtils.h"
+#include "parser/UURLUtil.h"
 #include "parser/kxFastHTMLParser.h"
 #include "platform/Cp1252.h"
+#include "platform/StringList.h"
 
 namespace UWebParser {
 namespace {
@@ -376,6 +379,345 @@ bool TWebParser::ExtractMetaTag(std::string& ATitle, std::string& ADescription,
     *value = UUtils::Trim(*value);
   }
   return true;
+}
+
+// ---- Extraction rules ----
+
+namespace {
+
+constexpr std::string_view kEmailPattern =
+    R"(([A-Za-z0-9]([A-Za-z0-9._\-]*[A-Za-z0-9]|()))(@|%40)([A-Za-z0-9]([A-Za-z0-9._\-]*[A-Za-z0-9]|())\.[A-Za-z]+))";
+constexpr std::string_view kMailLinkPattern =
+    R"(<a[^>]*href=["']?mailto:(.*?@.*?)["']?>((.*?))</a>)";
+constexpr std::string_view kUrlPattern =
+    R"(<a[^>]*href=(["']?([fh]t[t]?p[s]?://(([^" />]+)[/]?[^" >]*))["']?)[^>]*>?)";
+constexpr std::string_view kImagePattern = R"(<img src=["']+((.[^'">& ])*)["']+)";
+
+// Hosts that put a search result's address behind a "*" in their redirect links.
+constexpr std::string_view kRedirectHosts[] = {"rds.yahoo.com", "rd.yahoo.com", "srd.yahoo.com"};
+constexpr size_t kRedirectTargetLength = 10240;
+
+bool IsAsciiAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+// A character of the part before or after the "@" of an address.
+bool IsAddressChar(char c) {
+  return IsAsciiAlnum(c) || c == '.' || c == '_' || c == '-';
+}
+
+bool IsBlankOrControl(const std::string& text) {
+  return UUtils::Trim(text).empty();
+}
+
+// Result lists are sorted under the locale case rule and hold no two entries that differ only in
+// letter case; the first one added stays.
+TStrings::iterator LowerBound(TStrings& AList, std::string_view AEntry) {
+  return std::lower_bound(AList.begin(), AList.end(), AEntry,
+                          [](const std::string& a, std::string_view b) {
+                            return platform::CompareTextLocale(a, b) < 0;
+                          });
+}
+
+void AddSorted(TStrings& AList, std::string AEntry) {
+  const auto at = LowerBound(AList, AEntry);
+  if (at == AList.end() || platform::CompareTextLocale(*at, AEntry) != 0) {
+    AList.insert(at, std::move(AEntry));
+  }
+}
+
+TStrings::iterator FindSorted(TStrings& AList, std::string_view AEntry) {
+  const auto at = LowerBound(AList, AEntry);
+  return at != AList.end() && platform::CompareTextLocale(*at, AEntry) == 0 ? at : AList.end();
+}
+
+// A keyword list tested as one pattern, its entries joined with "|". Blank entries are left out
+// (a blank line would match every text), so a list of blank lines is an empty list. Compiled at
+// the first test and then reused for every match of the rule.
+class TKeywordPattern {
+ public:
+  explicit TKeywordPattern(const TStrings& AKeywords) {
+    for (const std::string& keyword : AKeywords) {
+      if (IsBlankOrControl(keyword)) continue;
+      if (!FEmpty) FPattern += '|';
+      FPattern += keyword;
+      FEmpty = false;
+    }
+  }
+  bool Empty() const { return FEmpty; }
+  const std::string& Pattern() const { return FPattern; }
+  bool Matches(std::string_view AText) {
+    if (!FRegExpr) {
+      FRegExpr = platform::GetRegExpr();
+      FRegExpr->SetExpression(FPattern);
+    }
+    const bool found = FRegExpr->Exec(AText);
+    LogLimit(*FRegExpr);
+    return found;
+  }
+  bool Contained(std::string_view AText) { return FEmpty || Matches(AText); }
+  bool NotContained(std::string_view AText) { return FEmpty || !Matches(AText); }
+
+ private:
+  std::string FPattern;
+  bool FEmpty = true;
+  std::unique_ptr<platform::TRegExpr> FRegExpr;
+};
+
+// Trimmed, without tabs and line ends, runs of blanks made one.
+std::string CleanFound(std::string_view text) {
+  std::string clean;
+  for (char c : UUtils::Trim(text)) {
+    if (c != '\t' && c != '\r' && c != '\n') clean += c;
+  }
+  return CollapseBlanks(clean);
+}
+
+// The prefix words of comma text as alternatives of one group: "(Phone|Tel[.])".
+std::string PrefixGroup(std::string_view APrefixes) {
+  return "(" + ReplaceAll(UUtils::PrepareForRegExp(APrefixes, true), ",", "|") + ")";
+}
+
+// One character that is none of the characters of the fax prefix words, "(", ")" and "|": every
+// character escaped, so that prefixes such as "Fax." or "Tel-Fax" stay a valid bracket.
+std::string FaxBracket(std::string_view AFaxPrefixes) {
+  std::string chars = "()|";
+  for (char c : AFaxPrefixes) {
+    if (c != '*') chars += c == ',' ? '|' : c;
+  }
+  std::string bracket = "[^";
+  for (unsigned char c : chars) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+    bracket += escaped;
+  }
+  return bracket + "]";
+}
+
+// The four number shapes with area code or "+", at least ANumberCount digits, blanks or hyphens
+// after the code.
+std::string NumberShapes(int ANumberCount) {
+  const std::string n = std::to_string(ANumberCount);
+  return R"([+]\d+[- ]*[(]\d+[)][\d- ]{)" + n + R"(,}\d|\d+[- ]*[(]\d+[)][\d- ]{)" + n +
+         R"(,}\d|[+]\d+[\d-]{)" + n + R"(,}\d|[(]\d+[)][\d-]{)" + n + R"(,}\d)";
+}
+
+// Adds the entry of every number that the pattern finds in the body text and the keywords let
+// through.
+void FindNumbers(platform::TRegExpr& ARegExpr, const std::string& APattern, std::string_view ABody,
+                 int ANumberGroup, int APrefixGroup, TKeywordPattern& AKeywords, TStrings& AList) {
+  ARegExpr.SetExpression(APattern);
+  ForEachMatch(ARegExpr, ABody, [&] {
+    const std::string entry = TWebParser::CorrectFoundString(
+        ARegExpr.MatchView(ANumberGroup),
+        APrefixGroup < 0 ? std::string_view() : ARegExpr.MatchView(APrefixGroup));
+    if (AKeywords.Contained(entry)) AddSorted(AList, entry);
+  });
+}
+
+}  // namespace
+
+std::string CastUrl(std::string_view AUrl) {
+  const size_t star = AUrl.find('*');
+  if (star != std::string_view::npos) {
+    for (std::string_view host : kRedirectHosts) {
+      if (Contains(AUrl, host)) return std::string(AUrl.substr(star + 1, kRedirectTargetLength));
+    }
+  }
+  return std::string(AUrl);
+}
+
+std::string GetHREFHost(std::string_view AUrl) {
+  return UUtils::IncludeHeadingHTTP(UURLUtil::THREF(std::string(AUrl)).Host());
+}
+
+bool TWebParser::StringContainKeywords(std::string_view AString, const TStrings& AKeywords) {
+  return TKeywordPattern(AKeywords).Contained(AString);
+}
+
+bool TWebParser::StringNotContainKeywords(std::string_view AString, const TStrings& AKeywords) {
+  return TKeywordPattern(AKeywords).NotContained(AString);
+}
+
+bool TWebParser::CheckPage(const TStrings& AKeywords, bool AndCondition, TStrings& AKeywords1) {
+  AKeywords1.clear();
+  if (!AndCondition) {
+    const TKeywordPattern keywords(AKeywords);
+    if (keywords.Empty()) return true;
+    FRegExpr->SetExpression("(" + keywords.Pattern() + ")");
+    const bool found = FRegExpr->Exec(FPage);
+    LogLimit(*FRegExpr);
+    if (found) AKeywords1.push_back(FRegExpr->Match(0));
+    return found;
+  }
+  for (const std::string& keyword : AKeywords) {
+    if (IsBlankOrControl(keyword)) continue;
+    FRegExpr->SetExpression(keyword);
+    const bool found = FRegExpr->Exec(FPage);
+    LogLimit(*FRegExpr);
+    if (!found) {
+      AKeywords1.clear();
+      return false;
+    }
+    AKeywords1.push_back(keyword);
+  }
+  return true;
+}
+
+bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& ANotContainKeywords,
+                              TStrings& AList) {
+  AList.clear();
+  TKeywordPattern contain(AContainKeywords), notContain(ANotContainKeywords);
+  // Every address has an "@" or "%40" right after a run of address characters, and can only
+  // start in that run at its first letter or digit. So the pattern is tried once, anchored there,
+  // for each separator: the matches of a search over the whole page, without its cost on long
+  // runs of letters.
+  const std::string_view page = FPage;
+  FRegExpr->SetExpression(kEmailPattern);
+  FRegExpr->SetInput(page);
+  size_t offset = 0, at = page.find('@'), percent = page.find("%40");
+  while (true) {
+    if (at < offset) at = page.find('@', offset);
+    if (percent < offset) percent = page.find("%40", offset);
+    const size_t separator = std::min(at, percent);
+    if (separator == std::string_view::npos) break;
+    size_t start = separator;
+    while (start > offset && IsAddressChar(page[start - 1])) --start;
+    while (start < separator && !IsAsciiAlnum(page[start])) ++start;
+    if (start < separator && FRegExpr->ExecPos(start + 1, true)) {
+      const std::string_view found = FRegExpr->MatchView(0);
+      if (contain.Contained(found) && notContain.NotContained(found)) {
+        AddSorted(AList, ReplaceAll(found, "%40", "@"));
+      }
+      offset = FRegExpr->MatchPos(0) - 1 + found.size();
+      MatchPause();
+    } else if (FRegExpr->LimitHit()) {
+      break;
+    } else {
+      offset = separator + 1;
+    }
+  }
+  LogLimit(*FRegExpr);
+
+  if (!AList.empty()) {
+    // Names from mail links. Every match ends in "</a>": the search stops at the last one.
+    FRegExpr->SetExpression(kMailLinkPattern);
+    ForEachMatch(*FRegExpr, UpToLast(FPage, "</a>"), [&] {
+      const std::string address = FRegExpr->Match(1);
+      const auto entry = FindSorted(AList, address);
+      if (entry == AList.end()) return;
+      TWebParser link("<body>" + ReplaceAll(FRegExpr->MatchView(2), "mailto:", "", true) +
+                      "</body>");
+      std::string name;
+      link.ExtractBody(name);
+      if (name.empty() || platform::SameTextLocale(ReplaceAll(name, " ", ""), address)) return;
+      AList.erase(entry);
+      AddSorted(AList, address + "," + name);
+    });
+  }
+
+  for (std::string& entry : AList) {
+    if (!Contains(entry, ",")) entry += "," + UUtils::Csv(entry, 0, "@");
+  }
+  return !AList.empty();
+}
+
+std::string TWebParser::CorrectFoundString(std::string_view AString, std::string_view APrefix) {
+  const std::string number = CleanFound(AString);
+  std::string digits;
+  for (char c : number) {
+    if (c != ' ' && c != '(' && c != ')' && c != '-' && c != '+') digits += c;
+  }
+  return number + "," + digits + "," + CleanFound(APrefix);
+}
+
+bool TWebParser::ExtractPhone(int ANumberCount, const TStrings& AKeywords, TStrings& AList,
+                              std::string_view APhonePrefixes, std::string_view AFaxPrefixes) {
+  std::string body;
+  ExtractBody(body);
+  AList.clear();
+  const std::string phonePrefix =
+      ReplaceAll(ReplaceAll(PrefixGroup(APhonePrefixes), " ", R"([\s]+)"), "\"", "");
+  TKeywordPattern keywords(AKeywords);
+  FindNumbers(*FRegExpr, "(" + NumberShapes(ANumberCount) + R"()|[+]\d+\s*\d+\s*[-]*\s*\d+\s*\d+)",
+              body, 0, -1, keywords, AList);
+  FindNumbers(*FRegExpr, phonePrefix + R"([:-\s]+([(]?\d*[)]?[\s]+[\d- ]{6,}\d))", body, 2, 1,
+              keywords, AList);
+  FindNumbers(*FRegExpr, phonePrefix + FaxBracket(AFaxPrefixes) + R"((\d+[-]?[\d-]{6,}\d))", body,
+              2, 1, keywords, AList);
+  return !AList.empty();
+}
+
+bool TWebParser::ExtractFax(int ANumberCount, const TStrings& AKeywords, TStrings& AList,
+                            std::string_view AFaxPrefixes) {
+  std::string body;
+  ExtractBody(body);
+  AList.clear();
+  const std::string faxPrefix = PrefixGroup(AFaxPrefixes);
+  TKeywordPattern keywords(AKeywords);
+  FindNumbers(*FRegExpr, faxPrefix + R"([:\s-]+()" + NumberShapes(ANumberCount) + ")", body, 2, 1,
+              keywords, AList);
+  FindNumbers(*FRegExpr, faxPrefix + R"([:\s-]+([(]?\d*[)]?[\s]?[\d- ]{6,}\d))", body, 2, 1,
+              keywords, AList);
+  FindNumbers(*FRegExpr, faxPrefix + R"([ ](\d+[-]?[\d-]{6,}\d))", body, 2, 1, keywords, AList);
+  return !AList.empty();
+}
+
+bool TWebParser::ExtractUrl(bool ABase, TStrings& AList) {
+  AList.clear();
+  FRegExpr->SetExpression(kUrlPattern);
+  ForEachMatch(*FRegExpr, FPage, [&] {
+    std::string_view address = FRegExpr->MatchView(3);
+    // A link opened with a single quote ends before the next one (the pattern's address part
+    // stops only at a double quote, a blank or a ">").
+    if (FRegExpr->MatchView(1).starts_with('\'')) address = address.substr(0, address.find('\''));
+    const std::string entry = UUtils::IncludeHeadingHTTP(UURLUtil::URLDecode(CastUrl(address)));
+    AddSorted(AList, ABase ? GetHREFHost(entry) : entry);
+  });
+  return !AList.empty();
+}
+
+std::string TWebParser::GetImageLink(std::string_view ABase, std::string_view AUrl,
+                                     std::string_view ALink) {
+  int count = 0;  // GetBackCount
+  while (ALink.starts_with("../")) {
+    ALink.remove_prefix(3);
+    ++count;
+  }
+  if (count == 0) return std::string(ALink);
+  std::string folder(AUrl.substr(std::min(ABase.size(), AUrl.size())));
+  auto dropLast = [&folder] {
+    const size_t slash = folder.rfind('/');
+    folder.erase(slash == std::string::npos ? 0 : slash);
+  };
+  dropLast();  // the document
+  for (int i = 0; i < count; ++i) dropLast();
+  return folder.empty() ? std::string(ALink) : folder + "/" + std::string(ALink);
+}
+
+bool TWebParser::ExtractImageUrl(std::string_view AExt, TStrings& AList, std::string AUrlBase,
+                                 std::string_view AUrl) {
+  TStrings extensions;
+  if (!AExt.empty()) {
+    for (std::string& ext : platform::SetCommaText(ReplaceAll(AExt, ";*", ","))) {
+      extensions.push_back(ext.starts_with('*') ? ext.substr(1) : ext);
+    }
+  }
+  if (!AUrlBase.ends_with('/')) AUrlBase += '/';
+  AList.clear();
+  FRegExpr->SetExpression(kImagePattern);
+  ForEachMatch(*FRegExpr, FPage, [&] {
+    std::string_view source = FRegExpr->MatchView(1);
+    if (source.starts_with('/')) source.remove_prefix(1);
+    const bool wanted = std::any_of(extensions.begin(), extensions.end(),
+                                    [&](auto& ext) { return UUtils::EndsOn(source, ext); });
+    if (!wanted) return;
+    if (UUtils::StartsFrom(source, "htt")) {
+      AddSorted(AList, std::string(source));
+    } else {
+      AddSorted(AList, AUrlBase + GetImageLink(AUrlBase, AUrl, source));
+    }
+  });
+  return !AList.empty();
 }
 
 }  // namespace UWebParser

@@ -56,6 +56,40 @@ class TWebParser {
   // blanks, trims and collapses runs of blanks. Tags stay.
   static std::string GetPlainText(std::string_view AString);
 
+  // Extraction rules. Keyword lists hold regular expressions tested as one pattern, their
+  // non-blank entries joined with "|"; an invalid one raises platform::ERegExpr. Result lists
+  // come back sorted (locale case rule) without duplicates unless a rule says otherwise.
+
+  // Whether the page holds the keywords: any of them (their match goes to AKeywords1), or with
+  // AndCondition every one (each goes to AKeywords1 as written; none when one is missing).
+  bool CheckPage(const TStrings& AKeywords, bool AndCondition, TStrings& AKeywords1);
+  // True for an empty list, else whether the joined pattern matches (does not match) AString.
+  bool StringContainKeywords(std::string_view AString, const TStrings& AKeywords);
+  bool StringNotContainKeywords(std::string_view AString, const TStrings& AKeywords);
+  // E-mail entries "address,name" of the page as it stands now; the name is the text of a mail
+  // link to the address, else the address's part before "@". AList is left in sorted order but
+  // unsorted, so that the caller may replace entries in place.
+  bool ExtractEmail(const TStrings& AContainKeywords, const TStrings& ANotContainKeywords,
+                    TStrings& AList);
+  // Phone and fax entries "number,digits,prefix" of the body text (ExtractBody runs again).
+  // The prefix texts are comma-separated prefix words.
+  bool ExtractPhone(int ANumberCount, const TStrings& AKeywords, TStrings& AList,
+                    std::string_view APhonePrefixes, std::string_view AFaxPrefixes);
+  bool ExtractFax(int ANumberCount, const TStrings& AKeywords, TStrings& AList,
+                  std::string_view AFaxPrefixes);
+  // The entry of a number found after APrefix: cleaned number, its digits, cleaned prefix.
+  static std::string CorrectFoundString(std::string_view AString, std::string_view APrefix);
+  // The anchors' http, https and ftp links as "http://" addresses; with ABase their hosts only.
+  bool ExtractUrl(bool ABase, TStrings& AList);
+  // Image sources whose extension is in the filter AExt ("*.gif;*.jpg"), as absolute addresses:
+  // AUrlBase is "http://" and the page's host, AUrl the page's address.
+  bool ExtractImageUrl(std::string_view AExt, TStrings& AList, std::string AUrlBase,
+                       std::string_view AUrl);
+  // ALink without its leading "../", made relative to the folder of AUrl that many levels up
+  // (the part of AUrl after ABase); ALink itself when it has none.
+  static std::string GetImageLink(std::string_view ABase, std::string_view AUrl,
+                                  std::string_view ALink);
+
  private:
   void OnTag(const std::string& ATag);
   void OnText(const std::string& AText);
@@ -83,6 +117,11 @@ int PosEx(std::string_view ASubstr, std::string_view AText, int AStartPos, int A
 bool ExtractScript(std::string_view AText, int& APos, int AStartPos, int& ALen);
 // The same for "<!--".."-->".
 bool ExtractComment(std::string_view AText, int& APos, int AStartPos, int& ALen);
+
+// The address inside a search engine's redirect link (the text after its first "*"), else AUrl.
+std::string CastUrl(std::string_view AUrl);
+// "http://" and the host of AUrl ("http://" alone when it has none).
+std::string GetHREFHost(std::string_view AUrl);
 
 // Runs the expression over AText match after match, calling AOnMatch for each, with the pause
 // after each; a text that hits the engine's limits ends the loop with one log line.

@@ -242,10 +242,15 @@ void TRegExpr::Compile() {
   if (FMatch->Data == nullptr) throw std::bad_alloc();
 }
 
+void TRegExpr::SetInput(std::string_view AInput) {
+  FInput = AInput;
+  FMatched = false;
+  FLimitHit = false;
+}
+
 bool TRegExpr::Exec(std::string_view AInput) {
   Compile();
-  FInput = AInput;
-  FLimitHit = false;
+  SetInput(AInput);
   return Search(0, false);
 }
 

@@ -53,8 +53,10 @@ class TRegExpr {
   // Compiles now (otherwise the first Exec does); raises ERegExpr on an invalid pattern.
   void Compile();
 
-  // Searches AInput from its start. The text is not copied: it must stay alive and unchanged
-  // while ExecNext runs and matches are read.
+  // The text to search. It is not copied: it must stay alive and unchanged while searches run
+  // and matches are read.
+  void SetInput(std::string_view AInput);
+  // Searches AInput (which becomes the text) from its start.
   bool Exec(std::string_view AInput);
   // Searches on after the last match (one character further after an empty match).
   bool ExecNext();

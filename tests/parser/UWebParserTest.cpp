@@ -236,3 +236,269 @@ TEST_F(PageText, TitleUnderALimitIsDecodedOnce) {
 }
 
 }  // namespace
+
+// ---- Extraction rules ----
+
+namespace {
+
+using UWebParser::TStrings;
+
+class ExtractionRules : public testing::Test {
+ protected:
+  void SetUp() override { UWebParser::CFG_MatchPauseMs = 0; }
+  void TearDown() override { UWebParser::CFG_MatchPauseMs = 1; }
+
+  static TStrings Emails(const std::string& page, const TStrings& contain = {},
+                         const TStrings& notContain = {}) {
+    TWebParser parser(page);
+    TStrings list{"stale"};
+    const bool found = parser.ExtractEmail(contain, notContain, list);
+    EXPECT_EQ(found, !list.empty());
+    return list;
+  }
+  static TStrings Phones(const std::string& body, int count = 7, const TStrings& keywords = {},
+                         const char* phonePrefixes = "Phone,Tel", const char* faxPrefixes = "Fax") {
+    TWebParser parser("<body>" + body + "</body>");
+    TStrings list{"stale"};
+    const bool found = parser.ExtractPhone(count, keywords, list, phonePrefixes, faxPrefixes);
+    EXPECT_EQ(found, !list.empty());
+    return list;
+  }
+  static TStrings Faxes(const std::string& body, const char* faxPrefixes = "Fax",
+                        const TStrings& keywords = {}) {
+    TWebParser parser("<body>" + body + "</body>");
+    TStrings list{"stale"};
+    const bool found = parser.ExtractFax(7, keywords, list, faxPrefixes);
+    EXPECT_EQ(found, !list.empty());
+    return list;
+  }
+  static TStrings Urls(const std::string& page, bool base = false) {
+    TWebParser parser(page);
+    TStrings list{"stale"};
+    const bool found = parser.ExtractUrl(base, list);
+    EXPECT_EQ(found, !list.empty());
+    return list;
+  }
+  static TStrings Images(const std::string& page, const char* ext = "*.gif",
+                         const char* url = "http://host/dir/sub/page.html") {
+    TWebParser parser(page);
+    TStrings list{"stale"};
+    const bool found = parser.ExtractImageUrl(ext, list, "http://host", url);
+    EXPECT_EQ(found, !list.empty());
+    return list;
+  }
+};
+
+TEST_F(ExtractionRules, EmailsAreListedWithTheirNames) {
+  struct Case {
+    std::string page;
+    TStrings entries;
+  };
+  const Case cases[] = {
+      {"write to info@host.com today", {"info@host.com,info"}},
+      {"sales%40host.com", {"sales@host.com,sales"}},
+      {"SALES%40Host.Com and sales@host.com", {"SALES@Host.Com,SALES"}},
+      {"b@h.com a@h.com first.last-1@sub.host.co.uk",
+       {"a@h.com,a", "b@h.com,b", "first.last-1@sub.host.co.uk,first.last-1"}},
+      {"a@b a.@h.com -@h.com", {}},
+      {"x@y.com@z.org .-_x@y.com", {"x@y.com,x"}},
+      {R"(<a href="mailto:info@host.com">Sales Team</a>)", {"info@host.com,Sales Team"}},
+      {R"(<a href='mailto:info@host.com'><b>Jos&eacute;</b> mailto:x</a>)",
+       {"info@host.com,Jos\xE9 x"}},
+      {"<A HREF=MAILTO:a@h.com>Smith, John</A>", {"a@h.com,Smith, John"}},
+      // A link whose text is the address (blanks and case aside) names nothing.
+      {R"(<a href="mailto:info@host.com">INFO @host.com</a>)", {"info@host.com,info"}},
+      // The looked-up text holds the query, which is not in the list.
+      {R"(<a href="mailto:info@host.com?subject=x">Sales</a>)", {"info@host.com,info"}},
+      {R"(<a href="mailto:a@h.com">First</a> <a href="mailto:a@h.com">Second</a>)",
+       {"a@h.com,First"}},
+      {R"(<a href="mailto:a@h.com"></a>)", {"a@h.com,a"}},
+      {"no address at all", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Emails(c.page), c.entries) << c.page;
+}
+
+TEST_F(ExtractionRules, EmailsInScriptsCountUntilTheBodyTextIsTaken) {
+  TWebParser parser("x<script>var m = 'js@host.com';</script>y");
+  TStrings list;
+  EXPECT_TRUE(parser.ExtractEmail({}, {}, list));
+  EXPECT_EQ(list, TStrings{"js@host.com,js"});
+  std::string body;
+  parser.ExtractBody(body);
+  EXPECT_FALSE(parser.ExtractEmail({}, {}, list));
+  EXPECT_TRUE(list.empty());
+}
+
+TEST_F(ExtractionRules, EmailKeywordListsFilterTheRawMatch) {
+  const std::string page = "a@host.com b@spamhost.com c@other.com d%40host.com";
+  EXPECT_EQ(Emails(page, {"host"}, {"spam"}), (TStrings{"a@host.com,a", "d@host.com,d"}));
+  EXPECT_EQ(Emails(page, {"%40"}), TStrings{"d@host.com,d"});
+  EXPECT_EQ(Emails(page, {"other", "^b"}), (TStrings{"b@spamhost.com,b", "c@other.com,c"}));
+  // Blank entries are left out: a list of them lets everything through.
+  EXPECT_EQ(Emails(page, {"", "  "}, {""}).size(), 4u);
+  EXPECT_EQ(Emails(page, {"", "other"}), TStrings{"c@other.com,c"});
+  EXPECT_THROW(Emails(page, {"(host"}), platform::ERegExpr);
+}
+
+TEST_F(ExtractionRules, KeywordTestsJoinTheListAsOnePattern) {
+  TWebParser parser("");
+  EXPECT_TRUE(parser.StringContainKeywords("anything", {}));
+  EXPECT_TRUE(parser.StringNotContainKeywords("anything", {"\r", ""}));
+  EXPECT_TRUE(parser.StringContainKeywords("Web Design", {"shop", "web\\s+design"}));
+  EXPECT_FALSE(parser.StringContainKeywords("web", {"shop", "cart"}));
+  EXPECT_FALSE(parser.StringNotContainKeywords("my cart", {"shop", "cart"}));
+  EXPECT_THROW(parser.StringContainKeywords("x", {"[x"}), platform::ERegExpr);
+}
+
+TEST_F(ExtractionRules, CheckPageInAndAndOrMode) {
+  TWebParser parser("<p>Shop here for web design</p>");
+  TStrings found{"stale"};
+  EXPECT_FALSE(parser.CheckPage({"shop", "cart"}, true, found));
+  EXPECT_TRUE(found.empty());
+  EXPECT_TRUE(parser.CheckPage({"shop", "cart"}, false, found));
+  EXPECT_EQ(found, TStrings{"Shop"});
+  EXPECT_TRUE(parser.CheckPage({"SHOP", "", "web design"}, true, found));
+  EXPECT_EQ(found, (TStrings{"SHOP", "web design"}));
+  EXPECT_TRUE(parser.CheckPage({"cart", "web design"}, false, found));
+  EXPECT_EQ(found, TStrings{"web design"});
+  EXPECT_FALSE(parser.CheckPage({"cart"}, false, found));
+  EXPECT_TRUE(found.empty());
+}
+
+TEST_F(ExtractionRules, PhonesAreFoundWithAndWithoutPrefixWords) {
+  struct Case {
+    std::string body;
+    TStrings entries;
+  };
+  const Case cases[] = {
+      {"Tel: (555) 123-4567", {"(555) 123-4567,5551234567,Tel"}},          // after a prefix
+      {"call +1 (800) 555-0199 now", {"+1 (800) 555-0199,18005550199,"}},  // no prefix
+      {"Phone:\t 800   555-0199", {"800 555-0199,8005550199,Phone"}},
+      {"TEL/5551234567", {"5551234567,5551234567,TEL"}},  // prefix and one character
+      // Two stages give two entries when the prefix fields differ.
+      {"Tel+15551234567", {"+15551234567,15551234567,", "15551234567,15551234567,Tel"}},
+      {"(555)123-4567", {"(555)123-4567,5551234567,"}},
+      {"+49 30 1234 5678", {"+49 30 1234 5678,493012345678,"}},
+      {"Fax.5551234567 12345 1-2-3", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Phones(c.body), c.entries) << c.body;
+}
+
+TEST_F(ExtractionRules, PhoneOptionsShapeTheSearch) {
+  EXPECT_TRUE(Phones("+1 (800) 555-0199", 9).empty());  // too few digits after the code
+  EXPECT_EQ(Phones("Tel: 800 555-0199 Tel: 900 555-0199", 7, {"^9"}),
+            TStrings{"900 555-0199,9005550199,Tel"});
+  // Prefix words with blanks match any white space; quotes are dropped.
+  EXPECT_EQ(Phones("Call us\n on: 800 555-0199", 7, {}, "\"Call us on\""),
+            TStrings{"800 555-0199,8005550199,Call us on"});
+  // Fax prefixes holding ".", "-" and "\" keep the bracket valid and exclude their characters.
+  for (const char* body : {"Tel.5551234567", "Tel-5551234567", "Tel\\5551234567"}) {
+    EXPECT_TRUE(Phones(body, 7, {}, "Tel", "Fax.,Tel-Fax,\\").empty()) << body;
+  }
+  EXPECT_EQ(Phones("Tel/5551234567", 7, {}, "Tel", "Fax.,Tel-Fax,\\"),
+            TStrings{"5551234567,5551234567,Tel"});
+}
+
+TEST_F(ExtractionRules, PhonesAreSearchedInTheBodyTextOnly) {
+  const std::string filler(6000, 'x');
+  EXPECT_TRUE(Phones(filler + " Tel: 800 555-0199").empty());
+  TWebParser parser("<head><title>Tel: 800 555-0199</title></head><body>" + filler +
+                    " Tel: 900 555-0199</body>");
+  parser.SetBodySize(0);
+  TStrings list;
+  EXPECT_TRUE(parser.ExtractPhone(7, {}, list, "Tel", "Fax"));
+  EXPECT_EQ(list, TStrings{"900 555-0199,9005550199,Tel"});
+}
+
+TEST_F(ExtractionRules, FaxesAreFoundAfterTheirPrefixWords) {
+  struct Case {
+    std::string body;
+    const char* prefixes;
+    TStrings entries;
+  };
+  const Case cases[] = {
+      {"Fax: +1 (800) 555-0199", "Fax", {"+1 (800) 555-0199,18005550199,Fax"}},
+      {"Fax: 555-123-4567", "Fax", {"555-123-4567,5551234567,Fax"}},
+      {"fax 5551234567", "Fax", {"5551234567,5551234567,fax"}},
+      {"Tel-Fax: 555-123-4567", "Fax.,Tel-Fax", {"555-123-4567,5551234567,Tel-Fax"}},
+      {"Fax. 555 1234567", "*Fax.*", {"555 1234567,5551234567,Fax."}},
+      {"\\ 5551234567", "\\", {"5551234567,5551234567,\\"}},
+      {"Tel: 555-123-4567", "Fax", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Faxes(c.body, c.prefixes), c.entries) << c.body;
+  EXPECT_TRUE(Faxes("Fax: 555-123-4567", "Fax", {"999"}).empty());
+}
+
+TEST_F(ExtractionRules, InvalidPrefixWordsRaise) {
+  TWebParser parser("<body>Fax: 555-123-4567</body>");
+  TStrings list;
+  EXPECT_THROW(parser.ExtractFax(7, {}, list, "Fax("), platform::ERegExpr);
+}
+
+TEST_F(ExtractionRules, FoundNumbersAreCleaned) {
+  EXPECT_EQ(TWebParser::CorrectFoundString("  (555)\t 123-\r\n4567 ", " Tel\t "),
+            "(555) 123-4567,5551234567,Tel");
+  EXPECT_EQ(TWebParser::CorrectFoundString("+1    800", ""), "+1 800,1800,");
+}
+
+TEST_F(ExtractionRules, AnchorLinksBecomeHttpAddresses) {
+  struct Case {
+    std::string page;
+    TStrings entries;
+  };
+  const Case cases[] = {
+      {"<a href='https://host/x?a=1'>", {"http://host/x?a=1"}},
+      {"<a href='https://host/x' title='y'>", {"http://host/x"}},
+      {R"(<a class=x href="http://Host/a%20b+c.html">)", {"http://Host/a b c.html"}},
+      {"<A HREF=ftp://files/x.zip>", {"http://files/x.zip"}},
+      {R"(<a href="/relative"><a href="mailto:x@y.com">)", {}},
+      {R"(<a href="http://host/A"><a href="http://HOST/a">)", {"http://host/A"}},
+      {R"(<a href="http://rd.yahoo.com/r/*http://target.com/p">)", {"http://target.com/p"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Urls(c.page), c.entries) << c.page;
+  EXPECT_EQ(Urls("<a href='https://host/x?a=1'>", true), TStrings{"http://host"});
+}
+
+TEST_F(ExtractionRules, RedirectLinksAndHosts) {
+  EXPECT_EQ(UWebParser::CastUrl("rds.yahoo.com/abc/*http://t.com/p*q"), "http://t.com/p*q");
+  EXPECT_EQ(UWebParser::CastUrl("host.com/a*b"), "host.com/a*b");
+  EXPECT_EQ(UWebParser::CastUrl("rds.yahoo.com/abc"), "rds.yahoo.com/abc");
+  EXPECT_EQ(UWebParser::GetHREFHost("ftp://user:pw@files:21/x"), "http://files");
+  EXPECT_EQ(UWebParser::GetHREFHost("page.html"), "http://");
+}
+
+TEST_F(ExtractionRules, ImageLinksAreMadeAbsolute) {
+  struct Case {
+    std::string page;
+    const char* ext;
+    TStrings entries;
+  };
+  const Case cases[] = {
+      {"<img src='/pics/logo.gif'>", "*.gif", {"http://host/pics/logo.gif"}},
+      {"<img src='a.gif'>", "*.gif", {}},  // an odd number of characters is not found
+      {R"(<img src="../img/abc.gif">)", "*.gif", {"http://host/dir/img/abc.gif"}},
+      {R"(<img src="http://cdn/x/pic.JPG"><img src="/pics/logo.png">)",
+       "*.gif;*.jpg",
+       {"http://cdn/x/pic.JPG"}},
+      {"<img src='/pics/logo.gif'>", "", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Images(c.page, c.ext), c.entries) << c.page;
+}
+
+TEST_F(ExtractionRules, ImageLinksClimbOneFolderPerParentStep) {
+  struct Case {
+    const char *url, *link, *expected;
+  };
+  const Case cases[] = {
+      {"http://host/dir/sub/page.html", "../a.gif", "dir/a.gif"},
+      {"http://host/dir/sub/page.html", "../../a.gif", "a.gif"},
+      {"http://host/dir/sub/page.html", "../../../a.gif", "a.gif"},
+      {"http://host/dir/sub/page.html", "x/a.gif", "x/a.gif"},
+      {"http://host/page.html", "../a.gif", "a.gif"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TWebParser::GetImageLink("http://host/", c.url, c.link), c.expected) << c.link;
+  }
+}
+
+}  // namespace
