@@ -2,6 +2,8 @@
 // file in it is one page) or, when that is unset, at least 20 MB of generated, varied HTML.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "parser/UHTTPDocument.h"
+#include "parser/UWebParser.h"
 
 namespace {
 
@@ -148,6 +151,75 @@ void BM_LinkScan(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages.size());
 }
 BENCHMARK(BM_LinkScan)->Unit(benchmark::kMillisecond);
+
+// Everything the crawl takes from one page: its links, meta data, body text, e-mails, phones and
+// faxes.
+void ParseWholePage(const std::string& page) {
+  UHTTPDocument::THTTPDocument doc;
+  doc.HTML = page;
+  doc.Parse();
+  benchmark::DoNotOptimize(doc.HREFList().Count());
+  UWebParser::TWebParser parser(page);
+  UWebParser::TStrings list;
+  std::string title, description, keywords, updated;
+  parser.ExtractUrl(false, list);
+  parser.ExtractImageUrl("*.gif;*.jpg", list, "http://www.site.com",
+                         "http://www.site.com/a/b.html");
+  parser.ExtractMetaTag(title, description, keywords, updated);
+  parser.ExtractEmail({}, {}, list);
+  parser.ExtractPhone(7, {}, list, "Phone,Tel", "Fax");
+  parser.ExtractFax(7, {}, list, "Fax");
+  benchmark::DoNotOptimize(list);
+}
+
+// Reports the slowest page per byte against the median page (best of three runs each).
+double WorstToMedianPerByte(const std::vector<std::string>& pages) {
+  std::vector<double> perByte;
+  for (const std::string& page : pages) {
+    double best = 1e30;
+    for (int run = 0; run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      ParseWholePage(page);
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      best = std::min(best, took.count());
+    }
+    perByte.push_back(best / static_cast<double>(std::max<size_t>(page.size(), 1)));
+  }
+  std::sort(perByte.begin(), perByte.end());
+  return perByte.back() / perByte[perByte.size() / 2];
+}
+
+void BM_WholePage(benchmark::State& state) {
+  UWebParser::CFG_MatchPauseMs = 0;
+  const auto& pages = Corpus();
+  for (auto _ : state) {
+    for (const std::string& page : pages) ParseWholePage(page);
+  }
+  state.SetBytesProcessed(state.iterations() * CorpusBytes());
+  state.counters["pages"] = static_cast<double>(pages.size());
+  state.counters["worst_vs_median_per_byte"] = WorstToMedianPerByte(pages);
+}
+BENCHMARK(BM_WholePage)->Unit(benchmark::kMillisecond);
+
+// Pages that would make a plain search slow, for the e-mail rule: 1 MB of letters (0), the same
+// ending in "@" (1), and a mail link that is never closed before 1 MB of text with addresses (2).
+void BM_HostilePage(benchmark::State& state) {
+  UWebParser::CFG_MatchPauseMs = 0;
+  std::string page(1 << 20, 'a');
+  if (state.range(0) == 1) page += "@";
+  if (state.range(0) == 2) {
+    page = "<a href=\"mailto:x@y.com\">";
+    while (page.size() < (1 << 20)) page += "text a@b.com <b>x</b> ";
+  }
+  for (auto _ : state) {
+    UWebParser::TWebParser parser(page);
+    UWebParser::TStrings list;
+    parser.ExtractEmail({}, {}, list);
+    benchmark::DoNotOptimize(list);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_HostilePage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

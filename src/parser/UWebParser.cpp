@@ -21,31 +21,44 @@ bool Contains(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;
 }
 
+// Position of the first "what" at or after from, ASCII letter case ignored; npos when none.
+size_t FindNoCase(std::string_view text, std::string_view what, size_t from = 0) {
+  const char lower = static_cast<char>(platform::LowerCharAscii(what.front()));
+  const char upper = static_cast<char>(platform::UpperCharAscii(what.front()));
+  while (from + what.size() <= text.size()) {
+    const char both[] = {lower, upper};
+    const size_t at = lower == upper ? text.find(lower, from)
+                                     : text.find_first_of(std::string_view(both, 2), from);
+    if (at == std::string_view::npos || at + what.size() > text.size()) break;
+    if (platform::SameTextAscii(text.substr(at, what.size()), what)) return at;
+    from = at + 1;
+  }
+  return std::string_view::npos;
+}
+
 // Every occurrence of what (exact, or ASCII letter case ignored) replaced, left to right.
 std::string ReplaceAll(std::string_view text, std::string_view what, std::string_view with,
                        bool ignoreCase = false) {
+  auto find = [&](size_t from) {
+    return ignoreCase ? FindNoCase(text, what, from) : text.find(what, from);
+  };
+  size_t at = find(0);
+  if (at == std::string_view::npos) return std::string(text);
   std::string out;
+  out.reserve(text.size());
   size_t from = 0;
-  while (from + what.size() <= text.size()) {
-    size_t at = std::string_view::npos;
-    if (!ignoreCase) {
-      at = text.find(what, from);
-    } else {
-      for (size_t i = from; i + what.size() <= text.size(); ++i) {
-        if (platform::SameTextAscii(text.substr(i, what.size()), what)) {
-          at = i;
-          break;
-        }
-      }
-    }
-    if (at == std::string_view::npos) break;
+  for (; at != std::string_view::npos; at = find(from)) {
     out.append(text, from, at - from);
     out += with;
     from = at + what.size();
   }
-  if (from == 0) return std::string(text);
   out.append(text, from);
   return out;
+}
+
+// The same in place; the text is left alone when it holds no occurrence.
+void Replace(std::string& text, std::string_view what, std::string_view with) {
+  if (text.find(what) != std::string::npos) text = ReplaceAll(text, what, with);
 }
 
 bool IsDigit(int c) {
@@ -64,51 +77,47 @@ char ReferenceChar(std::string_view digits) {
 
 // Decodes "&#digits;" (ASemicolon) or "&#digits" references with the result of replacing the
 // leftmost reference again and again from the text's start, where a decoded character can form a
-// new reference with the text around it ('&#38;#65;' gives 'A'), in one pass: each character is
-// appended to the output, which tracks where an unfinished reference ("&", "&#", "&#12") began.
+// new reference with the text around it ('&#38;#65;' gives 'A'), in one pass. The output keeps the
+// starts of its unfinished references ("&", "&#", "&#12"): a "&" puts the one before it aside,
+// and decoding that "&" brings it back; any other character that does not continue the last one
+// ends them all.
 std::string DecodeNumericReferences(std::string_view text, bool ASemicolon) {
+  if (text.find("&#") == std::string_view::npos) return std::string(text);
   std::string out;
-  std::vector<int> open;  // open[k]: start of the unfinished reference that out[0..k] ends in
   out.reserve(text.size());
-  open.reserve(text.size());
-  // Characters since the start of the unfinished reference, 0 when there is none.
-  auto openLength = [&] { return open.empty() || open.back() < 0 ? 0 : out.size() - open.back(); };
-  auto withDigits = [&] { return openLength() >= 3; };
-  auto reduce = [&] {
-    const char c = ReferenceChar(std::string_view(out).substr(open.back() + 2));
-    out.resize(open.back());
-    open.resize(out.size());
-    return c;
-  };
+  std::vector<size_t> open;
+  auto openLength = [&] { return open.empty() ? 0 : out.size() - open.back(); };
   std::vector<int> pending;  // characters still to append, the next one last; -1 = end of text
   size_t next = 0;
   while (true) {
     if (pending.empty()) {
-      if (next < text.size()) {
-        pending.push_back(static_cast<unsigned char>(text[next++]));
-      } else if (next == text.size()) {
-        pending.push_back(-1);
-        ++next;
-      } else {
-        break;
+      if (open.empty() && next < text.size() && text[next] != '&') {
+        const size_t amp = std::min(text.find('&', next), text.size());
+        out.append(text, next, amp - next);
+        next = amp;
+        continue;
       }
+      if (next > text.size()) break;
+      pending.push_back(next < text.size() ? static_cast<unsigned char>(text[next]) : -1);
+      ++next;
     }
     const int c = pending.back();
-    if (ASemicolon ? c == ';' && withDigits() : !IsDigit(c) && withDigits()) {
-      if (ASemicolon) pending.pop_back();
-      pending.push_back(static_cast<unsigned char>(reduce()));
+    if (openLength() >= 3 && (ASemicolon ? c == ';' : !IsDigit(c))) {
+      const char decoded = ReferenceChar(std::string_view(out).substr(open.back() + 2));
+      out.resize(open.back());
+      open.pop_back();
+      if (ASemicolon) pending.pop_back();  // the ";" belongs to the reference
+      pending.push_back(static_cast<unsigned char>(decoded));
       continue;
     }
     pending.pop_back();
     if (c < 0) continue;
-    int start = -1;
     if (c == '&') {
-      start = static_cast<int>(out.size());
-    } else if ((c == '#' && openLength() == 1) || (IsDigit(c) && openLength() >= 2)) {
-      start = open.back();
+      open.push_back(out.size());
+    } else if (!(c == '#' && openLength() == 1) && !(IsDigit(c) && openLength() >= 2)) {
+      open.clear();
     }
     out += static_cast<char>(c);
-    open.push_back(start);
   }
   return out;
 }
@@ -149,12 +158,12 @@ std::string Cut(std::string text, int limit) {
 // of a pattern that ends in that literal lies inside it, and a search that cannot succeed does
 // not scan on to the end of a long page from every start.
 std::string_view UpToLast(std::string_view text, std::string_view what) {
-  for (size_t i = text.size(); i >= what.size(); --i) {
-    if (platform::SameTextAscii(text.substr(i - what.size(), what.size()), what)) {
-      return text.substr(0, i);
-    }
+  size_t last = std::string_view::npos;
+  for (size_t at = FindNoCase(text, what); at != std::string_view::npos;
+       at = FindNoCase(text, what, at + 1)) {
+    last = at;
   }
-  return {};
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + what.size());
 }
 
 void LogLimit(const platform::TRegExpr& ARegExpr) {
@@ -277,7 +286,7 @@ std::string TWebParser::GetPlainText(std::string_view AString) {
   MatchPause();
   text = DecodeNumericReferences(text, false);
   MatchPause();
-  for (const TEntity& entity : kEntities) text = ReplaceAll(text, entity.Found, entity.Replaced);
+  for (const TEntity& entity : kEntities) Replace(text, entity.Found, entity.Replaced);
   text = UUtils::Trim(text);
   MatchPause();
   return Contains(text, "  ") ? CollapseBlanks(text) : text;
@@ -616,7 +625,9 @@ bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& 
   }
 
   for (std::string& entry : AList) {
-    if (!Contains(entry, ",")) entry += "," + UUtils::Csv(entry, 0, "@");
+    if (Contains(entry, ",")) continue;
+    const std::string name = UUtils::Csv(entry, 0, "@");
+    entry.append(1, ',').append(name);
   }
   return !AList.empty();
 }
