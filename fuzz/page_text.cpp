@@ -85,6 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           static_cast<unsigned char>(plain.back()) > ' '));
   if (size <= 2048) Check(plain == TWebParser::GetPlainText(PlainReferences(text)));
 
+  // A body cut to its limit is the start of the whole body's plain text.
+  std::string words;
+  for (char c : text) {
+    if (c != '<' && c != '>' && c != '\0') words += c;
+  }
+  for (int limit : {1, 1 + static_cast<int>(size % 61)}) {
+    TWebParser body("<body>" + words + "</body>");
+    body.SetBodySize(limit);
+    std::string cut;
+    body.ExtractBody(cut);
+    Check(cut == TWebParser::GetPlainText(words).substr(0, limit));
+  }
+
   TWebParser parser(text);
   parser.SetTitleSize(static_cast<int>(size % 7));
   std::string body, title, description, keywords, updated;

@@ -223,6 +223,7 @@ constexpr int kCommentTail = 3;
 // Removes every block from AText: after a block, the search goes on where it began.
 void DeleteBlocks(std::string& AText, const TBlockFinder& AFinder) {
   std::string out;
+  out.reserve(AText.size());
   size_t kept = 0;  // 0-based start of the text not yet copied
   int pos = 0, len = 0;
   while (kept < AText.size() && AFinder.Find(static_cast<int>(kept) + 1, pos, len)) {
@@ -281,19 +282,48 @@ void TWebParser::DeleteComment() {
   DeleteBlocks(FPage, TBlockFinder(FPage, kCommentOpen, kCommentClose, kCommentTail));
 }
 
-std::string TWebParser::GetPlainText(std::string_view AString) {
+std::string TWebParser::PlainText(std::string_view AString, bool APause) {
+  auto pause = [APause] {
+    if (APause) MatchPause();
+  };
   std::string text = DecodeNumericReferences(AString, true);
-  MatchPause();
+  pause();
   text = DecodeNumericReferences(text, false);
-  MatchPause();
+  pause();
   for (const TEntity& entity : kEntities) Replace(text, entity.Found, entity.Replaced);
   text = UUtils::Trim(text);
-  MatchPause();
+  pause();
   return Contains(text, "  ") ? CollapseBlanks(text) : text;
 }
 
+std::string TWebParser::GetPlainText(std::string_view AString) {
+  return PlainText(AString, true);
+}
+
+// The body text's plain text cut to BodySize. A long body is decoded from its start only: a
+// start that ends in a blank decodes to the start of the whole text's plain text, because no
+// reference or entity reaches over a blank and trimming and collapsing work from the left.
+std::string TWebParser::BodyPlainText() const {
+  const std::string_view body = FBodyText;
+  for (size_t length = 2 * static_cast<size_t>(std::max(FBodySize, 0)) + 64;
+       FBodySize > 0 && length < body.size(); length *= 2) {
+    const size_t blank = body.find(' ', length);
+    if (blank == std::string_view::npos) break;
+    std::string plain = PlainText(body.substr(0, blank + 1), false);
+    if (plain.size() >= static_cast<size_t>(FBodySize)) {
+      for (int pass = 0; pass < 3; ++pass) MatchPause();
+      return Cut(std::move(plain), FBodySize);
+    }
+  }
+  return Cut(GetPlainText(body), FBodySize);
+}
+
 void TWebParser::OnTag(const std::string& ATag) {
+  static constexpr std::string_view kHidingTags[] = {"<style",  "<STYLE",  "<!--style", "<!--STYLE",
+                                                     "<script", "<SCRIPT", "<!--",      "<\\/A>"};
   FTag = ATag;
+  FTagHidesText = std::any_of(std::begin(kHidingTags), std::end(kHidingTags),
+                              [&](std::string_view hiding) { return Contains(ATag, hiding); });
   if (Contains(ATag, "<body") || Contains(ATag, "<BODY")) IsBody = true;
   if (Contains(ATag, "</body") || Contains(ATag, "</BODY")) IsBody = false;
   if (Contains(ATag, "<script") || Contains(ATag, "<SCRIPT")) IsScript = true;
@@ -301,21 +331,17 @@ void TWebParser::OnTag(const std::string& ATag) {
 }
 
 void TWebParser::OnText(const std::string& AText) {
-  static constexpr std::string_view kHidingTags[] = {"<style",  "<STYLE",  "<!--style", "<!--STYLE",
-                                                     "<script", "<SCRIPT", "<!--",      "<\\/A>"};
-  if (!IsBody || IsScript) return;
-  for (std::string_view hiding : kHidingTags) {
-    if (Contains(FTag, hiding)) return;
-  }
-  FBodyText += AText;
+  if (IsBody && !IsScript && !FTagHidesText) FBodyText += AText;
 }
 
 bool TWebParser::ExtractBody(std::string& ABodyText) {
   DeleteComment();
   DeleteJavaScript();
   FBodyText.clear();
-  const std::string page = ReplaceAll(FPage, "<br>", " ", true);
-  kxFastHTMLParser::TkxFastHTMLParser tokenizer(page.c_str());
+  const std::string page = FindNoCase(FPage, "<br>") == std::string::npos
+                               ? std::string()
+                               : ReplaceAll(FPage, "<br>", " ", true);
+  kxFastHTMLParser::TkxFastHTMLParser tokenizer(page.empty() ? FPage.c_str() : page.c_str());
   tokenizer.OnFoundTag = [this](kxFastHTMLParser::TkxFastHTMLParser*, const std::string& tag) {
     OnTag(tag);
   };
@@ -323,7 +349,7 @@ bool TWebParser::ExtractBody(std::string& ABodyText) {
     OnText(text);
   };
   tokenizer.Execute();
-  ABodyText = Cut(GetPlainText(FBodyText), FBodySize);
+  ABodyText = BodyPlainText();
   return true;
 }
 

@@ -91,6 +91,8 @@ class TWebParser {
                                   std::string_view ALink);
 
  private:
+  static std::string PlainText(std::string_view AString, bool APause);
+  std::string BodyPlainText() const;
   void OnTag(const std::string& ATag);
   void OnText(const std::string& AText);
   // The value of the first of the META patterns that matches, cut to ALimit; '' when none does.
@@ -105,6 +107,7 @@ class TWebParser {
   int FBodySize = 5000;
   std::string FBodyText;
   std::string FTag;
+  bool FTagHidesText = false;  // FTag is a style, script or comment tag
   bool IsBody = false;
   bool IsScript = false;
 };

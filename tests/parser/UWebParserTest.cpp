@@ -58,6 +58,21 @@ TEST_F(PageText, BodyTextIsCutToBodySize) {
   EXPECT_EQ(body, "Hello World");
 }
 
+TEST_F(PageText, ALongBodyCutsLikeItsWholePlainText) {
+  // Long enough that only the start of the body needs decoding.
+  const char* const pieces[] = {"&#38;#65;", " ", "  ",   "&amp;lt;", "\t",   "&#",   "38;",   "x",
+                                "&nbsp",     ";", "&#50", "0",        "word", "\r\n", "&quot;"};
+  std::string text;
+  for (unsigned i = 0; text.size() < 20000; i = i * 7 + 3) text += pieces[i % std::size(pieces)];
+  for (int limit : {1, 50, 333, 4000}) {
+    TWebParser parser("<body>" + text + "</body>");
+    parser.SetBodySize(limit);
+    std::string body;
+    parser.ExtractBody(body);
+    EXPECT_EQ(body, TWebParser::GetPlainText(text).substr(0, limit)) << limit;
+  }
+}
+
 TEST_F(PageText, BodyStateCarriesOverToTheNextRun) {
   TWebParser parser("<p>one</p><body>two</p>");
   std::string body;
