@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "Generic/ULog.h"
@@ -221,7 +222,8 @@ constexpr std::string_view kCommentOpen = "<!--", kCommentClose = "-->";
 constexpr int kCommentTail = 3;
 
 // Removes every block from AText: after a block, the search goes on where it began.
-void DeleteBlocks(std::string& AText, const TBlockFinder& AFinder) {
+// Whether anything was removed.
+bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder) {
   std::string out;
   out.reserve(AText.size());
   size_t kept = 0;  // 0-based start of the text not yet copied
@@ -230,9 +232,10 @@ void DeleteBlocks(std::string& AText, const TBlockFinder& AFinder) {
     out.append(AText, kept, pos - 1 - kept);
     kept = std::min(AText.size(), static_cast<size_t>(pos - 1 + len));
   }
-  if (kept == 0) return;
+  if (kept == 0) return false;
   out.append(AText, kept);
   AText = std::move(out);
+  return true;
 }
 
 }  // namespace
@@ -275,11 +278,15 @@ TWebParser::TWebParser(std::string APage)
 TWebParser::~TWebParser() = default;
 
 void TWebParser::DeleteJavaScript() {
-  DeleteBlocks(FPage, TBlockFinder(FPage, kScriptOpen, kScriptClose, kScriptTail));
+  if (DeleteBlocks(FPage, TBlockFinder(FPage, kScriptOpen, kScriptClose, kScriptTail))) {
+    FLastRun.reset();
+  }
 }
 
 void TWebParser::DeleteComment() {
-  DeleteBlocks(FPage, TBlockFinder(FPage, kCommentOpen, kCommentClose, kCommentTail));
+  if (DeleteBlocks(FPage, TBlockFinder(FPage, kCommentOpen, kCommentClose, kCommentTail))) {
+    FLastRun.reset();
+  }
 }
 
 std::string TWebParser::PlainText(std::string_view AString, bool APause) {
@@ -322,12 +329,26 @@ void TWebParser::OnTag(const std::string& ATag) {
   static constexpr std::string_view kHidingTags[] = {"<style",  "<STYLE",  "<!--style", "<!--STYLE",
                                                      "<script", "<SCRIPT", "<!--",      "<\\/A>"};
   FTag = ATag;
-  FTagHidesText = std::any_of(std::begin(kHidingTags), std::end(kHidingTags),
-                              [&](std::string_view hiding) { return Contains(ATag, hiding); });
-  if (Contains(ATag, "<body") || Contains(ATag, "<BODY")) IsBody = true;
-  if (Contains(ATag, "</body") || Contains(ATag, "</BODY")) IsBody = false;
-  if (Contains(ATag, "<script") || Contains(ATag, "<SCRIPT")) IsScript = true;
-  if (Contains(ATag, "</script") || Contains(ATag, "</SCRIPT")) IsScript = false;
+  // Every marker begins with "<": test the markers at each "<" of the tag.
+  bool opensBody = false, closesBody = false, opensScript = false, closesScript = false;
+  FTagHidesText = false;
+  for (size_t i = ATag.find('<'); i != std::string::npos; i = ATag.find('<', i + 1)) {
+    const std::string_view at = std::string_view(ATag).substr(i);
+    auto either = [&at](std::string_view lower, std::string_view upper) {
+      return at.starts_with(lower) || at.starts_with(upper);
+    };
+    opensBody = opensBody || either("<body", "<BODY");
+    closesBody = closesBody || either("</body", "</BODY");
+    opensScript = opensScript || either("<script", "<SCRIPT");
+    closesScript = closesScript || either("</script", "</SCRIPT");
+    FTagHidesText =
+        FTagHidesText || std::any_of(std::begin(kHidingTags), std::end(kHidingTags),
+                                     [&at](auto hiding) { return at.starts_with(hiding); });
+  }
+  if (opensBody) IsBody = true;
+  if (closesBody) IsBody = false;
+  if (opensScript) IsScript = true;
+  if (closesScript) IsScript = false;
 }
 
 void TWebParser::OnText(const std::string& AText) {
@@ -337,6 +358,15 @@ void TWebParser::OnText(const std::string& AText) {
 bool TWebParser::ExtractBody(std::string& ABodyText) {
   DeleteComment();
   DeleteJavaScript();
+  // The same page from the same state gives the same text as the last run.
+  const TTokenState start{IsBody, IsScript, FTagHidesText, FTag};
+  if (FLastRun && FLastRun->first == start) {
+    std::tie(IsBody, IsScript, FTagHidesText, FTag) =
+        std::tie(FLastRun->second.IsBody, FLastRun->second.IsScript, FLastRun->second.TagHidesText,
+                 FLastRun->second.Tag);
+    ABodyText = BodyPlainText();
+    return true;
+  }
   FBodyText.clear();
   const std::string page = FindNoCase(FPage, "<br>") == std::string::npos
                                ? std::string()
@@ -349,6 +379,7 @@ bool TWebParser::ExtractBody(std::string& ABodyText) {
     OnText(text);
   };
   tokenizer.Execute();
+  FLastRun.emplace(start, TTokenState{IsBody, IsScript, FTagHidesText, FTag});
   ABodyText = BodyPlainText();
   return true;
 }

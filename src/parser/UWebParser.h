@@ -5,8 +5,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/RegExpr.h"
@@ -99,6 +101,17 @@ class TWebParser {
   std::string MetaValue(std::string_view APattern, int AGroup, int ALimit, bool& AMatched);
   std::string MetaTitle();
 
+  // The tokenizer's state between two tags. The last tag's text counts only through whether it
+  // hides the text after it.
+  struct TTokenState {
+    bool IsBody, IsScript, TagHidesText;
+    std::string Tag;
+    bool operator==(const TTokenState& other) const {
+      return IsBody == other.IsBody && IsScript == other.IsScript &&
+             TagHidesText == other.TagHidesText;
+    }
+  };
+
   std::string FPage;
   std::unique_ptr<platform::TRegExpr> FRegExpr;
   int FTitleSize = 0;
@@ -110,6 +123,8 @@ class TWebParser {
   bool FTagHidesText = false;  // FTag is a style, script or comment tag
   bool IsBody = false;
   bool IsScript = false;
+  // The state before and after the last run over the page; reset when the page changes.
+  std::optional<std::pair<TTokenState, TTokenState>> FLastRun;
 };
 
 // Position in AText (1-based) of the first ASubstr, case-sensitive, in the window from AStartPos
