@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Reported runs and tags are the text, in order, up to its first zero.
   std::string reported;
   kxFastHTMLParser::TkxFastHTMLParser tokenizer(text.c_str());
-  tokenizer.OnFoundTag = [&](auto*, const std::string& tag) { reported += tag; };
-  tokenizer.OnFoundText = [&](auto*, const std::string& run) { reported += run; };
+  tokenizer.OnFoundTag = [&](auto*, std::string_view tag) { reported += tag; };
+  tokenizer.OnFoundText = [&](auto*, std::string_view run) { reported += run; };
   tokenizer.Execute();
   Check(std::string_view(text.c_str()).starts_with(reported));
 

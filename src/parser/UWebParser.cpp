@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -155,16 +156,21 @@ std::string Cut(std::string text, int limit) {
   return text;
 }
 
-// The text up to the end of its last "what" (ASCII letter case ignored), '' when none: every match
-// of a pattern that ends in that literal lies inside it, and a search that cannot succeed does
-// not scan on to the end of a long page from every start.
+// The text up to the end of its last "what" (ASCII letter case ignored, "what" starting with a
+// character without case), '' when none: every match of a pattern that ends in that literal lies
+// inside it, and a search that cannot succeed does not scan on to the end of a long page from
+// every start.
 std::string_view UpToLast(std::string_view text, std::string_view what) {
-  size_t last = std::string_view::npos;
-  for (size_t at = FindNoCase(text, what); at != std::string_view::npos;
-       at = FindNoCase(text, what, at + 1)) {
-    last = at;
+  for (size_t end = text.size(); end >= what.size();) {
+    const void* at = memrchr(text.data(), what.front(), end - what.size() + 1);
+    if (at == nullptr) break;
+    const size_t start = static_cast<const char*>(at) - text.data();
+    if (platform::SameTextAscii(text.substr(start, what.size()), what)) {
+      return text.substr(0, start + what.size());
+    }
+    end = start + what.size() - 1;
   }
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + what.size());
+  return {};
 }
 
 void LogLimit(const platform::TRegExpr& ARegExpr) {
@@ -260,8 +266,8 @@ int PosEx(std::string_view ASubstr, std::string_view AText, int AStartPos, int A
   size_t to = AText.size();
   if (AEndPos > 0) to = std::min(to, static_cast<size_t>(std::max(AEndPos - 1, 0)));
   if (to <= from) return 0;
-  const size_t at = AText.substr(from, to - from).find(ASubstr);
-  return at == std::string_view::npos ? 0 : static_cast<int>(from + at + 1);
+  const void* at = memmem(AText.data() + from, to - from, ASubstr.data(), ASubstr.size());
+  return at == nullptr ? 0 : static_cast<int>(static_cast<const char*>(at) - AText.data() + 1);
 }
 
 bool ExtractScript(std::string_view AText, int& APos, int AStartPos, int& ALen) {
@@ -325,15 +331,15 @@ std::string TWebParser::BodyPlainText() const {
   return Cut(GetPlainText(body), FBodySize);
 }
 
-void TWebParser::OnTag(const std::string& ATag) {
+void TWebParser::OnTag(std::string_view ATag) {
   static constexpr std::string_view kHidingTags[] = {"<style",  "<STYLE",  "<!--style", "<!--STYLE",
                                                      "<script", "<SCRIPT", "<!--",      "<\\/A>"};
-  FTag = ATag;
+  FTag = kxFastHTMLParser::TkxFastHTMLParser::CopyBuffer(ATag.data(), ATag.size());
   // Every marker begins with "<": test the markers at each "<" of the tag.
   bool opensBody = false, closesBody = false, opensScript = false, closesScript = false;
   FTagHidesText = false;
-  for (size_t i = ATag.find('<'); i != std::string::npos; i = ATag.find('<', i + 1)) {
-    const std::string_view at = std::string_view(ATag).substr(i);
+  for (size_t i = ATag.find('<'); i != std::string_view::npos; i = ATag.find('<', i + 1)) {
+    const std::string_view at = ATag.substr(i);
     auto either = [&at](std::string_view lower, std::string_view upper) {
       return at.starts_with(lower) || at.starts_with(upper);
     };
@@ -351,7 +357,7 @@ void TWebParser::OnTag(const std::string& ATag) {
   if (closesScript) IsScript = false;
 }
 
-void TWebParser::OnText(const std::string& AText) {
+void TWebParser::OnText(std::string_view AText) {
   if (IsBody && !IsScript && !FTagHidesText) FBodyText += AText;
 }
 
@@ -372,10 +378,10 @@ bool TWebParser::ExtractBody(std::string& ABodyText) {
                                ? std::string()
                                : ReplaceAll(FPage, "<br>", " ", true);
   kxFastHTMLParser::TkxFastHTMLParser tokenizer(page.empty() ? FPage.c_str() : page.c_str());
-  tokenizer.OnFoundTag = [this](kxFastHTMLParser::TkxFastHTMLParser*, const std::string& tag) {
+  tokenizer.OnFoundTag = [this](kxFastHTMLParser::TkxFastHTMLParser*, std::string_view tag) {
     OnTag(tag);
   };
-  tokenizer.OnFoundText = [this](kxFastHTMLParser::TkxFastHTMLParser*, const std::string& text) {
+  tokenizer.OnFoundText = [this](kxFastHTMLParser::TkxFastHTMLParser*, std::string_view text) {
     OnText(text);
   };
   tokenizer.Execute();
@@ -396,7 +402,11 @@ std::string TWebParser::MetaValue(std::string_view APattern, int AGroup, int ALi
 std::string TWebParser::MetaTitle() {
   FRegExpr->SetModifierG(false);
   FRegExpr->SetExpression("<title(.*)</title>");
-  const bool matched = FRegExpr->Exec(UpToLast(FPage, "</title>"));
+  // The match starts at the first "<title" and ends at the first "</title>" after it.
+  const size_t open = FindNoCase(FPage, "<title");
+  const size_t close = open == std::string::npos ? open : FindNoCase(FPage, "</title>", open);
+  const bool matched =
+      close != std::string::npos && FRegExpr->Exec(std::string_view(FPage).substr(0, close + 8));
   LogLimit(*FRegExpr);
   std::string title = matched ? GetPlainText(FRegExpr->MatchView(1)) : std::string();
   FRegExpr->SetModifierG(true);

@@ -95,8 +95,8 @@ class TWebParser {
  private:
   static std::string PlainText(std::string_view AString, bool APause);
   std::string BodyPlainText() const;
-  void OnTag(const std::string& ATag);
-  void OnText(const std::string& AText);
+  void OnTag(std::string_view ATag);
+  void OnText(std::string_view AText);
   // The value of the first of the META patterns that matches, cut to ALimit; '' when none does.
   std::string MetaValue(std::string_view APattern, int AGroup, int ALimit, bool& AMatched);
   std::string MetaTitle();

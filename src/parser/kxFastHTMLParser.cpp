@@ -15,7 +15,7 @@ void TkxFastHTMLParser::Execute() {
   while (p < end) {
     const char* tag = static_cast<const char*>(std::memchr(p, '<', end - p));
     if (tag == nullptr) return;
-    if (tag > p && OnFoundText) OnFoundText(this, CopyBuffer(p, tag - p));
+    if (tag > p && OnFoundText) OnFoundText(this, std::string_view(p, tag - p));
     p = tag + 1;
     while (p < end && *p != '>') {
       if (*p == '"' || *p == '\'') {
@@ -27,7 +27,7 @@ void TkxFastHTMLParser::Execute() {
     }
     if (p == end) return;
     ++p;
-    if (OnFoundTag) OnFoundTag(this, CopyBuffer(tag, p - tag));
+    if (OnFoundTag) OnFoundTag(this, std::string_view(tag, p - tag));
   }
 }
 

@@ -5,13 +5,15 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace kxFastHTMLParser {
 
 class TkxFastHTMLParser;
-// Both events run on the thread that calls Execute.
-using TOnFoundTag = std::function<void(TkxFastHTMLParser* Sender, const std::string& Tag)>;
-using TOnFoundText = std::function<void(TkxFastHTMLParser* Sender, const std::string& Text)>;
+// Both events run on the thread that calls Execute. The text they get lies in Raw: a handler
+// that keeps it copies it (CopyBuffer).
+using TOnFoundTag = std::function<void(TkxFastHTMLParser* Sender, std::string_view Tag)>;
+using TOnFoundText = std::function<void(TkxFastHTMLParser* Sender, std::string_view Text)>;
 
 class TkxFastHTMLParser {
  public:

@@ -13,11 +13,11 @@ using kxFastHTMLParser::TkxFastHTMLParser;
 std::vector<std::string> Events(const char* raw) {
   std::vector<std::string> events;
   TkxFastHTMLParser parser(raw);
-  parser.OnFoundText = [&](TkxFastHTMLParser*, const std::string& text) {
-    events.push_back("T:" + text);
+  parser.OnFoundText = [&](TkxFastHTMLParser*, std::string_view text) {
+    events.push_back("T:" + std::string(text));
   };
-  parser.OnFoundTag = [&](TkxFastHTMLParser*, const std::string& tag) {
-    events.push_back("G:" + tag);
+  parser.OnFoundTag = [&](TkxFastHTMLParser*, std::string_view tag) {
+    events.push_back("G:" + std::string(tag));
   };
   parser.Execute();
   return events;
