@@ -227,8 +227,8 @@ constexpr int kScriptTail = 9;  // "</script" and the character after it
 constexpr std::string_view kCommentOpen = "<!--", kCommentClose = "-->";
 constexpr int kCommentTail = 3;
 
-// Removes every block from AText: after a block, the search goes on where it began.
-// Whether anything was removed.
+// Removes every block from AText (after a block, the search goes on where it began); true when
+// anything was removed.
 bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder) {
   std::string out;
   out.reserve(AText.size());

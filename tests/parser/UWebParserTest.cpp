@@ -5,6 +5,10 @@
 
 #include <string>
 
+#include "Generic/ULog.h"
+#include "Generic/UUtils.h"
+#include "support/TempFolder.h"
+
 namespace {
 
 using UWebParser::TWebParser;
@@ -448,6 +452,23 @@ TEST_F(ExtractionRules, InvalidPrefixWordsRaise) {
   TWebParser parser("<body>Fax: 555-123-4567</body>");
   TStrings list;
   EXPECT_THROW(parser.ExtractFax(7, {}, list, "Fax("), platform::ERegExpr);
+}
+
+TEST_F(ExtractionRules, APatternAtItsMatchLimitFindsNothingAndLogsOnce) {
+  testsupport::ProgramHome home;
+  ULog::AppLog().SetFileName(home.Path() / "test.log");
+  ULog::AppLog().Enabled = true;
+  TWebParser parser(std::string(60, 'a') + "bx and " + std::string(60, 'a') + "bd");
+  TStrings found;
+  EXPECT_FALSE(parser.CheckPage({"(a|aa)+(b|c)d"}, false, found));
+  ULog::AppLog().FlushBuffer(true);
+  ULog::AppLog().Enabled = false;
+  const std::string log = UUtils::LoadFromFile(home.Path() / "test.log", 0);
+  ULog::AppLog().SetFileName({});
+  const std::string line = "Regular expression gave up at its match limit: ((a|aa)+(b|c)d)";
+  const size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos);
 }
 
 TEST_F(ExtractionRules, FoundNumbersAreCleaned) {
