@@ -186,7 +186,7 @@ class TBlockFinder {
  public:
   TBlockFinder(std::string_view AText, std::string_view AOpen, std::string_view AClose, int ATail)
       : FOpen(Occurrences(AOpen, AText)),
-        FClose(Occurrences(AClose, AText)),
+        FClose(FOpen.empty() ? std::vector<int>() : Occurrences(AClose, AText)),
         FOpenLength(static_cast<int>(AOpen.size())),
         FTail(ATail) {}
 
@@ -230,15 +230,15 @@ constexpr int kCommentTail = 3;
 // Removes every block from AText (after a block, the search goes on where it began); true when
 // anything was removed.
 bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder) {
+  int pos = 0, len = 0;
+  if (!AFinder.Find(1, pos, len)) return false;
   std::string out;
   out.reserve(AText.size());
   size_t kept = 0;  // 0-based start of the text not yet copied
-  int pos = 0, len = 0;
-  while (kept < AText.size() && AFinder.Find(static_cast<int>(kept) + 1, pos, len)) {
+  do {
     out.append(AText, kept, pos - 1 - kept);
     kept = std::min(AText.size(), static_cast<size_t>(pos - 1 + len));
-  }
-  if (kept == 0) return false;
+  } while (kept < AText.size() && AFinder.Find(static_cast<int>(kept) + 1, pos, len));
   out.append(AText, kept);
   AText = std::move(out);
   return true;
@@ -362,8 +362,13 @@ void TWebParser::OnText(std::string_view AText) {
 }
 
 bool TWebParser::ExtractBody(std::string& ABodyText) {
-  DeleteComment();
-  DeleteJavaScript();
+  // Once both found nothing, the page (which nothing else changes) holds no block any more.
+  if (!FBlocksDeleted) {
+    const size_t size = FPage.size();
+    DeleteComment();
+    DeleteJavaScript();
+    FBlocksDeleted = FPage.size() == size;
+  }
   // The same page from the same state gives the same text as the last run.
   const TTokenState start{IsBody, IsScript, FTagHidesText, FTag};
   if (FLastRun && FLastRun->first == start) {

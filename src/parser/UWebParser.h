@@ -123,6 +123,7 @@ class TWebParser {
   bool FTagHidesText = false;  // FTag is a style, script or comment tag
   bool IsBody = false;
   bool IsScript = false;
+  bool FBlocksDeleted = false;  // the page holds no comment or script block
   // The state before and after the last run over the page; reset when the page changes.
   std::optional<std::pair<TTokenState, TTokenState>> FLastRun;
 };
