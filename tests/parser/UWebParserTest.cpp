@@ -93,6 +93,17 @@ TEST_F(PageText, ExtractBodyLeavesThePageWithoutCommentsAndScripts) {
   EXPECT_EQ(parser.Page(), "a<SCRIPT>S</SCRIPT>b");
 }
 
+TEST_F(PageText, ABlockJoinedByADeletionGoesInTheNextRun) {
+  TWebParser parser("<body><scr<script>x</script>ipt>y</script>z</body>");
+  std::string body;
+  parser.ExtractBody(body);
+  EXPECT_EQ(parser.Page(), "<body><script>y</script>z</body>");
+  EXPECT_EQ(body, "z");
+  parser.ExtractBody(body);
+  EXPECT_EQ(parser.Page(), "<body>z</body>");
+  EXPECT_EQ(body, "z");
+}
+
 TEST_F(PageText, BlocksAreDeletedWithTheirNestedOpeners) {
   struct Case {
     const char* page;
