@@ -1,0 +1,366 @@
+#include "engine/UExtractorSession.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <unordered_map>
+
+#include "Generic/UDownloadJob.h"
+#include "Generic/UDownloadManager.h"
+#include "Generic/UDownloadSessionManager.h"
+#include "Generic/UUtils.h"
+#include "parser/UURLUtil.h"
+#include "parser/UWebParser.h"
+#include "platform/Cp1252.h"
+#include "store/UDtmDatabase.h"
+
+namespace UExtractorSession {
+namespace {
+
+using namespace UDownloadSession;
+using UDtmDatabase::TScopedQuery;
+using USql::TSqlValue;
+
+void Wait(const std::atomic<int>& AMilliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds.load()));
+}
+
+bool IsHexDigit(char C) {
+  return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f');
+}
+
+// URLEncode that leaves a "%" starting a valid two-hex-digit escape as it is, so an address that
+// is encoded already is not encoded twice.
+std::string EncodeRequestUrl(const std::string& AUrl) {
+  std::string result;
+  size_t start = 0;
+  for (size_t i = 0; i < AUrl.size(); ++i) {
+    if (AUrl[i] != '%' || i + 2 >= AUrl.size() || !IsHexDigit(AUrl[i + 1]) ||
+        !IsHexDigit(AUrl[i + 2])) {
+      continue;
+    }
+    result += UURLUtil::URLEncode(std::string_view(AUrl).substr(start, i - start));
+    result.append(AUrl, i, 3);
+    start = i + 3;
+    i += 2;
+  }
+  result += UURLUtil::URLEncode(std::string_view(AUrl).substr(start));
+  return result;
+}
+
+// The host of an address without its scheme, for the log-in host of a job.
+std::string HostOf(const std::string& AUrl) {
+  return UURLUtil::THREF(AUrl).Host();
+}
+
+}  // namespace
+
+TThreadHashList* SearchEngineHostsOf(TExtractorManager* AManager) {
+  return AManager != nullptr ? &AManager->SearchEngineHosts() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TExtractorItem
+
+std::unique_ptr<TExtractorItem> TExtractorItem::Create(const std::string& AUrl,
+                                                       TThreadHashList* ASearchEngineHosts) {
+  auto item = TDownloadItem::Create<TExtractorItem>(UUtils::IncludeHeadingHTTP(UUtils::Trim(AUrl)));
+  item->FChanged = false;
+  if (ASearchEngineHosts != nullptr) {
+    auto lock = ASearchEngineHosts->EnterCritical();
+    for (int i = 0; i < ASearchEngineHosts->Count(); ++i) {
+      if (!item->IsOffsite(ASearchEngineHosts->Strings(i))) {
+        item->FSearchEngineRequest = true;
+        break;
+      }
+    }
+  }
+  return item;
+}
+
+TDownloadItem* TExtractorItem::AddItem(std::unique_ptr<TDownloadItem> AItem) {
+  TDownloadItem* child = TDownloadItem::AddItem(std::move(AItem));
+  if (auto* page = dynamic_cast<TExtractorItem*>(child)) page->FLevel = FLevel + 1;
+  return child;
+}
+
+void TExtractorItem::SetState(TDownloadItemState Value) {
+  // The partial state is only ever read; it is stored as processed.
+  TDownloadItem::SetState(Value == disPartiallyDownloaded ? disDownloaded : Value);
+  FChanged = true;
+}
+
+void TExtractorItem::SetUrl(const std::string& Value) {
+  TDownloadItem::SetUrl(Value);
+  FHost = UWebParser::GetHREFHost(Value);
+  FDomain = UUtils::Csv(FHost, UUtils::CsvCount(FHost, ".") - 1, ".");
+  FDisplayName = Value;
+  FChanged = true;
+}
+
+bool TExtractorItem::IsOffsite(const std::string& ANewSite) const {
+  const std::string other = UURLUtil::THREF(ANewSite).Host();
+  const int otherCount = UUtils::CsvCount(other, ".");
+  const int hostCount = UUtils::CsvCount(FHost, ".");
+  const int n = std::max(otherCount, hostCount) - 1;
+  for (int i = 1; i <= n; ++i) {
+    const std::string a = otherCount - i >= 0 ? UUtils::Csv(other, otherCount - i, ".") : "";
+    const std::string b = hostCount - i >= 0 ? UUtils::Csv(FHost, hostCount - i, ".") : "";
+    if (!platform::SameTextLocale(a, b)) return true;
+  }
+  return false;
+}
+
+void TExtractorItem::Save() {
+  auto* session = dynamic_cast<TExtractorSession*>(DownloadSession());
+  if (session == nullptr || session->Manager() == nullptr) return;
+  TExtractorManager& manager = *session->Manager();
+  const bool isRoot = session->RootItem() == this;
+  try {
+    // A download killed by a pause is stored as not started.
+    if (StoredState() == disDownloadErrorNotProcessed && NeedRestart() &&
+        ResultCode() == kcDownloadPause) {
+      SetState(disNotStartedYet);
+    }
+    if (Id() == -1) {
+      const int32_t parentId = Parent() != nullptr ? Parent()->Id() : 0;
+      SetId(manager.GetNextId("DOWNLOAD_ITEM"));
+      manager.Database()->ExecuteSql(
+          {"INSERT INTO DOWNLOAD_ITEM(ID, EXTRACTOR_MANAGER_ID, SESSION_ID, PARENT_ID, IS_ROOT, "
+           "URL, STATE, LEVEL_, DISPLAY_NAME) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+           {TSqlValue::Int(Id()), TSqlValue::Int(manager.Id()), TSqlValue::Int(session->ID()),
+            TSqlValue::Int(parentId), TSqlValue::Int(isRoot ? 1 : 0), TSqlValue::Text(Url(), 2000),
+            TSqlValue::Int(GetState()), TSqlValue::Int(FLevel),
+            TSqlValue::Text(FDisplayName, 200)}},
+          false);
+    } else if (FChanged.exchange(false)) {
+      manager.Database()->ExecuteSql({"UPDATE DOWNLOAD_ITEM SET STATE = ? WHERE id = ?",
+                                      {TSqlValue::Int(GetState()), TSqlValue::Int(Id())}},
+                                     false);
+    }
+    {
+      auto items = Items().LockList();
+      for (const auto& child : *items) {
+        if (auto* page = dynamic_cast<TExtractorItem*>(child.get())) page->Save();
+      }
+    }
+  } catch (...) {
+    if (isRoot) manager.Database()->Commit();
+    throw;
+  }
+  if (isRoot) manager.Database()->Commit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TExtractorSession
+
+TExtractorSession::TExtractorSession(const std::string& AUrl,
+                                     std::shared_ptr<USettings::TSettings> ASettings,
+                                     TExtractorManager* ASessionManager)
+    : TDownloadSession(AUrl, ASessionManager),
+      FManager(ASessionManager),
+      FSettings(std::move(ASettings)) {
+  SetPriority(platform::tpLower);
+}
+
+TExtractorSession::~TExtractorSession() = default;
+
+void TExtractorSession::InitSession() {
+  TDownloadSession::InitSession();
+  SetRootItem(TExtractorItem::Create(URL(), SearchEngineHostsOf(FManager)));
+}
+
+TExtractorItem* TExtractorSession::Root() const {
+  return static_cast<TExtractorItem*>(RootItem());
+}
+
+bool TExtractorSession::Stopped(TDownloadSessionThread* AThread) const {
+  return Terminated() || (AThread != nullptr && AThread->Terminated());
+}
+
+void TExtractorSession::ApplyConnectionSettings(UDownloadJob::TDownloadJob& AJob) {
+  const USettings::TSettings& S = *FSettings;
+  AJob.SetURLString(EncodeRequestUrl(AJob.GetURLString()));
+  AJob.SetRedirectMaximum(3);
+  AJob.SetUserAgent(S.AgentStr);
+  if (S.UseProxy) {
+    AJob.SetHTTPProxy({S.ProxyAddress, S.ProxyPort, S.ProxyUserName, S.ProxyPassword});
+  }
+  AJob.SetConnectTimeout(S.ThreadTimeout * 1000);
+  AJob.SetDownloadTimeout(S.ThreadTimeout * 1000);
+  AJob.SetReadTimeout(60000);
+  AJob.SetAllowCookies(false);
+  // The site log-in belongs to the starting site's host only: never offered to another host,
+  // nor across a redirect to one.
+  const std::string loginHost = Mode() == UExtractorManager::esmBase ? HostOf(Root()->Url()) : "";
+  if (!loginHost.empty() && platform::SameTextAscii(HostOf(AJob.GetURLString()), loginHost)) {
+    AJob.SetLoginHost(loginHost);
+    AJob.SetUserName(S.UserName);
+    AJob.SetPassword(S.UserPassword);
+  } else {
+    AJob.SetUserName("");
+    AJob.SetPassword("");
+  }
+}
+
+void TExtractorSession::PostDownloadJobs(bool AChangeState) {
+  FManager->SetProgressText("Requesting connections");
+  TDownloadManager* downloads = DownloadManager();
+  auto* item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disNotStartedYet));
+  while (item != nullptr && !Terminated()) {
+    Wait(CFG_PostAttemptWait);
+    if (downloads->TotalJobsCount() >= downloads->JobsLimit() || FManager->Paused() ||
+        !FManager->CanRunHost(item)) {
+      if (AChangeState) SetState(ssWaitForItemPost);
+      return;
+    }
+    auto job = downloads->CreateJob(item->Url());
+    // No job while the download manager shuts down: nothing more is posted.
+    if (!job) return;
+    job->SetMinExecutionTime(CFG_MinExecutionTime);
+    ApplyConnectionSettings(*job);
+    PostDownloadJob(job, item);
+    item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disNotStartedYet));
+  }
+}
+
+void TExtractorSession::Execute(TDownloadSessionThread* AThread) {
+  if (Stopped(AThread)) return;
+  if (FLoadItems) LoadItems();
+  if (FStartTime == 0) FStartTime = platform::Now();
+  const int siteTimeout = FSettings->SiteTimeout;
+  if (siteTimeout != 0 && platform::Now() - FStartTime > siteTimeout / 24.0 / 60 / 60) {
+    SetState(ssFinished);
+    KillDownloadJobs();
+    return;
+  }
+  PostDownloadJobs(false);
+  if (!ProcessDownloadedPages(AThread)) return;
+  if (!ProcessFailedPages(AThread)) return;
+  if (Terminated()) return;
+  DecideEnd();
+}
+
+void TExtractorSession::FixRedirect(TExtractorItem* AItem) {
+  const std::string redirect = AItem->RedirectUrl();
+  std::lock_guard tree(FTreeLock);
+  if (redirect.find("://") != std::string::npos) {
+    AItem->SetUrl(redirect);
+  } else {
+    const std::string path = !redirect.empty() && redirect[0] == '/' ? redirect : "/" + redirect;
+    AItem->SetUrl(UUtils::NormalizeUrl(path, AItem->Host()));
+  }
+  FManager->ProcessedUrl().Add(AItem->Url());
+}
+
+bool TExtractorSession::ShouldExtract(TExtractorItem* AItem) {
+  // A search-engine page is extracted when asked for, or when the user crawls that site itself.
+  return !AItem->SearchEngineRequest() || FSettings->ExtractSearchEngineData ||
+         FManager->SearchURLOnly() ||
+         (FSettings->ExtractorMode != USessionSettings::emSearchEngine &&
+          !AItem->IsOffsite(Root()->Host()));
+}
+
+bool TExtractorSession::ProcessDownloadedPages(TDownloadSessionThread* AThread) {
+  auto* item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadedNotProcessed));
+  while (item != nullptr) {
+    FManager->SetProgressUrl(item->Url());
+    FManager->SetProgressSize(static_cast<int32_t>(item->ResourceData().size()));
+    FManager->SetProgressText("Processing URLs");
+    Wait(CFG_PageStepWait);
+    if (!FManager->IsStopQueue() && !FManager->SearchURLOnly()) {
+      if (item->Redirected()) FixRedirect(item);
+      ParseUrl(item);
+    }
+    PostDownloadJobs(false);
+    if (Stopped(AThread)) return false;
+    Wait(CFG_PageStepWait);
+    if (ShouldExtract(item)) {
+      FManager->SetProgressText("Extracting data");
+      item->SetDataExtracted(ParseData(item));
+      if (item->DataExtracted()) FParsedItems.Add(item);
+    }
+    Wait(CFG_PageStepWait);
+    if (Stopped(AThread)) return false;
+    item->SetState(disDownloaded);
+    item->SetResourceData({});
+    item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadedNotProcessed));
+    if (Stopped(AThread)) return false;
+  }
+  return true;
+}
+
+bool TExtractorSession::ProcessFailedPages(TDownloadSessionThread* AThread) {
+  while (auto* item =
+             static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadErrorNotProcessed))) {
+    if (item->NeedRestart() && item->ResultCode() == kcDownloadPause) {
+      item->SetState(disNotStartedYet);
+    } else if (item->ResultCode() == kcUserStop) {
+      item->SetState(disDownloadError);
+    } else {
+      FParsedItems.Add(item);
+      item->SetState(disDownloadError);
+    }
+    item->SetResourceData({});
+    if (Stopped(AThread)) return false;
+  }
+  return true;
+}
+
+void TExtractorSession::DecideEnd() {
+  const TExtractorSessionMode mode = Mode();
+  const bool emailStop =
+      (mode == UExtractorManager::esmOffsite || mode == UExtractorManager::esmIntelligentSearch) &&
+      FSettings->StopOnEmail && FEmailFound;
+  if (emailStop || FForceStop) {
+    SetState(ssFinished);
+    if (FSettings->StopOnEmailRule == 0 || FForceStop) KillDownloadJobs();
+    return;
+  }
+  PostDownloadJobs(true);
+  const TDownloadItemState rootState = Root()->GetState();
+  if (rootState == disDownloaded || rootState == disDownloadError) SetState(ssFinished);
+}
+
+void TExtractorSession::LoadItems() {
+  UDtmDatabase::TDtmDatabase& db = *FManager->Database();
+  TScopedQuery query(db);
+  if (!db.OpenQuery(
+          {"SELECT * FROM DOWNLOAD_ITEM WHERE SESSION_ID = ? AND STATE <> ? AND "
+           "STATE <> ? ORDER BY IS_ROOT DESC, LEVEL_ ASC",
+           {TSqlValue::Int(ID()), TSqlValue::Int(disDownloaded), TSqlValue::Int(disDownloadError)}},
+          query.Ref())) {
+    throw platform::Exception("Cannot read the pages of session: " + URL());
+  }
+  // The tree is built apart and swapped in under the tree lock, so that a save of the tree sees
+  // either the placeholder (and skips it) or the whole loaded tree.
+  std::unique_ptr<TDownloadItem> root;
+  TDownloadItemIndex index;
+  for (; !db.Eof(query.Get()); db.Next(query.Get())) {
+    auto page =
+        TExtractorItem::Create(db.FieldStrValue(query.Get(), "URL"), SearchEngineHostsOf(FManager));
+    page->SetDisplayName(db.FieldStrValue(query.Get(), "DISPLAY_NAME"));
+    page->SetDownloadSession(this);
+    page->SetId(db.FieldIntValue(query.Get(), "ID"));
+    page->SetLevel(db.FieldIntValue(query.Get(), "LEVEL_"));
+    auto state = static_cast<TDownloadItemState>(db.FieldIntValue(query.Get(), "STATE"));
+    // A page whose download or processing was cut off never had its text stored: fetch it again.
+    if (state == disDownloading || state == disDownloadedNotProcessed) state = disNotStartedYet;
+    page->SetState(state);
+    TDownloadItem* parent = index.Find(db.FieldIntValue(query.Get(), "PARENT_ID"));
+    TExtractorItem* added = page.get();
+    if (db.FieldIntValue(query.Get(), "IS_ROOT") == 1) {
+      root = std::move(page);
+    } else if (parent != nullptr) {
+      parent->AddItem(std::move(page));
+    } else {
+      continue;  // its parent is not in the result: the page is dropped
+    }
+    index.Add(added);
+  }
+  std::lock_guard tree(FTreeLock);
+  if (root) SetRootItem(std::move(root));
+  FLoadItems = false;
+}
+
+}  // namespace UExtractorSession

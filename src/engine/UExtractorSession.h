@@ -1,0 +1,158 @@
+#pragma once
+// A crawl session of the extraction engine and the pages of its tree. A crawl session crawls from
+// one start address; the extractor manager runs it in passes, each on a session thread. A pass
+// posts downloads for pages not fetched yet, takes every downloaded page through link harvesting
+// (ParseUrl) and data extraction (ParseData), settles failed pages and decides whether the crawl
+// session has ended. Pages are stored in DOWNLOAD_ITEM and rebuilt from there when a crawl session
+// is loaded again.
+//
+// Threads: Execute, LoadItems, the posting and the page processing run on the session thread;
+// the main thread stores download results in pages, takes pages out of ParsedItems under its lock
+// and saves the tree (StoreSession) while a pass may run. The tree lock serialises a save of the
+// tree with the swap of the root in LoadItems and with a page's change of address.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Generic/UDownloadSession.h"
+#include "engine/UExtractorManager.h"
+#include "platform/DateTime.h"
+#include "platform/LockedList.h"
+
+namespace UDownloadJob {
+class TDownloadJob;
+}
+
+namespace UExtractorSession {
+
+using UExtractorManager::TExtractorManager;
+using UExtractorManager::TExtractorSessionMode;
+using UThreadHashList::TThreadHashList;
+using TStrings = std::vector<std::string>;
+
+// Tuning values of the pass. The program uses these; tests may shrink them.
+inline std::atomic<int> CFG_PostAttemptWait{10};          // ms before each attempt to post a page
+inline std::atomic<int> CFG_PageStepWait{1};              // ms at the yield points per page
+inline std::atomic<uint32_t> CFG_MinExecutionTime{1000};  // ms a download lasts at least
+
+class TExtractorSession;
+
+class TExtractorItem : public UDownloadSession::TDownloadItem {
+ public:
+  // A page for the trimmed address with "http://" put in front when it has no scheme. It is a
+  // search-engine page when one of ASearchEngineHosts is on its site.
+  static std::unique_ptr<TExtractorItem> Create(const std::string& AUrl,
+                                                TThreadHashList* ASearchEngineHosts);
+
+  UDownloadSession::TDownloadItem* AddItem(
+      std::unique_ptr<UDownloadSession::TDownloadItem> AItem) override;
+  void SetState(UDownloadSession::TDownloadItemState Value) override;
+  void SetUrl(const std::string& Value) override;
+
+  // Writes the page and its subtree to DOWNLOAD_ITEM: new pages are inserted, changed ones
+  // updated; the root commits once for the whole tree. Called under the session's tree lock.
+  void Save();
+  // Whether the host of ANewSite lies on another site than this page.
+  bool IsOffsite(const std::string& ANewSite) const;
+
+  void* ListViewItem() const { return FListViewItem.load(); }
+  void SetListViewItem(void* Value) { FListViewItem = Value; }
+  const std::string& DisplayName() const { return FDisplayName; }
+  void SetDisplayName(const std::string& Value) { FDisplayName = Value; }
+  const std::string& Host() const { return FHost; }
+  const std::string& Domain() const { return FDomain; }
+  int32_t Level() const { return FLevel.load(); }
+  void SetLevel(int32_t Value) { FLevel = Value; }
+  bool SearchEngineRequest() const { return FSearchEngineRequest; }
+  bool DataExtracted() const { return FDataExtracted; }
+  void SetDataExtracted(bool Value) { FDataExtracted = Value; }
+  bool Changed() const { return FChanged.load(); }
+
+  // What data extraction found on the page; read by the main window once the page is handed over.
+  TStrings Emails, Metas, Phones, Faxes, Urls, OtherUrls;
+  std::string Title, Description, Keywords, Keywords1, Body;
+  int32_t SearchKeywordsCnt = 0;
+
+ private:
+  std::atomic<void*> FListViewItem{nullptr};
+  std::string FDisplayName;
+  std::string FHost;    // "http://" and the host
+  std::string FDomain;  // the last dot-separated label of FHost
+  std::atomic<int32_t> FLevel{1};
+  bool FSearchEngineRequest = false;
+  bool FDataExtracted = false;
+  std::atomic<bool> FChanged{false};
+};
+
+class TExtractorSession : public UDownloadSession::TDownloadSession {
+ public:
+  // Made through TDownloadSession::Create<TExtractorSession>(url, settings, manager).
+  TExtractorSession(const std::string& AUrl, std::shared_ptr<USettings::TSettings> ASettings,
+                    TExtractorManager* ASessionManager);
+  ~TExtractorSession() override;
+
+  // The root page for the session URL.
+  void InitSession() override;
+  // One pass, on the session thread.
+  void Execute(UDownloadSession::TDownloadSessionThread* AThread) override;
+
+  // The user's stop of this site; it takes effect at the end of the next pass.
+  void Stop() { FForceStop = true; }
+  // Copies the request settings into a download job.
+  void ApplyConnectionSettings(UDownloadJob::TDownloadJob& AJob);
+  // Rebuilds the page tree of a reloaded crawl session from DOWNLOAD_ITEM.
+  void LoadItems();
+
+  // Link harvesting of one downloaded page.
+  void ParseUrl(TExtractorItem* AItem);
+  // Data extraction of one downloaded page; True when its data was taken.
+  bool ParseData(TExtractorItem* AItem);
+
+  TExtractorItem* Root() const;
+  TExtractorManager* Manager() const { return FManager; }
+  const std::shared_ptr<USettings::TSettings>& Settings() const { return FSettings; }
+  // Pages handed to the main window (extracted or failed); the list does not own them.
+  platform::TThreadList<TExtractorItem*>& ParsedItems() { return FParsedItems; }
+  TExtractorSessionMode Mode() const { return FMode.load(); }
+  void SetMode(TExtractorSessionMode Value) { FMode = Value; }
+  int32_t PagesQueued() const { return FPagesQueued.load(); }
+  void SetPagesQueued(int32_t Value) { FPagesQueued = Value; }
+  bool EmailFound() const { return FEmailFound.load(); }
+  void SetEmailFound(bool Value) { FEmailFound = Value; }
+  bool ForceStop() const { return FForceStop.load(); }
+  platform::TDateTime StartTime() const { return FStartTime.load(); }
+  void SetStartTime(platform::TDateTime Value) { FStartTime = Value; }
+  bool LoadItemsPending() const { return FLoadItems.load(); }
+  void SetLoadItems(bool Value) { FLoadItems = Value; }
+  // Held by a save of the tree, by the root swap of LoadItems and by a page's change of address.
+  std::recursive_mutex& TreeLock() { return FTreeLock; }
+
+ private:
+  bool Stopped(UDownloadSession::TDownloadSessionThread* AThread) const;
+  void PostDownloadJobs(bool AChangeState);
+  // Steps 6 to 9 of a pass: downloaded pages, failed pages, the end rules.
+  bool ProcessDownloadedPages(UDownloadSession::TDownloadSessionThread* AThread);
+  bool ProcessFailedPages(UDownloadSession::TDownloadSessionThread* AThread);
+  void DecideEnd();
+  void FixRedirect(TExtractorItem* AItem);
+  bool ShouldExtract(TExtractorItem* AItem);
+
+  TExtractorManager* const FManager;
+  platform::TThreadList<TExtractorItem*> FParsedItems;
+  const std::shared_ptr<USettings::TSettings> FSettings;
+  std::atomic<int32_t> FPagesQueued{1};
+  std::atomic<TExtractorSessionMode> FMode{UExtractorManager::esmBase};
+  std::atomic<bool> FEmailFound{false};
+  std::atomic<bool> FForceStop{false};
+  std::atomic<platform::TDateTime> FStartTime{0};
+  std::atomic<bool> FLoadItems{false};
+  std::recursive_mutex FTreeLock;
+};
+
+// The search-engine hosts of a manager as a pointer a page can take (null without a manager).
+TThreadHashList* SearchEngineHostsOf(TExtractorManager* AManager);
+
+}  // namespace UExtractorSession
