@@ -1,0 +1,249 @@
+#include "engine/UExtractorManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "EngineFixture.h"
+#include "platform/Folders.h"
+#include "platform/Splash.h"
+#include "support/ScriptedDialogs.h"
+
+namespace enginetest {
+namespace {
+
+using UDownloadSession::ssFinished;
+using USql::TSqlValue;
+
+void WriteFile(const std::filesystem::path& AFile, const std::string& AText) {
+  std::ofstream out(AFile, std::ios::binary);
+  out << AText;
+}
+
+class ExtractorManagerTest : public EngineTest {
+ protected:
+  std::vector<std::vector<std::string>> Sessions() {
+    return Rows({"SELECT URL, MODE, STATE FROM SESSION WHERE EXTRACTOR_MANAGER_ID = ? ORDER BY ID",
+                 {TSqlValue::Int(manager->Id())}},
+                {"URL", "MODE", "STATE"});
+  }
+};
+
+TEST_F(ExtractorManagerTest, SiteModeCrawlsTheStartPageThroughTheProxyAndStoresItsTree) {
+  server.Route("http://www.example.com/start", testsupport::THttpResponse::Ok("<html>hi</html>"));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = "  www.example.com/start  ";
+  TExtractorManager& m = MakeManager();
+  m.Start();
+  EXPECT_TRUE(m.InProgress());
+  ASSERT_TRUE(Pump([&] { return RunEnded(); }));
+
+  EXPECT_EQ(Sessions(), (std::vector<std::vector<std::string>>{
+                            {"www.example.com/start", "0", std::to_string(ssFinished)}}));
+  EXPECT_EQ(Rows({"SELECT URL, STATE, IS_ROOT, LEVEL_, PARENT_ID FROM DOWNLOAD_ITEM"},
+                 {"URL", "STATE", "IS_ROOT", "LEVEL_", "PARENT_ID"}),
+            (std::vector<std::vector<std::string>>{
+                {"http://www.example.com/start", "3", "1", "1", "0"}}));
+  EXPECT_EQ(m.GetTotalSessionsCount(), 1);
+  EXPECT_EQ(m.GetFinishedSessionsCount(), 1);
+  // The stored run flags are read back by a new manager.
+  const int32_t id = m.Id();
+  TExtractorManager& reopened = MakeManager(false);
+  ASSERT_TRUE(reopened.Load(id));
+  EXPECT_TRUE(reopened.InProgress());
+  EXPECT_EQ(reopened.GetFinishedSessionsCount(), 1);
+}
+
+TEST_F(ExtractorManagerTest, SearchModeMakesOneSessionPerTemplateAndNonBlankKeyword) {
+  WriteFile(
+      platform::ProgramFolder() / "SearchEngines.txt",
+      "\"USA\",\"E1\",\"http://www.e1.com/s?q={SEARCH_KEYWORD}\",\"1\",\r\n"
+      "\"USA\",\"E2\",\"http://www.e2.com/find?{SEARCH_KEYWORD}&x={SEARCH_KEYWORD} \",\"1\",\r\n"
+      "\"USA\",\"E3\",\"http://www.e3.com/?q={SEARCH_KEYWORD}\",\"0\",\r\n"
+      "\"UK\",\"E4\",\"http://www.e4.com/?q={SEARCH_KEYWORD}\",\"1\",\r\n");
+  form.ExtractorMode = USessionSettings::emSearchEngine;
+  form.SearchEngineCountry = "USA";
+  form.SearchKeywords = {"k1", "  ", "k 2"};
+  TExtractorManager& m = MakeManager(false);
+  m.Start();
+  EXPECT_EQ(Sessions(), (std::vector<std::vector<std::string>>{
+                            {"http://www.e1.com/s?q=k1", "2", "1"},
+                            {"http://www.e1.com/s?q=k 2", "2", "1"},
+                            {"http://www.e2.com/find?k1&x=k1", "2", "1"},
+                            {"http://www.e2.com/find?k 2&x=k 2", "2", "1"}}));
+  EXPECT_EQ(m.GetTotalSessionsCount(), 4);
+  // A resumed run makes no starting sessions again and keeps its snapshot.
+  const auto snapshot = m.Settings();
+  form.SearchKeywords = {"other"};
+  m.Start();
+  EXPECT_EQ(Sessions().size(), 4u);
+  EXPECT_EQ(m.Settings(), snapshot);
+}
+
+TEST_F(ExtractorManagerTest, UrlListMakesASessionPerLineAndLoadsAtMostTwiceTheLimit) {
+  const auto file = fresh.File().parent_path() / "urls.txt";
+  std::string text = "  http://www.a.com/x  \r\n\r\nb.com\r\n   \r\n";
+  for (int i = 0; i < 8; ++i) text += "www.c" + std::to_string(i) + ".com\r\n";
+  WriteFile(file, text);
+  form.ExtractorMode = USessionSettings::emURLList;
+  form.URLListFileName = file.string();
+  testsupport::RecordingSplash splash;
+  TExtractorManager& m = MakeManager(false);
+  m.SetLoadedSessionsLimit(5);
+  m.Start();
+  const auto sessions = Sessions();
+  // The line reader skips empty lines; a line of blanks gives an empty start address.
+  ASSERT_EQ(sessions.size(), 11u);
+  EXPECT_EQ(sessions[0][0], "http://www.a.com/x");
+  EXPECT_EQ(sessions[1][0], "b.com");
+  EXPECT_EQ(sessions[2][0], "");
+  EXPECT_EQ(sessions[10][1], "0");
+  EXPECT_TRUE(form.URLListLoaded);
+  EXPECT_EQ(m.GetTotalSessionsCount(), 11);
+  EXPECT_EQ(m.LoadedSessionsCount(), 10);
+  EXPECT_FALSE(platform::GetSplashWindow().Visible());
+  // With the limit reached nothing more is read.
+  m.RunActiveSessions();
+  EXPECT_EQ(m.LoadedSessionsCount(), 10);
+}
+
+TEST_F(ExtractorManagerTest, UrlListThatCannotBeOpenedStartsNothing) {
+  testsupport::ScriptedDialogs dialogs;
+  form.ExtractorMode = USessionSettings::emURLList;
+  form.URLListFileName = (fresh.File().parent_path() / "missing.txt").string();
+  TExtractorManager& m = MakeManager(false);
+  m.Start();
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  EXPECT_EQ(dialogs.Asked[0].rfind("Cannot load URL list.\r\n", 0), 0u);
+  EXPECT_FALSE(m.InProgress());
+  EXPECT_FALSE(form.URLListLoaded);
+  EXPECT_EQ(Count("FROM SESSION"), 0);
+  EXPECT_EQ(m.TotalJobsCount(), 0);
+}
+
+TEST_F(ExtractorManagerTest, IdsAreHandedOutWithoutGapsOrRepeatsFromTwoThreadsRace) {
+  TExtractorManager& m = MakeManager(false);
+  db->ExecuteSql("INSERT INTO EXTRACTOR_MANAGER (ID, NAME) VALUES (41, 'x')", true);
+  db->ExecuteSql("INSERT INTO EXTRACTED_URL (ID, EXTRACTOR_MANAGER_ID, URL) VALUES (7, 41, 'u')",
+                 true);
+  std::vector<int32_t> a, b;
+  auto take = [&m](std::vector<int32_t>& AIds, const char* ATable) {
+    for (int i = 0; i < 300; ++i) AIds.push_back(m.GetNextId(ATable));
+  };
+  std::thread other([&] { take(a, "EXTRACTED_URL"); });
+  take(b, "EXTRACTED_OTHER_URL");
+  other.join();
+  std::vector<int32_t> all = a;
+  all.insert(all.end(), b.begin(), b.end());
+  std::sort(all.begin(), all.end());
+  for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], static_cast<int32_t>(8 + i));
+  // An empty table starts at 1; the next id is counted without reading the table.
+  EXPECT_EQ(m.GetNextId("EXTRACTED_FAX_"), 1);
+  db->ExecuteSql("INSERT INTO EXTRACTED_FAX_ (ID, EXTRACTOR_MANAGER_ID) VALUES (5, 41)", true);
+  EXPECT_EQ(m.GetNextId("EXTRACTED_FAX_"), 2);
+  EXPECT_THROW(m.GetNextId("EXTRACTOR_MANAGER; DROP"), platform::Exception);
+}
+
+TEST_F(ExtractorManagerTest, LoadRefillsTheVisitedSetAndReplaysStoredEmails) {
+  TExtractorManager& m = MakeManager(false);
+  form.SessionName = "Autosave (yesterday)";
+  m.Save(true);
+  const int32_t id = m.Id();
+  ASSERT_NE(id, -1);
+  db->ExecuteSql({"INSERT INTO SESSION (ID, EXTRACTOR_MANAGER_ID, URL, STATE, PAGES_QUEUED, MODE) "
+                  "VALUES (1, ?, 'q', 0, 1, 3)",
+                  {TSqlValue::Int(id)}},
+                 true);
+  for (const auto& [itemId, root, url, name] :
+       std::vector<std::tuple<int, int, std::string, std::string>>{
+           {1, 1, "http://search.example/?q=site", "http://www.target.com"},
+           {2, 0, "http://www.target.com/contact", "http://www.target.com/contact"}}) {
+    db->ExecuteSql(
+        {"INSERT INTO DOWNLOAD_ITEM (ID, EXTRACTOR_MANAGER_ID, SESSION_ID, PARENT_ID, IS_ROOT, "
+         "URL, STATE, LEVEL_, DISPLAY_NAME) VALUES (?, ?, 1, 0, ?, ?, 0, 1, ?)",
+         {TSqlValue::Int(itemId), TSqlValue::Int(id), TSqlValue::Int(root),
+          TSqlValue::Text(url, 2000), TSqlValue::Text(name, 200)}},
+        true);
+  }
+  int emailId = 0;
+  for (const char* email : {"info@target.com", "INFO@target.com", "sales@other.com"}) {
+    db->ExecuteSql({"INSERT INTO EXTRACTED_EMAIL (ID, EXTRACTOR_MANAGER_ID, EMAIL, URL, TITLE) "
+                    "VALUES (?, ?, ?, 'http://www.target.com/contact', 't')",
+                    {TSqlValue::Int(++emailId), TSqlValue::Int(id), TSqlValue::Text(email, 100)}},
+                   true);
+  }
+
+  TExtractorManager& reopened = MakeManager(false);
+  ASSERT_TRUE(reopened.Load(id));
+  EXPECT_EQ(form.SessionName, "");
+  EXPECT_FALSE(reopened.InDatabase());
+  for (const char* url : {"http://search.example/?q=site", "HTTP://WWW.TARGET.COM",
+                          "http://www.target.com/contact"}) {
+    EXPECT_NE(reopened.ProcessedUrl().IndexOf(url), -1) << url;
+  }
+  EXPECT_EQ(reopened.UniqueEmails().Count(), 2);
+  EXPECT_NE(reopened.UniqueEmails().IndexOf("info@target.com"), -1);
+  EXPECT_EQ(reopened.GetTotalSessionsCount(), 1);
+  EXPECT_FALSE(platform::GetSplashWindow().Visible());
+}
+
+TEST_F(ExtractorManagerTest, LoadOfANeverSavedProjectTouchesNothing) {
+  TExtractorManager& m = MakeManager(false);
+  EXPECT_FALSE(m.Load(-1));
+  EXPECT_EQ(m.Id(), -1);
+  EXPECT_FALSE(m.InDatabase());
+}
+
+TEST_F(ExtractorManagerTest, ClearAllWithStoredRowsStoresTheProjectAgainUnderANewId) {
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = "http://www.example.com/";
+  form.SessionName = "mine";
+  TExtractorManager& m = MakeManager(false);
+  m.Start();
+  const int32_t id = m.Id();
+  EXPECT_TRUE(m.InDatabase());
+  m.ProcessedUrl().Add("http://www.example.com/");
+  m.ClearAll(true);
+  EXPECT_EQ(m.Id(), id + 1);
+  EXPECT_EQ(Count("FROM EXTRACTOR_MANAGER"), 1);
+  EXPECT_EQ(Count("FROM SESSION"), 0);
+  EXPECT_EQ(m.ProcessedUrl().Count(), 0);
+  EXPECT_EQ(m.LoadedSessionsCount(), 0);
+  EXPECT_EQ(m.GetTotalSessionsCount(), 0);
+  EXPECT_FALSE(m.InProgress());
+  EXPECT_FALSE(m.Saved());
+}
+
+TEST_F(ExtractorManagerTest, ProgressFieldsAreReadAsWritten) {
+  TExtractorManager& m = MakeManager(false);
+  m.SetProgressText("Processing URLs");
+  m.SetProgressUrl("http://a/");
+  m.SetProgressSize(12);
+  EXPECT_EQ(m.GetProgressText(), "Processing URLs");
+  EXPECT_EQ(m.GetProgressUrl(), "http://a/");
+  EXPECT_EQ(m.GetProgressSize(), 12);
+}
+
+TEST_F(ExtractorManagerTest, DestroyingTheManagerDuringARunningPassJoinsItRace) {
+  server.Route("http://www.slow.com/", [](const testsupport::THttpRequest&) {
+    auto response = testsupport::THttpResponse::Ok(std::string(2000, 'x'));
+    response.dripBytes = 100;
+    response.dripPause = 50ms;
+    return response;
+  });
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = "http://www.slow.com/";
+  // Every post attempt waits, so the pass is still inside Execute when the manager goes.
+  UExtractorSession::CFG_PostAttemptWait = 200;
+  TExtractorManager& m = MakeManager();
+  m.Start();
+  ASSERT_TRUE(Pump([&] { return m.WorkingJobsCount() > 0; }));
+  manager.reset();
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace enginetest
