@@ -1,0 +1,339 @@
+#include "engine/UExtractorSession.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "Generic/UDownloadJob.h"
+#include "Generic/UDownloadSessionManager.h"
+#include "support/FakeDownloadJob.h"
+
+namespace enginetest {
+namespace {
+
+using namespace UDownloadSession;
+using USql::TSqlValue;
+
+class ExtractorSessionTest : public EngineTest {
+ protected:
+  // A manager whose project is stored, with a snapshot of the settings as they are now.
+  TExtractorManager& StoredProject() {
+    TExtractorManager& m = MakeManager(false);
+    m.Save(true);
+    snapshot = std::make_shared<USettings::TSettings>(form);
+    return m;
+  }
+  std::shared_ptr<TExtractorSession> NewSession(const std::string& AUrl) {
+    auto session = TDownloadSession::Create<TExtractorSession>(AUrl, snapshot, manager.get());
+    session->SetDownloadManager(manager->DownloadManager());
+    return session;
+  }
+  void InsertPage(int AId, int ASession, int AParent, int AState, int ALevel,
+                  const std::string& AUrl, int32_t AProject = -1) {
+    db->ExecuteSql(
+        {"INSERT INTO DOWNLOAD_ITEM (ID, EXTRACTOR_MANAGER_ID, SESSION_ID, PARENT_ID, IS_ROOT, "
+         "URL, STATE, LEVEL_, DISPLAY_NAME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+         {TSqlValue::Int(AId), TSqlValue::Int(AProject == -1 ? manager->Id() : AProject),
+          TSqlValue::Int(ASession), TSqlValue::Int(AParent), TSqlValue::Int(AParent == 0 ? 1 : 0),
+          TSqlValue::Text(AUrl, 2000), TSqlValue::Int(AState), TSqlValue::Int(ALevel),
+          TSqlValue::Text(AUrl, 200)}},
+        true);
+  }
+  static TExtractorItem* Child(TDownloadItem* AParent, size_t AIndex) {
+    auto items = AParent->Items().LockList();
+    return AIndex < items->size() ? static_cast<TExtractorItem*>((*items)[AIndex].get()) : nullptr;
+  }
+  int RootRows(int32_t ASessionId) {
+    return Count("FROM DOWNLOAD_ITEM WHERE IS_ROOT = 1 AND SESSION_ID = " +
+                 std::to_string(ASessionId));
+  }
+
+  std::shared_ptr<USettings::TSettings> snapshot;
+};
+
+TEST_F(ExtractorSessionTest, LoadItemsRebuildsTheUnfinishedTreeAndRestartsCutOffPages) {
+  StoredProject();
+  auto session = NewSession("http://www.example.com/");
+  session->SetID(9);
+  InsertPage(1, 9, 0, disPartiallyDownloaded, 1, "http://www.example.com/");
+  InsertPage(2, 9, 1, disDownloading, 2, "http://www.example.com/a");
+  InsertPage(3, 9, 1, disDownloadedNotProcessed, 2, "http://www.example.com/b");
+  InsertPage(4, 9, 1, disDownloadErrorNotProcessed, 2, "http://www.example.com/c");
+  InsertPage(5, 9, 2, disNotStartedYet, 3, "http://www.example.com/a/d");
+  InsertPage(6, 9, 1, disDownloaded, 2, "http://www.example.com/done");
+  InsertPage(7, 9, 6, disNotStartedYet, 3, "http://www.example.com/done/orphan");
+  InsertPage(8, 10, 0, disNotStartedYet, 1, "http://other.com/");
+  session->SetLoadItems(true);
+  session->LoadItems();
+
+  EXPECT_FALSE(session->LoadItemsPending());
+  TExtractorItem* root = session->Root();
+  EXPECT_EQ(root->Id(), 1);
+  EXPECT_EQ(root->StoredState(), disDownloaded);
+  EXPECT_EQ(root->GetState(), disPartiallyDownloaded);
+  ASSERT_EQ(root->Items().Count(), 3u);
+  const std::vector<std::pair<int, TDownloadItemState>> expected = {
+      {2, disNotStartedYet}, {3, disNotStartedYet}, {4, disDownloadErrorNotProcessed}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(Child(root, i)->Id(), expected[i].first);
+    EXPECT_EQ(Child(root, i)->StoredState(), expected[i].second) << i;
+    EXPECT_EQ(Child(root, i)->Level(), 2);
+    EXPECT_EQ(Child(root, i)->DownloadSession(), session.get());
+  }
+  TExtractorItem* grandChild = Child(Child(root, 0), 0);
+  ASSERT_NE(grandChild, nullptr);
+  EXPECT_EQ(grandChild->Url(), "http://www.example.com/a/d");
+  EXPECT_EQ(grandChild->Level(), 3);
+}
+
+TEST_F(ExtractorSessionTest, TreeSaveInsertsNewPagesUpdatesChangedOnesAndStoresPausedAsNotStarted) {
+  TExtractorManager& m = StoredProject();
+  auto session = NewSession("http://www.example.com/");
+  TExtractorItem* root = session->Root();
+  TExtractorItem* child = static_cast<TExtractorItem*>(
+      root->AddItem(TExtractorItem::Create("www.example.com/x", nullptr)));
+  m.StoreSession(session, false, true);
+  EXPECT_EQ(
+      Rows({"SELECT ID, PARENT_ID, IS_ROOT, LEVEL_, STATE, URL FROM DOWNLOAD_ITEM ORDER BY ID"},
+           {"ID", "PARENT_ID", "IS_ROOT", "LEVEL_", "STATE", "URL"}),
+      (std::vector<std::vector<std::string>>{
+          {"1", "0", "1", "1", "0", "http://www.example.com/"},
+          {"2", "1", "0", "2", "0", "http://www.example.com/x"}}));
+  // A download killed by a pause is stored as not started; a processed page as processed.
+  root->SetState(disDownloaded);
+  child->SetNeedRestart(true);
+  child->SetResultCode(kcDownloadPause);
+  child->SetState(disDownloadErrorNotProcessed);
+  m.StoreSession(session, false, true);
+  EXPECT_EQ(Rows({"SELECT STATE FROM DOWNLOAD_ITEM ORDER BY ID"}, {"STATE"}),
+            (std::vector<std::vector<std::string>>{{"4"}, {"0"}}));
+  EXPECT_EQ(child->StoredState(), disNotStartedYet);
+  EXPECT_EQ(Count("FROM SESSION"), 1);
+}
+
+TEST_F(ExtractorSessionTest, SavedAndReloadedMidRunTheTreeKeepsOneRootAndIsFetchedToTheEnd) {
+  server.Route("http://www.example.com/", [](const testsupport::THttpRequest&) {
+    auto response = testsupport::THttpResponse::Ok(std::string(3000, 'x'));
+    response.dripBytes = 100;
+    response.dripPause = 100ms;
+    return response;
+  });
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = "http://www.example.com/";
+  TExtractorManager& first = MakeManager();
+  first.Start();
+  ASSERT_TRUE(Pump([&] { return first.DownloadManager()->WorkingJobsCount() > 0; }));
+  first.Save(true);
+  const int32_t project = first.Id();
+  auto sessions = Rows({"SELECT ID, STATE FROM SESSION"}, {"ID", "STATE"});
+  ASSERT_EQ(sessions.size(), 1u);
+  const int32_t sessionId = std::stoi(sessions[0][0]);
+  EXPECT_EQ(RootRows(sessionId), 1);
+  EXPECT_EQ(Rows({"SELECT STATE FROM DOWNLOAD_ITEM"}, {"STATE"}),
+            (std::vector<std::vector<std::string>>{{"1"}}));
+  manager.reset();
+
+  // A page queued before the stop, and the start page answering at once now.
+  InsertPage(100, sessionId, 1, disNotStartedYet, 2, "http://www.example.com/child", project);
+  server.Route("http://www.example.com/", testsupport::THttpResponse::Ok("root"));
+  server.Route("http://www.example.com/child", testsupport::THttpResponse::Ok("child"));
+  TExtractorManager& second = MakeManager(false);
+  ASSERT_TRUE(second.Load(project));
+  second.Start();
+  EXPECT_EQ(second.LoadedSessionsCount(), 1);
+  // Stored before its first pass: the placeholder root is not written.
+  second.Save(true);
+  EXPECT_EQ(RootRows(sessionId), 1);
+  ASSERT_TRUE(Pump([&] {
+    second.RunCycle();
+    second.DownloadManager()->RunCycle();
+    return RunEnded();
+  }));
+  EXPECT_EQ(RootRows(sessionId), 1);
+  EXPECT_EQ(Rows({"SELECT ID, STATE FROM DOWNLOAD_ITEM ORDER BY ID"}, {"ID", "STATE"}),
+            (std::vector<std::vector<std::string>>{{"1", "3"}, {"100", "3"}}));
+  EXPECT_EQ(Rows({"SELECT STATE FROM SESSION"}, {"STATE"}),
+            (std::vector<std::vector<std::string>>{{std::to_string(ssFinished)}}));
+  EXPECT_EQ(second.GetFinishedSessionsCount(), 1);
+}
+
+TEST_F(ExtractorSessionTest, SiteTimeLimitFinishesTheSessionOnlyWhenSetAndPassed) {
+  struct TCase {
+    int siteTimeout;
+    double secondsAgo;
+    bool finished;
+  };
+  for (const TCase& c : {TCase{30, 31, true}, TCase{30, 10, false}, TCase{0, 100000, false}}) {
+    form.SiteTimeout = c.siteTimeout;
+    StoredProject();
+    auto session = NewSession("http://www.example.com/");
+    session->SetStartTime(platform::Now() - c.secondsAgo / 86400);
+    session->Execute(nullptr);
+    EXPECT_EQ(session->GetState() == ssFinished, c.finished)
+        << c.siteTimeout << " " << c.secondsAgo;
+  }
+}
+
+TEST_F(ExtractorSessionTest, EndRulesUserStopAndStopOnEmailForOffsiteSessionsOnly) {
+  struct TCase {
+    UExtractorManager::TExtractorSessionMode mode;
+    bool stopOnEmail, emailFound, userStop, finished;
+  };
+  using namespace UExtractorManager;
+  for (const TCase& c :
+       {TCase{esmOffsite, true, true, false, true},
+        TCase{esmIntelligentSearch, true, true, false, true},
+        TCase{esmBase, true, true, false, false}, TCase{esmSearchRequest, true, true, false, false},
+        TCase{esmOffsite, false, true, false, false}, TCase{esmBase, false, false, true, true}}) {
+    form.StopOnEmail = c.stopOnEmail;
+    StoredProject();
+    auto session = NewSession("http://www.example.com/");
+    session->SetMode(c.mode);
+    session->SetEmailFound(c.emailFound);
+    if (c.userStop) session->Stop();
+    session->Execute(nullptr);
+    EXPECT_EQ(session->GetState() == ssFinished, c.finished) << c.mode << " " << c.userStop;
+  }
+}
+
+TEST_F(ExtractorSessionTest, FailedPagesAreRetriedDroppedOrReportedByTheirKillCode) {
+  StoredProject();
+  auto session = NewSession("http://www.example.com/");
+  TExtractorItem* root = session->Root();
+  root->SetState(disDownloaded);
+  std::vector<TExtractorItem*> pages;
+  for (int code : {kcDownloadPause, kcUserStop, 0}) {
+    auto* page = static_cast<TExtractorItem*>(root->AddItem(
+        TExtractorItem::Create("http://www.example.com/" + std::to_string(-code), nullptr)));
+    page->SetResultCode(code);
+    page->SetNeedRestart(code == kcDownloadPause);
+    page->SetResourceData("text");
+    page->SetState(disDownloadErrorNotProcessed);
+    pages.push_back(page);
+  }
+  session->Execute(nullptr);
+  EXPECT_EQ(pages[0]->StoredState(), disNotStartedYet);
+  EXPECT_EQ(pages[1]->StoredState(), disDownloadError);
+  EXPECT_EQ(pages[2]->StoredState(), disDownloadError);
+  auto parsed = session->ParsedItems().LockList();
+  EXPECT_EQ(*parsed, std::vector<TExtractorItem*>{pages[2]});
+  EXPECT_EQ(pages[2]->ResourceData(), "");
+}
+
+TEST_F(ExtractorSessionTest, RedirectedPageTakesTheRedirectAddressAndEntersTheVisitedSet) {
+  struct TCase {
+    std::string redirect, url;
+  };
+  for (const TCase& c :
+       {TCase{"https://secure.example.com/a", "https://secure.example.com/a"},
+        TCase{"http://www.other.com/b", "http://www.other.com/b"},
+        TCase{"/p", "http://www.example.com/p"}, TCase{"q/r", "http://www.example.com/q/r"}}) {
+    TExtractorManager& m = StoredProject();
+    auto session = NewSession("http://www.example.com/start");
+    TExtractorItem* root = session->Root();
+    root->SetRedirected(true);
+    root->SetRedirectUrl(c.redirect);
+    root->SetState(disDownloadedNotProcessed);
+    session->Execute(nullptr);
+    EXPECT_EQ(root->Url(), c.url) << c.redirect;
+    EXPECT_NE(m.ProcessedUrl().IndexOf(c.url), -1) << c.redirect;
+    EXPECT_EQ(root->StoredState(), disDownloaded);
+    EXPECT_EQ(session->GetState(), ssFinished);
+  }
+}
+
+TEST_F(ExtractorSessionTest, ConnectionSettingsEncodeOnceAndGiveTheLogInToTheStartingHostOnly) {
+  form.UserName = "user";
+  form.UserPassword = "secret";
+  form.AgentStr = "agent/1";
+  form.ThreadTimeout = 7;
+  StoredProject();
+  struct TCase {
+    UExtractorManager::TExtractorSessionMode mode;
+    std::string url, encoded;
+    bool login;
+  };
+  using namespace UExtractorManager;
+  for (const TCase& c :
+       {TCase{esmBase, "http://www.example.com/a%20b c%zz", "http://www.example.com/a%20b%20c%25zz",
+              true},
+        TCase{esmBase, "http://www.other.com/x", "http://www.other.com/x", false},
+        TCase{esmOffsite, "http://www.example.com/y", "http://www.example.com/y", false}}) {
+    auto session = NewSession("http://www.example.com/");
+    session->SetMode(c.mode);
+    UDownloadJob::TDownloadJob job(c.url);
+    session->ApplyConnectionSettings(job);
+    EXPECT_EQ(job.GetURLString(), c.encoded);
+    EXPECT_EQ(job.UserName(), c.login ? "user" : "") << c.url;
+    EXPECT_EQ(job.Password(), c.login ? "secret" : "") << c.url;
+    EXPECT_EQ(job.RedirectMaximum(), 3);
+    EXPECT_EQ(job.UserAgent(), "agent/1");
+    EXPECT_EQ(job.ConnectTimeout(), 7000);
+    EXPECT_EQ(job.DownloadTimeout(), 7000);
+    EXPECT_EQ(job.ReadTimeout(), 60000);
+    EXPECT_FALSE(job.AllowCookies());
+    EXPECT_EQ(job.HTTPProxy().Server, "127.0.0.1");
+    EXPECT_EQ(job.HTTPProxy().Port, server.Port());
+  }
+}
+
+TEST_F(ExtractorSessionTest, OneDownloadAtATimePerSearchEngineHost) {
+  TExtractorManager& m = StoredProject();
+  m.SearchEngineHosts().Add("http://www.search.com");
+  auto first = TExtractorItem::Create("http://www.search.com/?q=a", &m.SearchEngineHosts());
+  auto second = TExtractorItem::Create("http://WWW.SEARCH.COM/?q=b", &m.SearchEngineHosts());
+  auto plain = TExtractorItem::Create("http://www.site.com/", &m.SearchEngineHosts());
+  EXPECT_TRUE(first->SearchEngineRequest());
+  EXPECT_FALSE(plain->SearchEngineRequest());
+  EXPECT_TRUE(m.CanRunHost(second.get()));
+  // The download manager is paused: the job waits in the pending list.
+  auto job = testsupport::FakeJob();
+  job->SetOwner(first.get());
+  m.DownloadManager()->AddJob(job);
+  EXPECT_FALSE(m.CanRunHost(second.get()));
+  EXPECT_TRUE(m.CanRunHost(plain.get()));
+  m.DownloadManager()->CleanUp(false, 0);
+}
+
+TEST_F(ExtractorSessionTest, SessionFreedWithUnreportedPagesHandsThemToTheMainWindowFirst) {
+  TExtractorManager& m = StoredProject();
+  std::vector<std::string> handed;
+  m.SetOnSessionStateChanged([&](UJobManager::TCustomJob* ASender) {
+    auto* pass = dynamic_cast<TDownloadSessionThread*>(ASender);
+    ASSERT_NE(pass, nullptr);
+    auto* session = static_cast<TExtractorSession*>(pass->DownloadSession());
+    auto parsed = session->ParsedItems().LockList();
+    for (TExtractorItem* page : *parsed) handed.push_back(page->Url());
+    parsed->clear();
+  });
+  auto session = NewSession("http://www.example.com/");
+  session->SetState(ssFinished);
+  session->ParsedItems().Add(session->Root());
+  m.LoadedSessions().Add(session);
+  m.StoreSession(session, true, true);
+  EXPECT_EQ(handed, std::vector<std::string>{"http://www.example.com/"});
+  EXPECT_EQ(m.LoadedSessionsCount(), 0);
+  EXPECT_EQ(m.GetFinishedSessionsCount(), 1);
+  EXPECT_EQ(m.GetTotalSessionsCount(), 1);
+}
+
+TEST_F(ExtractorSessionTest, PageHostDomainAndOffsiteRule) {
+  auto page = TExtractorItem::Create("  www.shop.example.com/a/b  ", nullptr);
+  EXPECT_EQ(page->Url(), "http://www.shop.example.com/a/b");
+  EXPECT_EQ(page->Host(), "http://www.shop.example.com");
+  EXPECT_EQ(page->Domain(), "com");
+  EXPECT_EQ(page->DisplayName(), page->Url());
+  EXPECT_EQ(page->Level(), 1);
+  EXPECT_FALSE(page->IsOffsite("http://mail.shop.example.com/"));
+  EXPECT_FALSE(page->IsOffsite("http://shop.example.com/"));
+  EXPECT_TRUE(page->IsOffsite("http://www.other.com/"));
+  auto twoLabels = TExtractorItem::Create("http://s.t/", nullptr);
+  EXPECT_TRUE(twoLabels->IsOffsite("http://w.s.t/"));
+  EXPECT_FALSE(twoLabels->IsOffsite("http://u.t/"));
+}
+
+}  // namespace
+}  // namespace enginetest
