@@ -113,6 +113,8 @@ class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
   bool IsStopQueue() const { return FStopQueue.load(); }
   // Index 1 to 3 of the site-query template used last.
   std::atomic<int32_t>& SearchEngineUsed() { return FSearchEngineUsed; }
+  // The index of the next site-query template: 2, 3, 1, 2, ... from a new manager. Crawl thread.
+  int32_t GetNextSearchEngineIndex();
 
   TThreadHashList& ProcessedUrl() { return FProcessedUrl; }
   TThreadHashList& SearchEngineHosts() { return FSearchEngineHosts; }

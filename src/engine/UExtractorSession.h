@@ -25,6 +25,9 @@
 namespace UDownloadJob {
 class TDownloadJob;
 }
+namespace UURLUtil {
+class THREF;
+}
 
 namespace UExtractorSession {
 
@@ -110,6 +113,19 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   void ParseUrl(TExtractorItem* AItem);
   // Data extraction of one downloaded page; True when its data was taken.
   bool ParseData(TExtractorItem* AItem);
+
+  // The link rules of the harvest (UExtractorHarvest.cpp). Filter lines and masks are prepared
+  // once per settings snapshot.
+  // The absolute address of a link found on the page at aParent; '' for nothing usable.
+  static std::string GetAbsURL(const UURLUtil::THREF& aHREF, const UURLUtil::THREF& aParent);
+  // The URL include, exclude and domain filters of the settings.
+  bool ConformedToUrlFilter(const std::string& AUrl) const;
+  // Whether a same-site link of AParentItem may become its child page.
+  bool ConformedToSpiderRules(TExtractorItem* AParentItem, const std::string& AUrl) const;
+  // Whether the address matches a mask of the extension filter.
+  bool RestrictedExt(const std::string& AUrl) const;
+  // Whether FileName matches one of the file-name masks.
+  static bool IsMaskMatching(const std::string& FileName, const TStrings& FileNames);
 
   TExtractorItem* Root() const;
   TExtractorManager* Manager() const { return FManager; }

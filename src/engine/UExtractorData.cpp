@@ -1,0 +1,303 @@
+// Data extraction of a downloaded page: meta data with the keyword density, e-mail addresses,
+// phone and fax numbers, URLs and non-HTML URLs, each into its EXTRACTED_* table. Every row is
+// committed on its own and a row that cannot be stored is skipped.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "Generic/UURL.h"
+#include "Generic/UUtils.h"
+#include "emailfilter/UEmailFilterOptions.h"
+#include "engine/UExtractorRules.h"
+#include "engine/UExtractorSession.h"
+#include "parser/UWebParser.h"
+#include "platform/Cp1252.h"
+#include "platform/StringList.h"
+#include "store/UDbValues.h"
+#include "store/UDtmDatabase.h"
+#include "store/USchema.h"
+
+namespace UExtractorSession {
+namespace {
+
+using USql::TSqlValue;
+using UWebParser::TWebParser;
+
+void StepWait() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(CFG_PageStepWait.load()));
+}
+
+// Runs one row's work; any failure (the database, the e-mail rule) skips the row.
+template <typename F>
+void IgnoringErrors(F&& AWork) {
+  try {
+    AWork();
+  } catch (...) {
+  }
+}
+
+bool HasText(const TStrings& ALines) {
+  return std::any_of(ALines.begin(), ALines.end(),
+                     [](const std::string& line) { return !line.empty(); });
+}
+
+// Occurrences of ANeedle in AText, overlapping ones counted.
+int32_t CountOccurrences(const std::string& AText, const std::string& ANeedle) {
+  if (ANeedle.empty()) return 0;
+  int32_t count = 0;
+  for (size_t at = AText.find(ANeedle); at != std::string::npos; at = AText.find(ANeedle, at + 1))
+    ++count;
+  return count;
+}
+
+// The search keywords on the page; the lines that occur join AFound.
+void KeywordDensity(TExtractorItem& AItem, const USettings::TSettings& S, TStrings& AFound) {
+  const std::string page = platform::UpperCaseAscii(AItem.ResourceData());
+  for (const std::string& line : S.SearchKeywords) {
+    int32_t count = 0;
+    if (S.KeywordsDensityPhrase) {
+      count = CountOccurrences(page, platform::UpperCaseAscii(line));
+    } else {
+      const int words = UUtils::CsvCount(line, " ");
+      for (int i = 0; i < words; ++i)
+        count += CountOccurrences(page, platform::UpperCaseAscii(UUtils::Csv(line, i, " ")));
+    }
+    AItem.SearchKeywordsCnt += count;
+    if (count > 0) AFound.push_back(line);
+  }
+}
+
+// A date of an HTTP header or a meta tag (GMT) in local time; 0 when it does not read.
+platform::TDateTime HttpDate(const std::string& AText) {
+  if (AText.empty()) return 0;
+  const time_t time = curl_getdate(AText.c_str(), nullptr);
+  if (time == -1) return 0;
+  const platform::TDateTime date = platform::FromUnixTime(time);
+  return date < 1.0 ? 0 : date;
+}
+
+// Inserts the entries into a sorted list without duplicates (locale case rule).
+void AddSorted(TStrings& AList, const std::string& AEntry) {
+  const auto at = std::lower_bound(AList.begin(), AList.end(), AEntry,
+                                   [](const std::string& a, const std::string& b) {
+                                     return platform::CompareTextLocale(a, b) < 0;
+                                   });
+  if (at == AList.end() || platform::CompareTextLocale(*at, AEntry) != 0) AList.insert(at, AEntry);
+}
+
+class TPageData {
+ public:
+  TPageData(TExtractorSession& ASession, TExtractorItem& AItem)
+      : FSession(ASession),
+        FItem(AItem),
+        S(*ASession.Settings()),
+        FManager(*ASession.Manager()),
+        FDb(*FManager.Database()) {}
+
+  bool Run();
+
+ private:
+  void Meta(TWebParser& AParser);
+  void Emails(TWebParser& AParser);
+  void Numbers(TWebParser& AParser, bool AFaxes);
+  void Urls(TWebParser& AParser);
+  void Progress(const std::string& AText) {
+    FManager.SetProgressText(AText);
+    StepWait();
+  }
+  void KeywordsFound() { FItem.Keywords1 = platform::GetCommaText(FFound); }
+  int32_t Project() const { return FManager.Id(); }
+
+  TExtractorSession& FSession;
+  TExtractorItem& FItem;
+  const USettings::TSettings& S;
+  TExtractorManager& FManager;
+  UDtmDatabase::TDtmDatabase& FDb;
+  TStrings FFound;  // the filter texts and search keywords found on the page
+  TStrings FList;   // the result list of the step in work
+};
+
+bool TPageData::Run() {
+  for (const std::string& line : S.FilterDataSiteExclude)
+    if (platform::SameTextLocale(line, FItem.Host())) return false;
+  TWebParser parser(FItem.ResourceData());
+  parser.SetTitleSize(S.TitleSize);
+  parser.SetDescriptionSize(S.DescriptionSize);
+  parser.SetKeywordSize(S.KeywordsSize);
+  parser.SetBodySize(S.BodySize);
+  if (HasText(S.FilterTextKeywords) &&
+      !parser.CheckPage(S.FilterTextKeywords, S.FilterTextAndCondition, FFound)) {
+    return false;
+  }
+  // The result page of a site query gives no meta data.
+  if (!(FSession.Mode() == UExtractorManager::esmIntelligentSearch && &FItem == FSession.Root())) {
+    Meta(parser);
+  }
+  if (S.ExtractEmail) Emails(parser);
+  if (S.ExtractPhone) Numbers(parser, false);
+  if (S.ExtractFax) Numbers(parser, true);
+  if (S.ExtractURL) Urls(parser);
+  return true;
+}
+
+void TPageData::Meta(TWebParser& AParser) {
+  FItem.Title.clear();
+  FItem.Description.clear();
+  FItem.Keywords.clear();
+  if (S.ExtractorMode == USessionSettings::emSearchEngine) {
+    FManager.SetProgressText("Calculating keywords density");
+    KeywordDensity(FItem, S, FFound);
+  }
+  StepWait();
+  std::string lastModified;
+  AParser.ExtractMetaTag(FItem.Title, FItem.Description, FItem.Keywords, lastModified);
+  if (FItem.LastModified() == 0) FItem.SetLastModified(HttpDate(lastModified));
+  if (!FItem.Title.empty()) FItem.Title = TWebParser::GetPlainText(FItem.Title);
+  StepWait();
+  if (!S.ExtractMeta) return;
+  if (!FItem.Description.empty()) FItem.Description = TWebParser::GetPlainText(FItem.Description);
+  if (!FItem.Keywords.empty()) FItem.Keywords = TWebParser::GetPlainText(FItem.Keywords);
+  if (S.ExtractBody) {
+    FManager.SetProgressText("Extracting body");
+    AParser.ExtractBody(FItem.Body);
+    StepWait();
+  }
+  IgnoringErrors([&] {
+    FDb.ExecuteSql(
+        {"INSERT INTO EXTRACTED_META (ID, EXTRACTOR_MANAGER_ID, URL, HOST, DOMAIN_, TITLE, "
+         "DESCRIPTION, KEYWORDS, BODY, PAGE_SIZE_, LAST_MODIFIED, KEYWORDS_CNT) "
+         "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+         {TSqlValue::Int(FManager.GetNextId("EXTRACTED_META")), TSqlValue::Int(Project()),
+          TSqlValue::Text(FItem.Url(), 190), TSqlValue::Text(FItem.Host(), 200),
+          TSqlValue::Text(FItem.Domain(), 200), TSqlValue::Text(FItem.Title, 4000),
+          TSqlValue::Text(FItem.Description, 4000), TSqlValue::Text(FItem.Keywords, 4000),
+          TSqlValue::Text(FItem.Body, 4000), TSqlValue::Int(FItem.Size()),
+          TSqlValue::Text(UDbValues::ConvertDateToStr(FItem.LastModified()), 100),
+          TSqlValue::Int(FItem.SearchKeywordsCnt)}},
+        true);
+    FItem.Metas.push_back(FItem.Url());
+    KeywordsFound();
+  });
+}
+
+void TPageData::Emails(TWebParser& AParser) {
+  Progress("Extracting emails");
+  const auto options = S.FilterEmailOptions();
+  // The filter's words are words, not patterns.
+  const TStrings include = options->IncludeWords()
+                               ? UExtractorRules::LiteralWords(options->IncludeWordsList())
+                               : TStrings();
+  const TStrings remove = options->RemoveWords()
+                              ? UExtractorRules::LiteralWords(options->RemoveWordsList())
+                              : TStrings();
+  AParser.ExtractEmail(include, remove, FList);
+  // The e-mail rule takes the bare host, as the replay of a stored session does.
+  const std::string host = UURL::TURL(FItem.Url()).Host;
+  for (const std::string& entry : FList) {
+    IgnoringErrors([&] {
+      const size_t comma = entry.find(',');
+      const std::string address = entry.substr(0, comma);
+      const std::string name = comma == std::string::npos ? "" : entry.substr(comma + 1);
+      int referenceIdx = -1;
+      bool replaceEmail = false;
+      std::string replaceName;
+      UEmailFilterOptions::CheckEmail(*options, address, host, FItem.Title, FManager.UniqueEmails(),
+                                      FManager.UniqueURLDomains(), FManager.UniqueDomains(),
+                                      FManager.DomainEmails(), referenceIdx, replaceEmail,
+                                      replaceName);
+      FDb.ExecuteSql(
+          {"INSERT INTO EXTRACTED_EMAIL (ID, EXTRACTOR_MANAGER_ID, EMAIL, NAME, URL, TITLE, HOST, "
+           "KEYWORDS_CNT) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+           {TSqlValue::Int(FManager.GetNextId("EXTRACTED_EMAIL")), TSqlValue::Int(Project()),
+            TSqlValue::Text(address, 100), TSqlValue::Text(name, 100),
+            TSqlValue::Text(FItem.Url(), 200), TSqlValue::Text(FItem.Title, 4000),
+            TSqlValue::Text(FItem.Host(), 200), TSqlValue::Int(FItem.SearchKeywordsCnt)}},
+          true);
+      FItem.Emails.push_back(entry);
+      KeywordsFound();
+      FSession.SetEmailFound(true);
+    });
+  }
+}
+
+void TPageData::Numbers(TWebParser& AParser, bool AFaxes) {
+  if (AFaxes) {
+    Progress("Extracting faxes");
+    AParser.ExtractFax(S.NumberLength, S.FilterDataFaxInclude, FList,
+                       platform::GetCommaText(S.FaxPrefixes));
+  } else {
+    Progress("Extracting phones");
+    AParser.ExtractPhone(S.NumberLength, S.FilterDataPhoneInclude, FList,
+                         platform::GetCommaText(S.PhonePrefixes),
+                         platform::GetCommaText(S.FaxPrefixes));
+  }
+  const std::string table = AFaxes ? "EXTRACTED_FAX_" : "EXTRACTED_PHONE";
+  const std::string column = AFaxes ? "FAX_" : "PHONE";
+  for (const std::string& entry : FList) {
+    IgnoringErrors([&] {
+      FDb.ExecuteSql(
+          {"INSERT INTO " + table + " (ID, EXTRACTOR_MANAGER_ID, " + column +
+               ", SOURCE, TAG, URL, TITLE, HOST, KEYWORDS_CNT) "
+               "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+           {TSqlValue::Int(FManager.GetNextId(table)), TSqlValue::Int(Project()),
+            TSqlValue::Text(UUtils::Csv(entry, 1, ","), 100),
+            TSqlValue::Text(UUtils::Csv(entry, 0, ","), 1000),
+            TSqlValue::Text(UUtils::Csv(entry, 2, ","), 100), TSqlValue::Text(FItem.Url(), 200),
+            TSqlValue::Text(FItem.Title, 4000), TSqlValue::Text(FItem.Host(), 200),
+            TSqlValue::Int(FItem.SearchKeywordsCnt)}},
+          true);
+      (AFaxes ? FItem.Faxes : FItem.Phones).push_back(entry);
+      KeywordsFound();
+    });
+  }
+}
+
+void TPageData::Urls(TWebParser& AParser) {
+  Progress("Extracting URLs");
+  AParser.ExtractUrl(S.ExtractURLIndex == 0, FList);
+  for (size_t i = FList.size(); i-- > 0;) {
+    if (FSession.RestrictedExt(FList[i])) {
+      FItem.OtherUrls.push_back(FList[i]);
+      FList.erase(FList.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  for (const std::string& entry : FList) {
+    IgnoringErrors([&] {
+      // A URL stored for the project before, in any letter case, is neither stored nor listed.
+      if (FDb.RecordCount(USchema::UrlDuplicateCheck(Project(), entry)) != 0) return;
+      FDb.ExecuteSql({"INSERT INTO EXTRACTED_URL (ID, EXTRACTOR_MANAGER_ID, URL) VALUES(?, ?, ?)",
+                      {TSqlValue::Int(FManager.GetNextId("EXTRACTED_URL")),
+                       TSqlValue::Int(Project()), TSqlValue::Text(entry, 190)}},
+                     true);
+      FItem.Urls.push_back(entry);
+    });
+  }
+  if (S.ExtractURLIndex != 2) {
+    FItem.OtherUrls.clear();
+    return;
+  }
+  StepWait();
+  AParser.ExtractImageUrl(S.ExtentionFilter, FList, FItem.Host(), FItem.Url());
+  for (const std::string& url : FItem.OtherUrls) AddSorted(FList, url);
+  FItem.OtherUrls.clear();
+  for (const std::string& entry : FList) {
+    IgnoringErrors([&] {
+      FDb.ExecuteSql(
+          {"INSERT INTO EXTRACTED_OTHER_URL (ID, EXTRACTOR_MANAGER_ID, URL) VALUES(?, ?, ?)",
+           {TSqlValue::Int(FManager.GetNextId("EXTRACTED_OTHER_URL")), TSqlValue::Int(Project()),
+            TSqlValue::Text(entry, 190)}},
+          true);
+      FItem.OtherUrls.push_back(entry);
+    });
+  }
+}
+
+}  // namespace
+
+bool TExtractorSession::ParseData(TExtractorItem* AItem) {
+  return TPageData(*this, *AItem).Run();
+}
+
+}  // namespace UExtractorSession
