@@ -227,6 +227,43 @@ TEST_F(ExtractorManagerTest, ProgressFieldsAreReadAsWritten) {
   EXPECT_EQ(m.GetProgressSize(), 12);
 }
 
+TEST_F(ExtractorManagerTest, UrlListCrawlRunsEverySiteToTheEndRace) {
+  const auto file = fresh.File().parent_path() / "urls.txt";
+  std::string text;
+  for (int i = 0; i < 6; ++i) {
+    const std::string url = "http://www.site" + std::to_string(i) + ".com/";
+    text += url + "\r\n";
+    if (i != 3) server.Route(url, testsupport::THttpResponse::Ok("page " + std::to_string(i)));
+  }
+  server.Route("http://www.site5.com/", testsupport::THttpResponse::Redirect(302, "/moved"));
+  server.Route("http://www.site5.com/moved", testsupport::THttpResponse::Ok("moved"));
+  WriteFile(file, text);
+  form.ExtractorMode = USessionSettings::emURLList;
+  form.URLListFileName = file.string();
+  TExtractorManager& m = MakeManager();
+  m.SetDownloadJobsLimit(2);
+  m.SetLoadedSessionsLimit(2);
+  // Failed pages reach the main window's pass handler as inactive sites.
+  std::vector<std::string> inactive;
+  m.SetOnSessionStateChanged([&](UJobManager::TCustomJob* ASender) {
+    auto* pass = static_cast<UDownloadSession::TDownloadSessionThread*>(ASender);
+    auto* session = static_cast<TExtractorSession*>(pass->DownloadSession());
+    auto parsed = session->ParsedItems().LockList();
+    for (TExtractorItem* page : *parsed) inactive.push_back(page->Url());
+    parsed->clear();
+  });
+  m.Start();
+  ASSERT_TRUE(Pump([&] { return RunEnded(); }));
+  EXPECT_EQ(m.GetTotalSessionsCount(), 6);
+  EXPECT_EQ(m.GetFinishedSessionsCount(), 6);
+  EXPECT_EQ(Count("FROM SESSION WHERE STATE <> 4"), 0);
+  EXPECT_EQ(
+      Rows({"SELECT URL, STATE FROM DOWNLOAD_ITEM WHERE STATE <> 3 ORDER BY ID"}, {"URL", "STATE"}),
+      (std::vector<std::vector<std::string>>{{"http://www.site3.com/", "6"}}));
+  EXPECT_EQ(inactive, std::vector<std::string>{"http://www.site3.com/"});
+  EXPECT_NE(m.ProcessedUrl().IndexOf("http://www.site5.com/moved"), -1);
+}
+
 TEST_F(ExtractorManagerTest, DestroyingTheManagerDuringARunningPassJoinsItRace) {
   server.Route("http://www.slow.com/", [](const testsupport::THttpRequest&) {
     auto response = testsupport::THttpResponse::Ok(std::string(2000, 'x'));
