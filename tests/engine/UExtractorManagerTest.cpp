@@ -124,6 +124,49 @@ TEST_F(ExtractorManagerTest, UrlListThatCannotBeOpenedStartsNothing) {
   EXPECT_EQ(m.TotalJobsCount(), 0);
 }
 
+// Presses Cancel of the progress window once its bar has moved.
+class CancellingSplash : public platform::ISplashView {
+ public:
+  CancellingSplash() { platform::SetSplashView(this); }
+  ~CancellingSplash() override { platform::SetSplashView(nullptr); }
+  void Refresh(const platform::TSplashState& AState) override {
+    if (AState.Position() > 0) platform::GetSplashWindow().Cancel();
+  }
+};
+
+TEST_F(ExtractorManagerTest, CancelledUrlListKeepsTheSessionsMadeSoFarAndCountsAsLoaded) {
+  const auto file = fresh.File().parent_path() / "urls.txt";
+  WriteFile(file, "http://www.a.com/\r\nhttp://www.b.com/\r\nhttp://www.c.com/\r\n");
+  form.ExtractorMode = USessionSettings::emURLList;
+  form.URLListFileName = file.string();
+  CancellingSplash splash;
+  TExtractorManager& m = MakeManager(false);
+  m.Start();
+  EXPECT_EQ(Sessions().size(), 1u);
+  EXPECT_TRUE(form.URLListLoaded);
+  EXPECT_TRUE(m.InProgress());
+}
+
+TEST_F(ExtractorManagerTest, SaveNamesAnUnnamedProjectAndReportsWhatFails) {
+  TExtractorManager& m = MakeManager(false);
+  m.Save(false);
+  EXPECT_TRUE(m.Saved());
+  EXPECT_FALSE(platform::GetSplashWindow().Visible());
+  const auto names = Rows({"SELECT NAME FROM EXTRACTOR_MANAGER"}, {"NAME"});
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0][0].rfind("Autosave (", 0), 0u);
+  EXPECT_EQ(names[0][0].back(), ')');
+  EXPECT_EQ(form.SessionName, "");
+
+  testsupport::ScriptedDialogs dialogs;
+  TExtractorManager& broken = MakeManager(false);
+  broken.SetDatabase(nullptr);
+  broken.Save(true);
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  EXPECT_EQ(dialogs.Asked[0].rfind("Cannot save session.\r\n", 0), 0u);
+  EXPECT_FALSE(broken.Saved());
+}
+
 TEST_F(ExtractorManagerTest, IdsAreHandedOutWithoutGapsOrRepeatsFromTwoThreadsRace) {
   TExtractorManager& m = MakeManager(false);
   db->ExecuteSql("INSERT INTO EXTRACTOR_MANAGER (ID, NAME) VALUES (41, 'x')", true);
