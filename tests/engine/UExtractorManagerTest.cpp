@@ -124,6 +124,49 @@ TEST_F(ExtractorManagerTest, UrlListThatCannotBeOpenedStartsNothing) {
   EXPECT_EQ(m.TotalJobsCount(), 0);
 }
 
+// Presses Cancel of the progress window once its bar has moved.
+class CancellingSplash : public platform::ISplashView {
+ public:
+  CancellingSplash() { platform::SetSplashView(this); }
+  ~CancellingSplash() override { platform::SetSplashView(nullptr); }
+  void Refresh(const platform::TSplashState& AState) override {
+    if (AState.Position() > 0) platform::GetSplashWindow().Cancel();
+  }
+};
+
+TEST_F(ExtractorManagerTest, CancelledUrlListKeepsTheSessionsMadeSoFarAndCountsAsLoaded) {
+  const auto file = fresh.File().parent_path() / "urls.txt";
+  WriteFile(file, "http://www.a.com/\r\nhttp://www.b.com/\r\nhttp://www.c.com/\r\n");
+  form.ExtractorMode = USessionSettings::emURLList;
+  form.URLListFileName = file.string();
+  CancellingSplash splash;
+  TExtractorManager& m = MakeManager(false);
+  m.Start();
+  EXPECT_EQ(Sessions().size(), 1u);
+  EXPECT_TRUE(form.URLListLoaded);
+  EXPECT_TRUE(m.InProgress());
+}
+
+TEST_F(ExtractorManagerTest, SaveNamesAnUnnamedProjectAndReportsWhatFails) {
+  TExtractorManager& m = MakeManager(false);
+  m.Save(false);
+  EXPECT_TRUE(m.Saved());
+  EXPECT_FALSE(platform::GetSplashWindow().Visible());
+  const auto names = Rows({"SELECT NAME FROM EXTRACTOR_MANAGER"}, {"NAME"});
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0][0].rfind("Autosave (", 0), 0u);
+  EXPECT_EQ(names[0][0].back(), ')');
+  EXPECT_EQ(form.SessionName, "");
+
+  testsupport::ScriptedDialogs dialogs;
+  TExtractorManager& broken = MakeManager(false);
+  broken.SetDatabase(nullptr);
+  broken.Save(true);
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  EXPECT_EQ(dialogs.Asked[0].rfind("Cannot save session.\r\n", 0), 0u);
+  EXPECT_FALSE(broken.Saved());
+}
+
 TEST_F(ExtractorManagerTest, IdsAreHandedOutWithoutGapsOrRepeatsFromTwoThreadsRace) {
   TExtractorManager& m = MakeManager(false);
   db->ExecuteSql("INSERT INTO EXTRACTOR_MANAGER (ID, NAME) VALUES (41, 'x')", true);
@@ -225,6 +268,43 @@ TEST_F(ExtractorManagerTest, ProgressFieldsAreReadAsWritten) {
   EXPECT_EQ(m.GetProgressText(), "Processing URLs");
   EXPECT_EQ(m.GetProgressUrl(), "http://a/");
   EXPECT_EQ(m.GetProgressSize(), 12);
+}
+
+TEST_F(ExtractorManagerTest, UrlListCrawlRunsEverySiteToTheEndRace) {
+  const auto file = fresh.File().parent_path() / "urls.txt";
+  std::string text;
+  for (int i = 0; i < 6; ++i) {
+    const std::string url = "http://www.site" + std::to_string(i) + ".com/";
+    text += url + "\r\n";
+    if (i != 3) server.Route(url, testsupport::THttpResponse::Ok("page " + std::to_string(i)));
+  }
+  server.Route("http://www.site5.com/", testsupport::THttpResponse::Redirect(302, "/moved"));
+  server.Route("http://www.site5.com/moved", testsupport::THttpResponse::Ok("moved"));
+  WriteFile(file, text);
+  form.ExtractorMode = USessionSettings::emURLList;
+  form.URLListFileName = file.string();
+  TExtractorManager& m = MakeManager();
+  m.SetDownloadJobsLimit(2);
+  m.SetLoadedSessionsLimit(2);
+  // Failed pages reach the main window's pass handler as inactive sites.
+  std::vector<std::string> inactive;
+  m.SetOnSessionStateChanged([&](UJobManager::TCustomJob* ASender) {
+    auto* pass = static_cast<UDownloadSession::TDownloadSessionThread*>(ASender);
+    auto* session = static_cast<TExtractorSession*>(pass->DownloadSession());
+    auto parsed = session->ParsedItems().LockList();
+    for (TExtractorItem* page : *parsed) inactive.push_back(page->Url());
+    parsed->clear();
+  });
+  m.Start();
+  ASSERT_TRUE(Pump([&] { return RunEnded(); }));
+  EXPECT_EQ(m.GetTotalSessionsCount(), 6);
+  EXPECT_EQ(m.GetFinishedSessionsCount(), 6);
+  EXPECT_EQ(Count("FROM SESSION WHERE STATE <> 4"), 0);
+  EXPECT_EQ(
+      Rows({"SELECT URL, STATE FROM DOWNLOAD_ITEM WHERE STATE <> 3 ORDER BY ID"}, {"URL", "STATE"}),
+      (std::vector<std::vector<std::string>>{{"http://www.site3.com/", "6"}}));
+  EXPECT_EQ(inactive, std::vector<std::string>{"http://www.site3.com/"});
+  EXPECT_NE(m.ProcessedUrl().IndexOf("http://www.site5.com/moved"), -1);
 }
 
 TEST_F(ExtractorManagerTest, DestroyingTheManagerDuringARunningPassJoinsItRace) {

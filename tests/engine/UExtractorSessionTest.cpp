@@ -170,10 +170,16 @@ TEST_F(ExtractorSessionTest, SiteTimeLimitFinishesTheSessionOnlyWhenSetAndPassed
     form.SiteTimeout = c.siteTimeout;
     StoredProject();
     auto session = NewSession("http://www.example.com/");
+    // A download of the session waits in the paused download manager.
+    auto job = testsupport::FakeJob();
+    session->PostDownloadJob(job, session->Root());
     session->SetStartTime(platform::Now() - c.secondsAgo / 86400);
     session->Execute(nullptr);
     EXPECT_EQ(session->GetState() == ssFinished, c.finished)
         << c.siteTimeout << " " << c.secondsAgo;
+    EXPECT_EQ(job->Killed(), c.finished);
+    EXPECT_EQ(job->ResultCode(), c.finished ? kcDataStop : 0);
+    manager->DownloadManager()->CleanUp(false, 0);
   }
 }
 
@@ -194,9 +200,29 @@ TEST_F(ExtractorSessionTest, EndRulesUserStopAndStopOnEmailForOffsiteSessionsOnl
     session->SetMode(c.mode);
     session->SetEmailFound(c.emailFound);
     if (c.userStop) session->Stop();
+    auto job = testsupport::FakeJob();
+    session->PostDownloadJob(job, session->Root());
     session->Execute(nullptr);
     EXPECT_EQ(session->GetState() == ssFinished, c.finished) << c.mode << " " << c.userStop;
+    // Stop-on-e-mail rule 0 and the user's stop kill the site's downloads at once.
+    EXPECT_EQ(job->Killed(), c.finished);
+    manager->DownloadManager()->CleanUp(false, 0);
   }
+}
+
+TEST_F(ExtractorSessionTest, StopOnEmailRuleOneLeavesTheDownloadsToTheSessionThread) {
+  form.StopOnEmail = true;
+  form.StopOnEmailRule = 1;
+  StoredProject();
+  auto session = NewSession("http://www.example.com/");
+  session->SetMode(UExtractorManager::esmOffsite);
+  session->SetEmailFound(true);
+  auto job = testsupport::FakeJob();
+  session->PostDownloadJob(job, session->Root());
+  session->Execute(nullptr);
+  EXPECT_EQ(session->GetState(), ssFinished);
+  EXPECT_FALSE(job->Killed());
+  manager->DownloadManager()->CleanUp(false, 0);
 }
 
 TEST_F(ExtractorSessionTest, FailedPagesAreRetriedDroppedOrReportedByTheirKillCode) {
