@@ -1,0 +1,174 @@
+// Whole crawls from the start to the end notification, through the test server as proxy.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CrawlHarness.h"
+#include "engine/UExtractorRules.h"
+#include "parser/UURLUtil.h"
+#include "platform/Folders.h"
+
+namespace enginetest {
+namespace {
+
+using namespace UDownloadSession;
+using testsupport::THttpResponse;
+using TRows = std::vector<std::vector<std::string>>;
+
+void WriteEngines(const std::string& ALines) {
+  std::ofstream(platform::ProgramFolder() / "SearchEngines.txt", std::ios::binary) << ALines;
+}
+
+// The engine list of the keyword-search scenarios: one used engine, and the site-query engines
+// listed unused so that their pages count as search-engine pages.
+const char* const kEngines =
+    "\"USA\",\"Find\",\"http://search.example.net/find?q={SEARCH_KEYWORD}\",\"1\",\r\n"
+    "\"USA\",\"G\",\"http://www.google.com/search?q={SEARCH_KEYWORD}\",\"0\",\r\n"
+    "\"USA\",\"Y\",\"http://search.yahoo.com/search?p={SEARCH_KEYWORD}\",\"0\",\r\n"
+    "\"USA\",\"M\",\"http://search.msn.com/results.aspx?q={SEARCH_KEYWORD}\",\"0\",\r\n";
+
+std::string Html(const std::string& ABody) {
+  return "<html><head><title>T</title></head><body>" + ABody + "</body></html>";
+}
+
+TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnce) {
+  const std::string site = "http://www.example.com";
+  server.Route(site + "/",
+               THttpResponse::Ok(Html(
+                   "<a href=\"a.html\">a</a><a href=\"b.html\">b</a><a href=\"/c.html\">c</a>"
+                   "<a href=\"photo.jpg\">p</a><a href=\"old\">o</a><a href=\"missing.html\">m</a>"
+                   "<a href=\"http://www.other.org/\">elsewhere</a>"
+                   "<a href=\"mailto:sales@example.com\">Sales, Europe</a> sales@example.com")));
+  server.Route(site + "/a.html",
+               THttpResponse::Ok(Html("<a href=\"deep.html\">d</a> sales@example.com "
+                                      "<a href=\"/\">home</a> info@example.com")));
+  server.Route(site + "/b.html", THttpResponse::Ok(Html("<a href=\"a.html\">a</a>")));
+  server.Route(site + "/c.html", THttpResponse::Ok(Html("Tel: 555-123-4567")));
+  server.Route(site + "/old", THttpResponse::Redirect(302, "/new.html"));
+  server.Route(site + "/new.html", THttpResponse::Ok(Html("<a href=\"deeper.html\">x</a>")));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = site + "/";
+  form.SpiderInDepth = 2;
+  form.ExtractMeta = form.ExtractEmail = form.ExtractPhone = true;
+  Crawler();
+  ASSERT_TRUE(Crawl());
+
+  for (const char* path :
+       {"/", "/a.html", "/b.html", "/c.html", "/old", "/new.html", "/missing.html"}) {
+    EXPECT_EQ(RequestsFor(site + path), 1u) << path;
+  }
+  // Too deep, masked, or on another site with offsite links off.
+  EXPECT_EQ(server.RequestCount(), 7u);
+  EXPECT_EQ(RequestsFor("http://www.other.org/"), 0u);
+  EXPECT_EQ(Count("FROM SESSION"), 1);
+
+  EXPECT_EQ(Rows({"SELECT STATE FROM SESSION"}, {"STATE"}), (TRows{{std::to_string(ssFinished)}}));
+  EXPECT_EQ(Rows({"SELECT URL, STATE, LEVEL_ FROM DOWNLOAD_ITEM ORDER BY URL"},
+                 {"URL", "STATE", "LEVEL_"}),
+            (TRows{{site + "/", "3", "1"},
+                   {site + "/a.html", "3", "2"},
+                   {site + "/b.html", "3", "2"},
+                   {site + "/c.html", "3", "2"},
+                   {site + "/missing.html", "6", "2"},
+                   {site + "/new.html", "3", "2"}}));
+  EXPECT_EQ(Rows({"SELECT EMAIL, NAME, URL FROM EXTRACTED_EMAIL ORDER BY EMAIL"},
+                 {"EMAIL", "NAME", "URL"}),
+            (TRows{{"info@example.com", "info", site + "/a.html"},
+                   {"sales@example.com", "Sales, Europe", site + "/"}}));
+  EXPECT_EQ(Count("FROM EXTRACTED_PHONE"), 1);
+  EXPECT_EQ(Count("FROM EXTRACTED_META"), 5);
+
+  // Handed to the main window: every extracted page and the failed one.
+  EXPECT_EQ(parsed.size(), 6u);
+  ASSERT_NE(Parsed(site + "/missing.html"), nullptr);
+  EXPECT_FALSE(Parsed(site + "/missing.html")->extracted);
+  ASSERT_NE(Parsed(site + "/new.html"), nullptr);
+  EXPECT_TRUE(Parsed(site + "/new.html")->extracted);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(manager->GetFinishedSessionsCount(), 1);
+}
+
+TEST_F(CrawlTest, KeywordSearchMakesOneOffsiteSessionPerResultHost) {
+  WriteEngines(kEngines);
+  server.Route("http://search.example.net/find?q=boots",
+               THttpResponse::Ok(Html("ads@search.example.net <p>www.shop.example.com/boots</p>"
+                                      "<p>http://www.shop.example.com/more</p>"
+                                      "<p>www.store.example.org/</p>")));
+  std::string shop = "shop@shop.example.com";
+  for (int i = 1; i <= 4; ++i) shop += " <a href=\"/p" + std::to_string(i) + "\">p</a>";
+  server.Route("http://www.shop.example.com/", THttpResponse::Ok(Html(shop)));
+  for (int i = 1; i <= 4; ++i) {
+    server.Route("http://www.shop.example.com/p" + std::to_string(i),
+                 THttpResponse::Ok(Html("page")));
+  }
+  server.Route("http://www.store.example.org/", THttpResponse::Ok(Html("store@store.example.org")));
+  form.ExtractorMode = USessionSettings::emSearchEngine;
+  form.SearchEngineCountry = "USA";
+  form.SearchKeywords = {"boots"};
+  form.OffsiteMode = USessionSettings::omManual;
+  form.OffsiteSpiderInMode = USessionSettings::smPagesAmount;
+  form.OffsiteSpiderPages = 3;
+  form.ExtractEmail = true;
+  Crawler();
+  ASSERT_TRUE(Crawl());
+
+  EXPECT_EQ(Rows({"SELECT URL, MODE, STATE FROM SESSION ORDER BY ID"}, {"URL", "MODE", "STATE"}),
+            (TRows{{"http://search.example.net/find?q=boots", "2", "4"},
+                   {"http://www.shop.example.com", "1", "4"},
+                   {"http://www.store.example.org", "1", "4"}}));
+  // The offsite page limit: the start page and two more.
+  EXPECT_EQ(RequestsFor("http://www.shop.example.com/p1") +
+                RequestsFor("http://www.shop.example.com/p2") +
+                RequestsFor("http://www.shop.example.com/p3") +
+                RequestsFor("http://www.shop.example.com/p4"),
+            2u);
+  // The result page is not extracted.
+  EXPECT_EQ(Rows({"SELECT EMAIL FROM EXTRACTED_EMAIL ORDER BY EMAIL"}, {"EMAIL"}),
+            (TRows{{"shop@shop.example.com"}, {"store@store.example.org"}}));
+  EXPECT_EQ(Parsed("http://search.example.net/find?q=boots"), nullptr);
+  EXPECT_EQ(manager->GetFinishedSessionsCount(), 3);
+}
+
+TEST_F(CrawlTest, IntelligentSearchRotatesTheSiteQueriesAndStopsAtTheFirstEmail) {
+  WriteEngines(kEngines);
+  server.Route("http://search.example.net/find?q=boots",
+               THttpResponse::Ok(Html("<p>www.shop.example.com/boots</p>"
+                                      "<p>www.store.example.org/x</p>")));
+  const std::string shopQuery = UExtractorRules::SiteQueryUrl(2, "http://www.shop.example.com");
+  const std::string storeQuery = UExtractorRules::SiteQueryUrl(3, "http://www.store.example.org");
+  server.Route(UURLUtil::URLEncode(shopQuery),
+               THttpResponse::Ok(Html("<p>www.shop.example.com/contact</p>")));
+  server.Route(UURLUtil::URLEncode(storeQuery),
+               THttpResponse::Ok(Html("<p>www.store.example.org/a</p>")));
+  server.Route("http://www.shop.example.com/contact",
+               THttpResponse::Ok(Html("mail@shop.example.com <a href=\"/more\">m</a>")));
+  server.Route("http://www.store.example.org/a", THttpResponse::Ok(Html("no address")));
+  form.ExtractorMode = USessionSettings::emSearchEngine;
+  form.SearchEngineCountry = "USA";
+  form.SearchKeywords = {"boots"};
+  form.OffsiteMode = USessionSettings::omIntelligent;
+  form.StopOnEmail = true;
+  form.ExtractEmail = true;
+  Crawler();
+  ASSERT_TRUE(Crawl());
+
+  EXPECT_EQ(Rows({"SELECT S.URL, S.MODE, S.STATE, D.DISPLAY_NAME FROM SESSION S JOIN "
+                  "DOWNLOAD_ITEM D ON D.SESSION_ID = S.ID AND D.IS_ROOT = 1 ORDER BY S.ID"},
+                 {"URL", "MODE", "STATE", "DISPLAY_NAME"}),
+            (TRows{{"http://search.example.net/find?q=boots", "2", "4",
+                    "http://search.example.net/find?q=boots"},
+                   {shopQuery.substr(0, 200), "3", "4", "http://www.shop.example.com"},
+                   {storeQuery, "3", "4", "http://www.store.example.org"}}));
+  EXPECT_EQ(RequestsFor(UURLUtil::URLEncode(shopQuery)), 1u);
+  EXPECT_EQ(RequestsFor("http://www.shop.example.com/contact"), 1u);
+  EXPECT_EQ(RequestsFor("http://www.store.example.org/a"), 1u);
+  // Result pages' links are not followed in a site query.
+  EXPECT_EQ(RequestsFor("http://www.shop.example.com/more"), 0u);
+  EXPECT_EQ(Rows({"SELECT EMAIL FROM EXTRACTED_EMAIL"}, {"EMAIL"}),
+            (TRows{{"mail@shop.example.com"}}));
+}
+
+}  // namespace
+}  // namespace enginetest
