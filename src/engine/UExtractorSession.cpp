@@ -1,9 +1,7 @@
 #include "engine/UExtractorSession.h"
 
 #include <chrono>
-#include <cstring>
 #include <thread>
-#include <unordered_map>
 
 #include "Generic/UDownloadJob.h"
 #include "Generic/UDownloadManager.h"
