@@ -1,9 +1,7 @@
 #include "engine/UExtractorSession.h"
 
 #include <chrono>
-#include <cstring>
 #include <thread>
-#include <unordered_map>
 
 #include "Generic/UDownloadJob.h"
 #include "Generic/UDownloadManager.h"
@@ -358,9 +356,28 @@ void TExtractorSession::LoadItems() {
     }
     index.Add(added);
   }
+  // Every stored page is done: the root made from the session URL is fetched again, under the
+  // id of the stored root so that the session keeps one root row.
+  const int32_t storedRootId = root ? 0 : StoredRootId();
   std::lock_guard tree(FTreeLock);
-  if (root) SetRootItem(std::move(root));
+  if (root) {
+    SetRootItem(std::move(root));
+  } else if (storedRootId != 0) {
+    Root()->SetId(storedRootId);
+    Root()->SetState(disNotStartedYet);  // its row is written again at the next save
+  }
   FLoadItems = false;
+}
+
+int32_t TExtractorSession::StoredRootId() {
+  UDtmDatabase::TDtmDatabase& db = *FManager->Database();
+  TScopedQuery query(db);
+  if (!db.OpenQuery({"SELECT ID FROM DOWNLOAD_ITEM WHERE SESSION_ID = ? AND IS_ROOT = 1",
+                     {TSqlValue::Int(ID())}},
+                    query.Ref())) {
+    throw platform::Exception("Cannot read the pages of session: " + URL());
+  }
+  return db.FieldIntValue(query.Get(), "ID");  // 0 when there is none
 }
 
 }  // namespace UExtractorSession

@@ -154,6 +154,8 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   bool ProcessFailedPages(UDownloadSession::TDownloadSessionThread* AThread);
   void DecideEnd();
   void FixRedirect(TExtractorItem* AItem);
+  // The id of the stored root row, 0 without one.
+  int32_t StoredRootId();
   bool ShouldExtract(TExtractorItem* AItem);
 
   TExtractorManager* const FManager;

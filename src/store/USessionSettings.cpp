@@ -116,12 +116,11 @@ TColumn LinesColumn(const char* name, TStrings S::*field) {
 }
 
 // Passwords are stored protected; a stored value that does not open is the password itself.
+// Sealing happens when the row is written (SealSecrets), so a column's value stays comparable.
 TColumn SecretColumn(const char* name, std::string S::*field) {
   return {name,
           [field](const S& s) {
-            const std::string clear = (s.*field).substr(0, kMaxPasswordLength);
-            return TSqlValue::Secret(clear.empty() ? clear : platform::ProtectText(clear),
-                                     kTextWidth);
+            return TSqlValue::Secret((s.*field).substr(0, kMaxPasswordLength), kTextWidth);
           },
           [name, field](S& s, TDtmDatabase& db, TDbQuery* q) {
             s.*field = platform::UnprotectText(db.FieldStrValue(q, name));
@@ -302,6 +301,26 @@ void TSessionSettings::Load(int AId) {
                     query.Ref()))
     throw UDtmDatabase::EDatabaseError("No connection to the database");
   for (const TColumn& column : Columns()) column.Read(*this, db, query.Get());
+  FSavedImage = Image();
+}
+
+std::string TSessionSettings::Image() const {
+  std::string image;
+  for (const TColumn& column : Columns()) {
+    const TSqlValue value = column.Value(*this);
+    image += value.Kind() == TSqlValue::TKind::Int ? std::to_string(value.IntValue())
+                                                   : value.TextValue();
+    image += '\x1F';
+  }
+  return image;
+}
+
+bool TSessionSettings::Modified() const {
+  try {
+    return Image() != FSavedImage;
+  } catch (const platform::EConvertError&) {
+    return true;  // a value that does not convert was typed after the last save
+  }
 }
 
 void TSessionSettings::Save(int AId) {
@@ -309,7 +328,10 @@ void TSessionSettings::Save(int AId) {
   std::vector<TSqlValue> values;
   std::string names, markers, assignments;
   for (const TColumn& column : Columns()) {
-    values.push_back(column.Value(*this));
+    TSqlValue value = column.Value(*this);
+    if (value.Kind() == TSqlValue::TKind::Secret && !value.TextValue().empty())
+      value = TSqlValue::Secret(platform::ProtectText(value.TextValue()), kTextWidth);
+    values.push_back(std::move(value));
     names += std::string(", ") + column.Name;
     markers += ", ?";
     assignments += std::string(assignments.empty() ? "" : ", ") + column.Name + " = ?";
@@ -326,6 +348,7 @@ void TSessionSettings::Save(int AId) {
     db.ExecuteSql(
         {"INSERT INTO EXTRACTOR_MANAGER(ID" + names + ") VALUES(?" + markers + ")", values}, true);
   }
+  FSavedImage = Image();
 }
 
 std::string TSessionSettings::ConvertPageSize(long long ABytes) const {

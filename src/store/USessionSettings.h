@@ -55,6 +55,9 @@ class TSessionSettings {
   // anything is written.
   void Save(int AId);
   bool Loading() const { return FLoading; }
+  // Some setting differs from what the last Load or Save read or wrote (a new object counts as
+  // changed until it is saved).
+  bool Modified() const;
 
   // A page size as the result tables show it: bytes, or KBytes with up to three decimals.
   std::string ConvertPageSize(long long ABytes) const;
@@ -145,8 +148,11 @@ class TSessionSettings {
 
  private:
   UDtmDatabase::TDtmDatabase& Db() const;
+  // Every column value as one text, passwords clear; compared by Modified.
+  std::string Image() const;
 
   bool FLoading = false;
+  std::string FSavedImage;
   std::unique_ptr<TEmailFilterOptions> FEmailFilter;
 };
 

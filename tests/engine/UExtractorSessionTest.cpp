@@ -89,6 +89,29 @@ TEST_F(ExtractorSessionTest, LoadItemsRebuildsTheUnfinishedTreeAndRestartsCutOff
   EXPECT_EQ(grandChild->Level(), 3);
 }
 
+TEST_F(ExtractorSessionTest, ReloadOfAFullyProcessedTreeFetchesTheRootAgainUnderItsStoredRow) {
+  TExtractorManager& m = StoredProject();
+  auto session = NewSession("http://www.example.com/");
+  session->SetID(9);
+  InsertPage(1, 9, 0, disDownloaded, 1, "http://www.example.com/");
+  InsertPage(2, 9, 1, disDownloadError, 2, "http://www.example.com/a");
+  session->SetLoadItems(true);
+  session->LoadItems();
+  TExtractorItem* root = session->Root();
+  EXPECT_EQ(root->Url(), "http://www.example.com/");
+  EXPECT_EQ(root->StoredState(), disNotStartedYet);
+  EXPECT_EQ(root->Id(), 1);
+  EXPECT_EQ(root->Items().Count(), 0u);
+  db->ExecuteSql({"INSERT INTO SESSION (ID, EXTRACTOR_MANAGER_ID, URL, STATE, PAGES_QUEUED, MODE) "
+                  "VALUES (9, ?, 'http://www.example.com/', 0, 2, 0)",
+                  {TSqlValue::Int(m.Id())}},
+                 true);
+  m.StoreSession(session, false, true);
+  EXPECT_EQ(RootRows(9), 1);
+  EXPECT_EQ(Rows({"SELECT STATE FROM DOWNLOAD_ITEM WHERE ID = 1"}, {"STATE"}),
+            (std::vector<std::vector<std::string>>{{"0"}}));
+}
+
 TEST_F(ExtractorSessionTest, TreeSaveInsertsNewPagesUpdatesChangedOnesAndStoresPausedAsNotStarted) {
   TExtractorManager& m = StoredProject();
   auto session = NewSession("http://www.example.com/");

@@ -233,6 +233,31 @@ TEST_F(SessionSettingsStore, PasswordsAreStoredProtectedAndLegacyClearValuesStil
   EXPECT_EQ(Column("USER_PASSWORD"), "");
 }
 
+TEST_F(SessionSettingsStore, KnowsWhetherItHoldsUnsavedChanges) {
+  TSessionSettings s;
+  s.Database = db_.get();
+  EXPECT_TRUE(s.Modified());
+  s.UserPassword = "pw";
+  s.Save(7);
+  EXPECT_FALSE(s.Modified());
+  s.FilterURLInclude.push_back("shop");
+  EXPECT_TRUE(s.Modified());
+  s.FilterURLInclude.clear();
+  EXPECT_FALSE(s.Modified());
+  s.FilterEmailOptions().SetRemoveWords(true);
+  EXPECT_TRUE(s.Modified());
+  s.Save(7);
+  s.ProxyPortText = "x";
+  EXPECT_TRUE(s.Modified());
+
+  TSessionSettings loaded;
+  loaded.Database = db_.get();
+  loaded.Load(7);
+  EXPECT_FALSE(loaded.Modified());
+  loaded.UserPassword = "other";
+  EXPECT_TRUE(loaded.Modified());
+}
+
 TEST_F(SessionSettingsStore, SavingAgainUpdatesTheOneRowAndCutsLongValues) {
   TSessionSettings s;
   s.Database = db_.get();
