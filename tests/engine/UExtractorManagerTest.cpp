@@ -292,7 +292,8 @@ TEST_F(ExtractorManagerTest, UrlListCrawlRunsEverySiteToTheEndRace) {
     auto* pass = static_cast<UDownloadSession::TDownloadSessionThread*>(ASender);
     auto* session = static_cast<TExtractorSession*>(pass->DownloadSession());
     auto parsed = session->ParsedItems().LockList();
-    for (TExtractorItem* page : *parsed) inactive.push_back(page->Url());
+    for (TExtractorItem* page : *parsed)
+      if (!page->DataExtracted()) inactive.push_back(page->Url());
     parsed->clear();
   });
   m.Start();
