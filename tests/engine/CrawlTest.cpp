@@ -1,6 +1,8 @@
 // Whole crawls from the start to the end notification, through the test server as proxy.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -88,6 +90,54 @@ TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnce) {
   EXPECT_TRUE(Parsed(site + "/new.html")->extracted);
   EXPECT_TRUE(ended);
   EXPECT_EQ(manager->GetFinishedSessionsCount(), 1);
+}
+
+TEST_F(CrawlTest, StoppedRunResumesInANewManagerAndFetchesTheHeldPageAgain) {
+  const std::string site = "http://www.example.com";
+  server.Route(site + "/",
+               THttpResponse::Ok(Html("<a href=\"a.html\">a</a><a href=\"slow.html\">s</a>"
+                                      "<a href=\"b.html\">b</a> root@example.com")));
+  server.Route(site + "/a.html", THttpResponse::Ok(Html("a@example.com root@example.com")));
+  server.Route(site + "/b.html", THttpResponse::Ok(Html("<a href=\"/\">home</a>")));
+  std::atomic<int> slowCalls{0};
+  server.Route(site + "/slow.html", [&](const testsupport::THttpRequest&) {
+    if (slowCalls++ > 0) return THttpResponse::Ok(Html("slow@example.com root@example.com"));
+    // The first answer is held: it drips for seconds, until the pause cuts it.
+    auto held = THttpResponse::Ok(std::string(3000, ' '));
+    held.dripBytes = 100;
+    held.dripPause = std::chrono::milliseconds(200);
+    return held;
+  });
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = site + "/";
+  form.ExtractMeta = form.ExtractEmail = true;
+  TExtractorManager& first = Crawler();
+  first.Start();
+  ASSERT_TRUE(Pump([&] {
+    return slowCalls > 0 && Count("FROM EXTRACTED_META") == 3 && Count("FROM EXTRACTED_EMAIL") == 2;
+  }));
+  first.Pause();
+  ASSERT_TRUE(Pump([&] {
+    // The killed download has ended; a queued pass waits for the paused manager.
+    return first.DownloadManager()->TotalJobsCount() == 0 && first.WorkingJobsCount() == 0;
+  }));
+  first.Save(true);
+  const int32_t project = first.Id();
+  EXPECT_FALSE(ended);
+
+  TExtractorManager& second = Crawler();
+  ASSERT_TRUE(second.Load(project));
+  ASSERT_TRUE(Crawl());
+  EXPECT_EQ(RequestsFor(site + "/slow.html"), 2u);
+  for (const char* path : {"/", "/a.html", "/b.html"}) EXPECT_EQ(RequestsFor(site + path), 1u);
+  EXPECT_EQ(Rows({"SELECT EMAIL FROM EXTRACTED_EMAIL ORDER BY EMAIL"}, {"EMAIL"}),
+            (TRows{{"a@example.com"}, {"root@example.com"}, {"slow@example.com"}}));
+  EXPECT_EQ(Count("FROM EXTRACTED_META"), 4);
+  EXPECT_EQ(Count("FROM SESSION"), 1);
+  EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE IS_ROOT = 1"), 1);
+  EXPECT_EQ(Count("FROM DOWNLOAD_ITEM"), 4);
+  EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE STATE <> 3"), 0);
+  EXPECT_EQ(second.GetFinishedSessionsCount(), 1);
 }
 
 TEST_F(CrawlTest, KeywordSearchMakesOneOffsiteSessionPerResultHost) {
