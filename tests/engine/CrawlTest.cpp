@@ -35,7 +35,7 @@ std::string Html(const std::string& ABody) {
   return "<html><head><title>T</title></head><body>" + ABody + "</body></html>";
 }
 
-TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnce) {
+TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnceRace) {
   const std::string site = "http://www.example.com";
   server.Route(site + "/",
                THttpResponse::Ok(Html(
@@ -181,7 +181,7 @@ TEST_F(CrawlTest, KeywordSearchMakesOneOffsiteSessionPerResultHost) {
   EXPECT_EQ(manager->GetFinishedSessionsCount(), 3);
 }
 
-TEST_F(CrawlTest, IntelligentSearchRotatesTheSiteQueriesAndStopsAtTheFirstEmail) {
+TEST_F(CrawlTest, IntelligentSearchRotatesTheSiteQueriesAndStopsAtTheFirstEmailRace) {
   WriteEngines(kEngines);
   server.Route("http://search.example.net/find?q=boots",
                THttpResponse::Ok(Html("<p>www.shop.example.com/boots</p>"
