@@ -189,12 +189,18 @@ TEST_F(CrawlTest, IntelligentSearchRotatesTheSiteQueriesAndStopsAtTheFirstEmailR
   const std::string shopQuery = UExtractorRules::SiteQueryUrl(2, "http://www.shop.example.com");
   const std::string storeQuery = UExtractorRules::SiteQueryUrl(3, "http://www.store.example.org");
   server.Route(UURLUtil::URLEncode(shopQuery),
-               THttpResponse::Ok(Html("<p>www.shop.example.com/contact</p>")));
+               THttpResponse::Ok(Html("<p>www.shop.example.com/contact</p>"
+                                      "<p>www.shop.example.com/held</p>")));
   server.Route(UURLUtil::URLEncode(storeQuery),
                THttpResponse::Ok(Html("<p>www.store.example.org/a</p>")));
   server.Route("http://www.shop.example.com/contact",
                THttpResponse::Ok(Html("mail@shop.example.com <a href=\"/more\">m</a>")));
   server.Route("http://www.store.example.org/a", THttpResponse::Ok(Html("no address")));
+  // Held until the first e-mail of its crawl session stops the site.
+  auto held = THttpResponse::Ok(std::string(4000, ' '));
+  held.dripBytes = 100;
+  held.dripPause = std::chrono::milliseconds(200);
+  server.Route("http://www.shop.example.com/held", held);
   form.ExtractorMode = USessionSettings::emSearchEngine;
   form.SearchEngineCountry = "USA";
   form.SearchKeywords = {"boots"};
@@ -218,6 +224,11 @@ TEST_F(CrawlTest, IntelligentSearchRotatesTheSiteQueriesAndStopsAtTheFirstEmailR
   EXPECT_EQ(RequestsFor("http://www.shop.example.com/more"), 0u);
   EXPECT_EQ(Rows({"SELECT EMAIL FROM EXTRACTED_EMAIL"}, {"EMAIL"}),
             (TRows{{"mail@shop.example.com"}}));
+  // The held page was cut off by the stop, not fetched to its end.
+  EXPECT_EQ(RequestsFor("http://www.shop.example.com/held"), 1u);
+  EXPECT_EQ(
+      Count("FROM DOWNLOAD_ITEM WHERE URL = 'http://www.shop.example.com/held' AND STATE = 3"), 0);
+  EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE URL = 'http://www.shop.example.com/held'"), 1);
 }
 
 }  // namespace

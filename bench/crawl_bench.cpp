@@ -1,0 +1,125 @@
+// A whole site crawl: a generated site of 2,000 pages (links, e-mails, phones, meta data) served by
+// the in-process test server as proxy, crawled into a fresh project database at 16 downloads.
+// With the program's minimum of 1000 ms per download the ceiling is 16 pages per second; the run
+// with a minimum of 0 shows the engine's own ceiling, with the page parser's pauses per match
+// (1 ms, the program's value) and without them. Reports pages per second, processor time
+// per page (the test server's threads included) and the peak memory of the process.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "engine/UExtractorManager.h"
+#include "engine/UExtractorSession.h"
+#include "parser/UWebParser.h"
+#include "platform/Synchronize.h"
+#include "store/UDtmDatabase.h"
+#include "store/USessionSettings.h"
+#include "support/FreshDatabase.h"
+#include "support/TestHttpServer.h"
+
+namespace {
+
+constexpr int kSections = 40;
+constexpr int kPagesPerSection = 49;  // with the root and the sections: 2,001 pages
+constexpr int kDownloads = 16;
+const std::string kSite = "http://www.bench.example.com";
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+std::string Page(const std::string& ATitle, const std::string& ALinks, int ANumber) {
+  const std::string n = std::to_string(ANumber);
+  std::string body =
+      "<html><head><title>" + ATitle + "</title><meta name=\"description\" content=\"Page " + n +
+      " of the bench site\"><meta name=\"keywords\" content=\"bench, crawl\">"
+      "</head><body><h1>" +
+      ATitle + "</h1>" + ALinks + "<p>Write to <a href=\"mailto:user" + n +
+      "@bench.example.com\">User " + n + "</a> or sales@bench.example.com.</p>" + "<p>Tel: 555-" +
+      std::to_string(100 + ANumber % 900) + "-" + std::to_string(1000 + ANumber) +
+      " Fax: 555-999-" + std::to_string(1000 + ANumber) + "</p>";
+  while (body.size() < 4000) body += "<p>Some text of the page to read through. </p>";
+  return body + "</body></html>";
+}
+
+// Routes every page of the generated site on the server.
+void RouteSite(testsupport::TestHttpServer& AServer) {
+  std::string rootLinks;
+  int number = 0;
+  for (int s = 0; s < kSections; ++s) {
+    const std::string section = "/s" + std::to_string(s) + "/";
+    rootLinks += "<a href=\"" + section + "\">Section " + std::to_string(s) + "</a> ";
+    std::string links;
+    for (int p = 0; p < kPagesPerSection; ++p) {
+      const std::string page = section + "p" + std::to_string(p) + ".html";
+      links += "<a href=\"p" + std::to_string(p) + ".html\">Page</a> ";
+      AServer.Route(kSite + page, testsupport::THttpResponse::Ok(
+                                      Page("Page", "<a href=\"/\">Home</a>", ++number)));
+    }
+    AServer.Route(kSite + section,
+                  testsupport::THttpResponse::Ok(Page("Section", links, ++number)));
+  }
+  AServer.Route(kSite + "/", testsupport::THttpResponse::Ok(Page("Home", rootLinks, 0)));
+}
+
+void BM_CrawlSite(benchmark::State& state) {
+  UExtractorSession::CFG_MinExecutionTime = static_cast<uint32_t>(state.range(0));
+  UWebParser::CFG_MatchPauseMs = static_cast<int>(state.range(1));
+  testsupport::FreshDatabase fresh;
+  testsupport::TestHttpServer server;
+  RouteSite(server);
+  auto db = UDtmDatabase::TDtmDatabase::CreateDataModule(fresh.ConnectString());
+  USessionSettings::TSessionSettings form;
+  form.Database = db.get();
+  form.UseProxy = true;
+  form.ProxyAddress = "127.0.0.1";
+  form.ProxyPortText = std::to_string(server.Port());
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = kSite + "/";
+  form.ExtractMeta = form.ExtractEmail = form.ExtractPhone = form.ExtractFax = true;
+  form.ExtractURL = true;
+
+  double cpu = 0;
+  int64_t pages = 0;
+  for (auto _ : state) {
+    auto manager = std::make_unique<UExtractorManager::TExtractorManager>();
+    manager->SetDatabase(db.get());
+    manager->SetSettingsForm(&form);
+    manager->SetSessionsLimit(1);
+    manager->SetDownloadJobsLimit(kDownloads);
+    const double cpuBefore = ProcessCpuSeconds();
+    manager->Start();
+    platform::PumpUntil([&] { return manager->NothingToDo(); }, std::chrono::minutes(10));
+    cpu += ProcessCpuSeconds() - cpuBefore;
+    pages += db->RecordCount("FROM DOWNLOAD_ITEM WHERE EXTRACTOR_MANAGER_ID = " +
+                             std::to_string(manager->Id()) + " AND STATE = 3");
+    manager.reset();
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
+  state.counters["pages_per_second"] =
+      benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
+  state.counters["cpu_ms_per_page"] = cpu * 1e3 / static_cast<double>(pages);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  UExtractorSession::CFG_MinExecutionTime = 1000;
+  UWebParser::CFG_MatchPauseMs = 1;
+}
+BENCHMARK(BM_CrawlSite)
+    ->Args({1000, 1})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->ArgNames({"min_execution_ms", "match_pause_ms"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
