@@ -308,6 +308,28 @@ TEST_F(ExtractorManagerTest, UrlListCrawlRunsEverySiteToTheEndRace) {
   EXPECT_NE(m.ProcessedUrl().IndexOf("http://www.site5.com/moved"), -1);
 }
 
+TEST_F(ExtractorManagerTest, ClearAllDuringADownloadDropsItBeforeItsPageGoesRace) {
+  server.Route("http://www.slow.com/", [](const testsupport::THttpRequest&) {
+    auto response = testsupport::THttpResponse::Ok(std::string(2000, 'x'));
+    response.dripBytes = 100;
+    response.dripPause = 50ms;
+    return response;
+  });
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = "http://www.slow.com/";
+  TExtractorManager& m = MakeManager();
+  m.Start();
+  ASSERT_TRUE(Pump([&] { return m.DownloadManager()->WorkingJobsCount() > 0; }));
+  m.ClearAll(false);
+  EXPECT_EQ(m.DownloadManager()->TotalJobsCount(), 0);
+  EXPECT_EQ(m.LoadedSessionsCount(), 0);
+  // The killed download's thread ends without reaching the freed page.
+  ASSERT_TRUE(Pump([&] {
+    m.DownloadManager()->FreeLostJobs();
+    return m.DownloadManager()->LostJobsCount() == 0;
+  }));
+}
+
 TEST_F(ExtractorManagerTest, DestroyingTheManagerDuringARunningPassJoinsItRace) {
   server.Route("http://www.slow.com/", [](const testsupport::THttpRequest&) {
     auto response = testsupport::THttpResponse::Ok(std::string(2000, 'x'));
