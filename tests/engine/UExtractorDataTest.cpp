@@ -179,6 +179,17 @@ TEST_F(ExtractorDataTest, AddressesTheRuleDropsGiveNoRowAndDoNotCountAsFound) {
   EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 2);
 }
 
+TEST_F(ExtractorDataTest, LongValuesAreCutToTheirColumnsWidth) {
+  const std::string name(150, 'N');
+  const std::string url = "http://www.example.com/" + std::string(300, 'p');
+  auto session = Page(url, "<a href=\"mailto:long@example.com\">" + name + "</a>");
+  ASSERT_TRUE(Extract(*session));
+  EXPECT_EQ(Rows({"SELECT NAME, URL FROM EXTRACTED_EMAIL"}, {"NAME", "URL"}),
+            (TRows{{name.substr(0, 100), url.substr(0, 200)}}));
+  EXPECT_EQ(Rows({"SELECT URL FROM EXTRACTED_META"}, {"URL"}), (TRows{{url.substr(0, 190)}}));
+  EXPECT_EQ(session->Root()->Emails, TStrings{"long@example.com," + name});
+}
+
 TEST_F(ExtractorDataTest, UrlsAreStoredOncePerProjectAndMaskedOnesOnlyWhenAskedFor) {
   auto first = Page("http://www.example.com/a",
                     "<a href=\"http://www.partner.com/X\">x</a><a "
