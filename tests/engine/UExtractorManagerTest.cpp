@@ -30,6 +30,17 @@ class ExtractorManagerTest : public EngineTest {
                  {TSqlValue::Int(manager->Id())}},
                 {"URL", "MODE", "STATE"});
   }
+  // A one-site crawl whose page the server sends slowly, so its download is still running.
+  void UseSlowSite() {
+    server.Route("http://www.slow.com/", [](const testsupport::THttpRequest&) {
+      auto response = testsupport::THttpResponse::Ok(std::string(2000, 'x'));
+      response.dripBytes = 100;
+      response.dripPause = 50ms;
+      return response;
+    });
+    form.ExtractorMode = USessionSettings::emSite;
+    form.SingleURL = "http://www.slow.com/";
+  }
 };
 
 TEST_F(ExtractorManagerTest, SiteModeCrawlsTheStartPageThroughTheProxyAndStoresItsTree) {
@@ -309,14 +320,7 @@ TEST_F(ExtractorManagerTest, UrlListCrawlRunsEverySiteToTheEndRace) {
 }
 
 TEST_F(ExtractorManagerTest, ClearAllDuringADownloadDropsItBeforeItsPageGoesRace) {
-  server.Route("http://www.slow.com/", [](const testsupport::THttpRequest&) {
-    auto response = testsupport::THttpResponse::Ok(std::string(2000, 'x'));
-    response.dripBytes = 100;
-    response.dripPause = 50ms;
-    return response;
-  });
-  form.ExtractorMode = USessionSettings::emSite;
-  form.SingleURL = "http://www.slow.com/";
+  UseSlowSite();
   TExtractorManager& m = MakeManager();
   m.Start();
   ASSERT_TRUE(Pump([&] { return m.DownloadManager()->WorkingJobsCount() > 0; }));
@@ -331,14 +335,7 @@ TEST_F(ExtractorManagerTest, ClearAllDuringADownloadDropsItBeforeItsPageGoesRace
 }
 
 TEST_F(ExtractorManagerTest, DestroyingTheManagerDuringARunningPassJoinsItRace) {
-  server.Route("http://www.slow.com/", [](const testsupport::THttpRequest&) {
-    auto response = testsupport::THttpResponse::Ok(std::string(2000, 'x'));
-    response.dripBytes = 100;
-    response.dripPause = 50ms;
-    return response;
-  });
-  form.ExtractorMode = USessionSettings::emSite;
-  form.SingleURL = "http://www.slow.com/";
+  UseSlowSite();
   // Every post attempt waits, so the pass is still inside Execute when the manager goes.
   UExtractorSession::CFG_PostAttemptWait = 200;
   TExtractorManager& m = MakeManager();
