@@ -1,9 +1,8 @@
 // A whole site crawl: a generated site of 2,000 pages (links, e-mails, phones, meta data) served by
 // the in-process test server as proxy, crawled into a fresh project database at 16 downloads.
 // With the program's minimum of 1000 ms per download the ceiling is 16 pages per second; the run
-// with a minimum of 0 shows the engine's own ceiling, with the page parser's pauses per match
-// (1 ms, the program's value) and without them. Reports pages per second, processor time
-// per page (the test server's threads included) and the peak memory of the process.
+// with a minimum of 0 shows the engine's own ceiling. Reports pages per second, processor time per
+// page (the test server's threads included) and the peak memory of the process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -14,7 +13,6 @@
 
 #include "engine/UExtractorManager.h"
 #include "engine/UExtractorSession.h"
-#include "parser/UWebParser.h"
 #include "platform/Synchronize.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
@@ -70,7 +68,6 @@ void RouteSite(testsupport::TestHttpServer& AServer) {
 
 void BM_CrawlSite(benchmark::State& state) {
   UExtractorSession::CFG_MinExecutionTime = static_cast<uint32_t>(state.range(0));
-  UWebParser::CFG_MatchPauseMs = static_cast<int>(state.range(1));
   testsupport::FreshDatabase fresh;
   testsupport::TestHttpServer server;
   RouteSite(server);
@@ -109,13 +106,11 @@ void BM_CrawlSite(benchmark::State& state) {
   state.counters["cpu_ms_per_page"] = cpu * 1e3 / static_cast<double>(pages);
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   UExtractorSession::CFG_MinExecutionTime = 1000;
-  UWebParser::CFG_MatchPauseMs = 1;
 }
 BENCHMARK(BM_CrawlSite)
-    ->Args({1000, 1})
-    ->Args({0, 1})
-    ->Args({0, 0})
-    ->ArgNames({"min_execution_ms", "match_pause_ms"})
+    ->Arg(1000)
+    ->Arg(0)
+    ->ArgName("min_execution_ms")
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

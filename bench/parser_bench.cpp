@@ -190,7 +190,6 @@ double WorstToMedianPerByte(const std::vector<std::string>& pages) {
 }
 
 void BM_WholePage(benchmark::State& state) {
-  UWebParser::CFG_MatchPauseMs = 0;
   const auto& pages = Corpus();
   for (auto _ : state) {
     for (const std::string& page : pages) ParseWholePage(page);
@@ -204,7 +203,6 @@ BENCHMARK(BM_WholePage)->Unit(benchmark::kMillisecond);
 // Pages that would make a plain search slow, for the e-mail rule: 1 MB of letters (0), the same
 // ending in "@" (1), and a mail link that is never closed before 1 MB of text with addresses (2).
 void BM_HostilePage(benchmark::State& state) {
-  UWebParser::CFG_MatchPauseMs = 0;
   std::string page(1 << 20, 'a');
   if (state.range(0) == 1) page += "@";
   if (state.range(0) == 2) {

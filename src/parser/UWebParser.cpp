@@ -2,7 +2,6 @@
 #include "parser/UWebParser.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -246,10 +245,7 @@ bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder) {
 
 }  // namespace
 
-void MatchPause() {
-  const int ms = CFG_MatchPauseMs.load(std::memory_order_relaxed);
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void MatchPause() { std::this_thread::yield(); }
 
 void ForEachMatch(platform::TRegExpr& ARegExpr, std::string_view AText,
                   const std::function<void()>& AOnMatch) {
@@ -324,7 +320,7 @@ std::string TWebParser::BodyPlainText() const {
     if (blank == std::string_view::npos) break;
     std::string plain = PlainText(body.substr(0, blank + 1), false);
     if (plain.size() >= static_cast<size_t>(FBodySize)) {
-      for (int pass = 0; pass < 3; ++pass) MatchPause();
+      MatchPause();
       return Cut(std::move(plain), FBodySize);
     }
   }

@@ -2,7 +2,6 @@
 // The extraction object of one downloaded page: its visible body text, its meta data and the
 // rules that harvest e-mail addresses, phone and fax numbers and links from it. A parser and its
 // regular expressions belong to the one crawl thread that created them.
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,11 +13,6 @@
 #include "platform/RegExpr.h"
 
 namespace UWebParser {
-
-// Pause in milliseconds after each match of the regular-expression loops and between the passes
-// of GetPlainText, so that a long page gives the processor to the other crawl threads. Tests and
-// benchmarks set it to 0.
-inline std::atomic<int> CFG_MatchPauseMs{1};
 
 using TStrings = std::vector<std::string>;
 
@@ -146,7 +140,8 @@ std::string GetHREFHost(std::string_view AUrl);
 // after each; a text that hits the engine's limits ends the loop with one log line.
 void ForEachMatch(platform::TRegExpr& ARegExpr, std::string_view AText,
                   const std::function<void()>& AOnMatch);
-// Sleeps CFG_MatchPauseMs.
+// Gives the processor to the other threads for a moment: long pages never hold it for long, and
+// a crawl is never slowed by idle waits (a fixed sleep per match would cap it at a few pages a second).
 void MatchPause();
 
 }  // namespace UWebParser

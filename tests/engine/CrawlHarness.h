@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "parser/UWebParser.h"
 #include "store/USearchEngines.h"
 
 namespace enginetest {
@@ -22,11 +21,7 @@ class CrawlTest : public EngineTest {
     std::vector<std::string> emails;
   };
 
-  CrawlTest() { UWebParser::CFG_MatchPauseMs = 0; }
-  ~CrawlTest() override {
-    manager.reset();
-    UWebParser::CFG_MatchPauseMs = 1;
-  }
+  ~CrawlTest() override { manager.reset(); }
 
   // A manager wired like the main window's: the search-engine hosts of the engine list, the
   // pass hand-over and the end notification.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "parser/UWebParser.h"
 #include "store/UDbValues.h"
 
 namespace enginetest {
@@ -20,12 +19,10 @@ using TStrings = std::vector<std::string>;
 class ExtractorDataTest : public EngineTest {
  protected:
   ExtractorDataTest() {
-    UWebParser::CFG_MatchPauseMs = 0;
     form.ExtractMeta = form.ExtractEmail = form.ExtractPhone = form.ExtractFax = true;
     form.ExtractURL = true;
     form.ExtractURLIndex = 1;
   }
-  ~ExtractorDataTest() override { UWebParser::CFG_MatchPauseMs = 1; }
 
   // A crawl session on a fresh snapshot whose root page was downloaded with APage.
   std::shared_ptr<TExtractorSession> Page(const std::string& AUrl, const std::string& APage,

@@ -15,9 +15,6 @@ using UWebParser::TWebParser;
 
 class PageText : public testing::Test {
  protected:
-  void SetUp() override { UWebParser::CFG_MatchPauseMs = 0; }
-  void TearDown() override { UWebParser::CFG_MatchPauseMs = 1; }
-
   static std::string Body(const std::string& page) {
     TWebParser parser(page);
     std::string body;
@@ -275,9 +272,6 @@ using UWebParser::TStrings;
 
 class ExtractionRules : public testing::Test {
  protected:
-  void SetUp() override { UWebParser::CFG_MatchPauseMs = 0; }
-  void TearDown() override { UWebParser::CFG_MatchPauseMs = 1; }
-
   static TStrings Emails(const std::string& page, const TStrings& contain = {},
                          const TStrings& notContain = {}) {
     TWebParser parser(page);
