@@ -245,7 +245,9 @@ bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder) {
 
 }  // namespace
 
-void MatchPause() { std::this_thread::yield(); }
+void MatchPause() {
+  std::this_thread::yield();
+}
 
 void ForEachMatch(platform::TRegExpr& ARegExpr, std::string_view AText,
                   const std::function<void()>& AOnMatch) {

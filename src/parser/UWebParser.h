@@ -141,7 +141,8 @@ std::string GetHREFHost(std::string_view AUrl);
 void ForEachMatch(platform::TRegExpr& ARegExpr, std::string_view AText,
                   const std::function<void()>& AOnMatch);
 // Gives the processor to the other threads for a moment: long pages never hold it for long, and
-// a crawl is never slowed by idle waits (a fixed sleep per match would cap it at a few pages a second).
+// a crawl is never slowed by idle waits (a fixed sleep per match would cap it at a few pages a
+// second).
 void MatchPause();
 
 }  // namespace UWebParser
