@@ -292,13 +292,13 @@ void TExtractorManager::StoreSession(const TDownloadSessionPtr& ASession, bool A
     db.ExecuteSql({"INSERT INTO SESSION(ID, EXTRACTOR_MANAGER_ID, URL, STATE, PAGES_QUEUED, MODE) "
                    "VALUES(?, ?, ?, ?, ?, ?)",
                    {TSqlValue::Int(session->ID()), TSqlValue::Int(FId),
-                    TSqlValue::Text(session->URL(), 200), TSqlValue::Int(session->GetState()),
+                    TSqlValue::Text(session->URL(), 2000), TSqlValue::Int(session->GetState()),
                     TSqlValue::Int(session->PagesQueued()), TSqlValue::Int(session->Mode())}},
                   ACommit);
     ++FTotalSessionCnt;
   } else {
     db.ExecuteSql({"UPDATE SESSION SET URL = ?, STATE = ?, PAGES_QUEUED = ? WHERE ID = ?",
-                   {TSqlValue::Text(session->URL(), 200), TSqlValue::Int(session->GetState()),
+                   {TSqlValue::Text(session->URL(), 2000), TSqlValue::Int(session->GetState()),
                     TSqlValue::Int(session->PagesQueued()), TSqlValue::Int(session->ID())}},
                   ACommit);
   }

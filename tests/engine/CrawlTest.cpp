@@ -215,7 +215,7 @@ TEST_F(CrawlTest, IntelligentSearchRotatesTheSiteQueriesAndStopsAtTheFirstEmailR
                  {"URL", "MODE", "STATE", "DISPLAY_NAME"}),
             (TRows{{"http://search.example.net/find?q=boots", "2", "4",
                     "http://search.example.net/find?q=boots"},
-                   {shopQuery.substr(0, 200), "3", "4", "http://www.shop.example.com"},
+                   {shopQuery, "3", "4", "http://www.shop.example.com"},
                    {storeQuery, "3", "4", "http://www.store.example.org"}}));
   EXPECT_EQ(RequestsFor(UURLUtil::URLEncode(shopQuery)), 1u);
   EXPECT_EQ(RequestsFor("http://www.shop.example.com/contact"), 1u);

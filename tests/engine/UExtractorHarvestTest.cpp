@@ -227,11 +227,11 @@ TEST_F(ExtractorHarvestTest, OffsiteLinksBecomeCrawlSessionsByTheOffsiteMode) {
   form.OffsiteMode = USessionSettings::omIntelligent;
   Harvest(*Session("http://www.example.com/"),
           "<a href=\"http://www.sixth.com/a/b\">s</a><a href=\"http://www.seventh.com/\">s</a>");
-  // Links in the order of the link list (sorted by text); SESSION keeps 200 characters.
+  // Links in the order of the link list (sorted by text); a long site query is stored whole.
   EXPECT_EQ(Sessions(),
             (TRows{{"http://www.other.com/x/page.html", "1", "http://www.other.com/x/page.html"},
                    {"https://www.fourth.com", "1", "https://www.fourth.com"},
-                   {UExtractorRules::SiteQueryUrl(2, "http://www.seventh.com").substr(0, 200), "3",
+                   {UExtractorRules::SiteQueryUrl(2, "http://www.seventh.com"), "3",
                     "http://www.seventh.com"},
                    {UExtractorRules::SiteQueryUrl(3, "http://www.sixth.com"), "3",
                     "http://www.sixth.com"}}));

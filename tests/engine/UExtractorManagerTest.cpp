@@ -96,8 +96,11 @@ TEST_F(ExtractorManagerTest, SearchModeMakesOneSessionPerTemplateAndNonBlankKeyw
 
 TEST_F(ExtractorManagerTest, UrlListMakesASessionPerLineAndLoadsAtMostTwiceTheLimit) {
   const auto file = fresh.File().parent_path() / "urls.txt";
+  // A start address is stored whole, as long as the pages' addresses may be.
+  const std::string longAddress = "http://www.d.com/?q=" + std::string(1900, 'q');
   std::string text = "  http://www.a.com/x  \r\n\r\nb.com\r\n   \r\n";
-  for (int i = 0; i < 8; ++i) text += "www.c" + std::to_string(i) + ".com\r\n";
+  for (int i = 0; i < 7; ++i) text += "www.c" + std::to_string(i) + ".com\r\n";
+  text += longAddress + "\r\n";
   WriteFile(file, text);
   form.ExtractorMode = USessionSettings::emURLList;
   form.URLListFileName = file.string();
@@ -111,6 +114,7 @@ TEST_F(ExtractorManagerTest, UrlListMakesASessionPerLineAndLoadsAtMostTwiceTheLi
   EXPECT_EQ(sessions[0][0], "http://www.a.com/x");
   EXPECT_EQ(sessions[1][0], "b.com");
   EXPECT_EQ(sessions[2][0], "");
+  EXPECT_EQ(sessions[10][0], longAddress);
   EXPECT_EQ(sessions[10][1], "0");
   EXPECT_TRUE(form.URLListLoaded);
   EXPECT_EQ(m.GetTotalSessionsCount(), 11);

@@ -200,7 +200,7 @@ TEST_F(SchemaTest, TablesColumnsTypesAndWidthsAreTheContract) {
     manager.push_back(
         std::string(column.name) +
         (column.width == 0 ? " INTEGER" : " VARCHAR(" + std::to_string(column.width) + ")"));
-  expected["SESSION"] = {"ID INTEGER",    "EXTRACTOR_MANAGER_ID INTEGER", "URL VARCHAR(200)",
+  expected["SESSION"] = {"ID INTEGER",    "EXTRACTOR_MANAGER_ID INTEGER", "URL VARCHAR(2000)",
                          "STATE INTEGER", "PAGES_QUEUED INTEGER",         "MODE INTEGER"};
   expected["DOWNLOAD_ITEM"] = {"ID INTEGER",
                                "EXTRACTOR_MANAGER_ID INTEGER",
