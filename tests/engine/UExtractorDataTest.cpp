@@ -176,6 +176,30 @@ TEST_F(ExtractorDataTest, AddressesTheRuleDropsGiveNoRowAndDoNotCountAsFound) {
   EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 2);
 }
 
+TEST_F(ExtractorDataTest, ARowTheDatabaseRefusesIsSkippedAndTheNextOnesAreStored) {
+  ASSERT_TRUE(Extract(*Page("http://www.example.com/a",
+                            "<p>first@example.com</p><a href=\"http://www.partner.com/1\">1</a>")));
+  // The ids the counters hand out next are taken behind the engine's back.
+  const USql::TSqlValue project = USql::TSqlValue::Int(manager->Id());
+  db->ExecuteSql({"INSERT INTO EXTRACTED_EMAIL (ID, EXTRACTOR_MANAGER_ID, EMAIL) VALUES(2, ?, 'x')",
+                  {project}},
+                 true);
+  db->ExecuteSql(
+      {"INSERT INTO EXTRACTED_URL (ID, EXTRACTOR_MANAGER_ID, URL) VALUES(2, ?, 'x')", {project}},
+      true);
+  auto second = Page("http://www.example.com/b",
+                     "<p>a@example.com b@example.com</p><a href=\"http://www.partner.com/2\">2</a>"
+                     "<a href=\"http://www.partner.com/3\">3</a>");
+  ASSERT_TRUE(Extract(*second));
+  EXPECT_EQ(second->Root()->Emails, TStrings{"b@example.com,b"});
+  EXPECT_EQ(second->Root()->Urls, TStrings{"http://www.partner.com/3"});
+  EXPECT_EQ(Rows({"SELECT ID, EMAIL FROM EXTRACTED_EMAIL ORDER BY ID"}, {"ID", "EMAIL"}),
+            (TRows{{"1", "first@example.com"}, {"2", "x"}, {"3", "b@example.com"}}));
+  EXPECT_EQ(
+      Rows({"SELECT ID, URL FROM EXTRACTED_URL ORDER BY ID"}, {"ID", "URL"}),
+      (TRows{{"1", "http://www.partner.com/1"}, {"2", "x"}, {"3", "http://www.partner.com/3"}}));
+}
+
 TEST_F(ExtractorDataTest, LongValuesAreCutToTheirColumnsWidth) {
   const std::string name(150, 'N');
   const std::string url = "http://www.example.com/" + std::string(300, 'p');

@@ -68,6 +68,37 @@ TEST_F(ExtractorManagerTest, SiteModeCrawlsTheStartPageThroughTheProxyAndStoresI
   EXPECT_EQ(reopened.GetFinishedSessionsCount(), 1);
 }
 
+TEST_F(ExtractorManagerTest, AnErrorWhileExtractingFinishesItsSessionAndTheRunGoesOn) {
+  // A filter text that is no valid pattern fails the data step of every page.
+  const auto file = fresh.File().parent_path() / "urls.txt";
+  WriteFile(file, "http://www.a.com/\r\nhttp://www.b.com/\r\n");
+  for (const std::string site : {"http://www.a.com/", "http://www.b.com/"}) {
+    server.Route(site, testsupport::THttpResponse::Ok("<p>info@example.com</p><a href=\"" + site +
+                                                      "next\">n</a>"));
+  }
+  form.ExtractorMode = USessionSettings::emURLList;
+  form.URLListFileName = file.string();
+  form.ExtractEmail = true;
+  form.FilterTextKeywords = {"("};
+  TExtractorManager& m = MakeManager();
+  std::vector<std::string> handedOver;
+  m.SetOnSessionStateChanged([&](UJobManager::TCustomJob* ASender) {
+    auto* pass = static_cast<UDownloadSession::TDownloadSessionThread*>(ASender);
+    auto parsed =
+        static_cast<TExtractorSession*>(pass->DownloadSession())->ParsedItems().LockList();
+    for (TExtractorItem* page : *parsed) handedOver.push_back(page->Url());
+    parsed->clear();
+  });
+  m.Start();
+  ASSERT_TRUE(Pump([&] { return RunEnded(); }));
+  EXPECT_EQ(Sessions(), (std::vector<std::vector<std::string>>{
+                            {"http://www.a.com/", "0", std::to_string(ssFinished)},
+                            {"http://www.b.com/", "0", std::to_string(ssFinished)}}));
+  EXPECT_EQ(server.RequestCount(), 2u);  // the failed pages' links are not followed
+  EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 0);
+  EXPECT_EQ(handedOver, std::vector<std::string>{});
+}
+
 TEST_F(ExtractorManagerTest, SearchModeMakesOneSessionPerTemplateAndNonBlankKeyword) {
   WriteFile(
       platform::ProgramFolder() / "SearchEngines.txt",
