@@ -228,6 +228,18 @@ TEST_F(ExtractorDataTest, UrlsAreStoredOncePerProjectAndMaskedOnesOnlyWhenAskedF
   EXPECT_EQ(Count("FROM EXTRACTED_OTHER_URL"), 0);
 }
 
+TEST_F(ExtractorDataTest, BaseUrlModeStoresEachLinkedSiteOnce) {
+  form.ExtractURLIndex = 0;
+  auto session =
+      Page("http://www.example.com/a",
+           "<a href=\"http://www.partner.com/x\">x</a><a "
+           "href=\"http://www.partner.com/y.zip\">y</a><a href=\"https://shop.org/z\">z</a>");
+  ASSERT_TRUE(Extract(*session));
+  EXPECT_EQ(Rows({"SELECT URL FROM EXTRACTED_URL ORDER BY ID"}, {"URL"}),
+            (TRows{{"http://shop.org"}, {"http://www.partner.com"}}));
+  EXPECT_EQ(Count("FROM EXTRACTED_OTHER_URL"), 0);
+}
+
 TEST_F(ExtractorDataTest, SiteQueryResultPageGivesNoMetaRowButItsOtherData) {
   form.ExtractorMode = USessionSettings::emSearchEngine;
   form.SearchKeywords = {"shop"};
