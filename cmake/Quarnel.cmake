@@ -50,8 +50,11 @@ function(quarnel_test_folder name)
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} quarnel_test_support GTest::gtest_main
                                        GTest::gmock)
   quarnel_warnings(${exe})
+  # Tests run in a time zone west of Greenwich, so that a missing conversion between local time
+  # and GMT shows on any machine.
+  set(zone "TZ=XST+3:30")
   gtest_discover_tests(${exe} TEST_FILTER "-*Race*" DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "${zone}")
   gtest_discover_tests(${exe} TEST_FILTER "*Race*" DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS race TIMEOUT 600)
+                       PROPERTIES LABELS race TIMEOUT 600 ENVIRONMENT "${zone}")
 endfunction()

@@ -1,6 +1,7 @@
 // The data extraction of a downloaded page into the six EXTRACTED_* tables.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,8 +145,13 @@ TEST_F(ExtractorDataTest, MetaSwitchesAndTheLastModifiedDate) {
   auto dated = Page("http://www.example.com/dated",
                     "<meta name=\"updated\" content=\"Sat, 01 Jan 2000 00:00:00 GMT\">");
   ASSERT_TRUE(Extract(*dated));
-  const platform::TDateTime date = dated->Root()->LastModified();
-  EXPECT_NEAR(date, platform::EncodeDate(2000, 1, 1), 1.0);
+  // The page's GMT date is kept in local time.
+  const time_t gmt = 946684800;  // 2000-01-01 00:00:00 GMT
+  tm local{};
+  localtime_r(&gmt, &local);
+  EXPECT_NEAR(dated->Root()->LastModified(),
+              platform::EncodeDate(2000, 1, 1) + static_cast<double>(local.tm_gmtoff) / 86400,
+              1e-6);
   // A date of the response wins over the page's own.
   auto answered = Page("http://www.example.com/answered",
                        "<meta name=\"updated\" content=\"Sat, 01 Jan 2000 00:00:00 GMT\">");
