@@ -43,7 +43,6 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  CFG_MatchPauseMs = 0;
   std::string page(reinterpret_cast<const char*>(data), size);
   std::string words = "Phone,Tel";
   const size_t line = page.find('\n');

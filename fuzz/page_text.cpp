@@ -58,7 +58,6 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  CFG_MatchPauseMs = 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   // Reported runs and tags are the text, in order, up to its first zero.
