@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Generic/UCryptUtils.h"
 #include "Generic/UUtils.h"
@@ -30,6 +31,23 @@ constexpr int kPollSliceMs = 100;
 void EnsureCurl() {
   static const bool initialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
   if (!initialised) throw platform::Exception("The network library cannot be initialised");
+}
+
+// libcurl ignores SSL_CERT_FILE and SSL_CERT_DIR; honouring them (read once) makes downloads trust
+// what the other OpenSSL programs of the system trust.
+struct TTrustStore {
+  std::string file, folder;
+};
+
+const TTrustStore& TrustStore() {
+  static const TTrustStore store = [] {
+    auto variable = [](const char* name) {
+      const char* value = std::getenv(name);
+      return value != nullptr ? std::string(value) : std::string();
+    };
+    return TTrustStore{variable("SSL_CERT_FILE"), variable("SSL_CERT_DIR")};
+  }();
+  return store;
 }
 
 std::string Format(const char* format, auto... args) {
@@ -243,6 +261,8 @@ class TDownloadJob::TTransfer {
     }
     const std::string address = "http://" + proxy.Server + ":" + std::to_string(proxy.Port);
     Set(CURLOPT_PROXY, address.c_str());
+    // The proxy's answer to CONNECT is not the page's: its "200" must not pass for the response.
+    Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (!proxy.UserName.empty()) {
       Set(CURLOPT_PROXYUSERNAME, proxy.UserName.c_str());
       Set(CURLOPT_PROXYPASSWORD, proxy.Password.c_str());
@@ -687,6 +707,8 @@ void TDownloadJob::SetUpHttpRequest(TTransfer& ATransfer, const std::string& AUr
   ATransfer.Set(CURLOPT_URL, AUrl.c_str());
   ATransfer.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   ATransfer.Set(CURLOPT_PROTOCOLS_STR, "http,https");
+  if (!TrustStore().file.empty()) ATransfer.Set(CURLOPT_CAINFO, TrustStore().file.c_str());
+  if (!TrustStore().folder.empty()) ATransfer.Set(CURLOPT_CAPATH, TrustStore().folder.c_str());
   std::lock_guard guard(FLock);
   // libcurl copies every text option, so the job's strings may change afterwards.
   if (!FUserAgent.empty()) ATransfer.Set(CURLOPT_USERAGENT, FUserAgent.c_str());

@@ -14,6 +14,7 @@
 #include "Generic/UCryptUtils.h"
 #include "platform/FormatSettings.h"
 #include "support/DownloadFixture.h"
+#include "support/TestCertificateAuthority.h"
 #include "support/TestProcess.h"
 
 namespace {
@@ -25,6 +26,10 @@ using UDownloadJob::rtData;
 using UDownloadJob::rtFile;
 using UDownloadJob::TDownloadJob;
 namespace fs = std::filesystem;
+
+// https is served in the test server's tunnels under the authority that SSL_CERT_FILE names.
+[[maybe_unused]] const auto* const kTrustedAuthority =
+    ::testing::AddGlobalTestEnvironment(new testsupport::TrustedAuthorityEnvironment);
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -290,6 +295,58 @@ TEST_F(DownloadJobTest, OffersTheLogInOnlyToItsOwnHost) {
     if (request.target.find("other.example.com") != std::string::npos) {
       EXPECT_EQ(request.Header("Authorization"), "");
     }
+  }
+}
+
+// The targets the server logged, each as "METHOD target".
+std::vector<std::string> RequestLines(const testsupport::TestHttpServer& server) {
+  std::vector<std::string> lines;
+  for (const THttpRequest& request : server.Requests())
+    lines.push_back(request.method + " " + request.target);
+  return lines;
+}
+
+TEST_F(DownloadJobTest, FetchesHttpsThroughTheProxyTunnelWithTheCertificateChecked) {
+  server.Route("https://www.example.com/page", [](const THttpRequest& request) {
+    return THttpResponse::Ok("secure " + request.version);
+  });
+  auto job = Run("https://www.example.com/page", [&](TDownloadJob& j) {
+    j.SetHTTPProxy({"127.0.0.1", server.Port(), "", ""});
+  });
+  ASSERT_TRUE(job->Success()) << job->StatusText();
+  EXPECT_EQ(job->ResourceData(), "secure HTTP/1.0");
+  // The proxy's answer to the CONNECT is not taken for the page's response.
+  EXPECT_EQ(StatusTexts(job.get()),
+            (std::vector<std::string>{"Connected.", "Downloading 15 bytes", "Downloaded: 100%",
+                                      "Work end", "Disconnected.",
+                                      "Job finished (success) (https://www.example.com/page)"}));
+  EXPECT_EQ(RequestLines(server), (std::vector<std::string>{"CONNECT www.example.com:443",
+                                                            "GET https://www.example.com/page"}));
+}
+
+TEST_F(DownloadJobTest, HttpsFailsWhenTheCertificateIsNotTrusted) {
+  server.Route("https://www.example.com/page", THttpResponse::Ok("must not arrive"));
+  struct Case {
+    const char* name;
+    std::shared_ptr<testsupport::TestCertificateAuthority> authority;
+    std::string certificateHost;
+  };
+  const Case cases[] = {
+      {"unknown authority", std::make_shared<testsupport::TestCertificateAuthority>(), ""},
+      {"another host's certificate", testsupport::TrustedAuthority(), "www.example.org"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.UseCertificates(c.authority, c.certificateHost);
+    const size_t before = server.RequestCount();
+    auto job = Run("https://www.example.com/page", [&](TDownloadJob& j) {
+      j.SetHTTPProxy({"127.0.0.1", server.Port(), "", ""});
+    });
+    EXPECT_FALSE(job->Success());
+    EXPECT_EQ(job->HTTPError(), 0);
+    EXPECT_EQ(job->ResourceData(), "");
+    // The tunnel was opened, but no request went through it.
+    EXPECT_EQ(server.RequestCount(), before + 1);
   }
 }
 

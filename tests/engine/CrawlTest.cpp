@@ -1,6 +1,7 @@
 // Whole crawls from the start to the end notification, through the test server as proxy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "engine/UExtractorRules.h"
 #include "parser/UURLUtil.h"
 #include "platform/Folders.h"
+#include "support/TestCertificateAuthority.h"
 
 namespace enginetest {
 namespace {
@@ -18,6 +20,10 @@ namespace {
 using namespace UDownloadSession;
 using testsupport::THttpResponse;
 using TRows = std::vector<std::vector<std::string>>;
+
+// https is served in the test server's tunnels under the authority that SSL_CERT_FILE names.
+[[maybe_unused]] const auto* const kTrustedAuthority =
+    ::testing::AddGlobalTestEnvironment(new testsupport::TrustedAuthorityEnvironment);
 
 void WriteEngines(const std::string& ALines) {
   std::ofstream(platform::ProgramFolder() / "SearchEngines.txt", std::ios::binary) << ALines;
@@ -42,6 +48,7 @@ TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnceRace) {
                    "<a href=\"a.html\">a</a><a href=\"b.html\">b</a><a href=\"/c.html\">c</a>"
                    "<a href=\"photo.jpg\">p</a><a href=\"old\">o</a><a href=\"missing.html\">m</a>"
                    "<a href=\"http://www.other.org/\">elsewhere</a>"
+                   "<a href=\"https://www.example.com/secure\">s</a>"
                    "<a href=\"mailto:sales@example.com\">Sales, Europe</a> sales@example.com")));
   server.Route(site + "/a.html",
                THttpResponse::Ok(Html("<a href=\"deep.html\">d</a> sales@example.com "
@@ -50,6 +57,9 @@ TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnceRace) {
   server.Route(site + "/c.html", THttpResponse::Ok(Html("Tel: 555-123-4567")));
   server.Route(site + "/old", THttpResponse::Redirect(302, "/new.html"));
   server.Route(site + "/new.html", THttpResponse::Ok(Html("<a href=\"deeper.html\">x</a>")));
+  server.Route("https://www.example.com/secure",
+               THttpResponse::Redirect(302, site + "/plain.html"));
+  server.Route(site + "/plain.html", THttpResponse::Ok(Html("plain@example.com")));
   form.ExtractorMode = USessionSettings::emSite;
   form.SingleURL = site + "/";
   form.SpiderInDepth = 2;
@@ -57,12 +67,21 @@ TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnceRace) {
   Crawler();
   ASSERT_TRUE(Crawl());
 
-  for (const char* path :
-       {"/", "/a.html", "/b.html", "/c.html", "/old", "/new.html", "/missing.html"}) {
+  for (const char* path : {"/", "/a.html", "/b.html", "/c.html", "/old", "/new.html",
+                           "/missing.html", "/plain.html"}) {
     EXPECT_EQ(RequestsFor(site + path), 1u) << path;
   }
-  // Too deep, masked, or on another site with offsite links off.
-  EXPECT_EQ(server.RequestCount(), 7u);
+  // The https link is fetched through a tunnel, and its redirect leads back to plain http.
+  const std::vector<std::string> requested = Requested();
+  const auto at = [&](const std::string& target) {
+    return std::find(requested.begin(), requested.end(), target) - requested.begin();
+  };
+  EXPECT_EQ(RequestsFor("www.example.com:443"), 1u);
+  EXPECT_EQ(RequestsFor("https://www.example.com/secure"), 1u);
+  EXPECT_LT(at("www.example.com:443"), at("https://www.example.com/secure"));
+  EXPECT_LT(at("https://www.example.com/secure"), at(site + "/plain.html"));
+  // Nothing else: too deep, masked, or on another site with offsite links off.
+  EXPECT_EQ(server.RequestCount(), 10u);
   EXPECT_EQ(RequestsFor("http://www.other.org/"), 0u);
   EXPECT_EQ(Count("FROM SESSION"), 1);
 
@@ -74,16 +93,18 @@ TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnceRace) {
                    {site + "/b.html", "3", "2"},
                    {site + "/c.html", "3", "2"},
                    {site + "/missing.html", "6", "2"},
-                   {site + "/new.html", "3", "2"}}));
+                   {site + "/new.html", "3", "2"},
+                   {site + "/plain.html", "3", "2"}}));
   EXPECT_EQ(Rows({"SELECT EMAIL, NAME, URL FROM EXTRACTED_EMAIL ORDER BY EMAIL"},
                  {"EMAIL", "NAME", "URL"}),
             (TRows{{"info@example.com", "info", site + "/a.html"},
+                   {"plain@example.com", "plain", site + "/plain.html"},
                    {"sales@example.com", "Sales, Europe", site + "/"}}));
   EXPECT_EQ(Count("FROM EXTRACTED_PHONE"), 1);
-  EXPECT_EQ(Count("FROM EXTRACTED_META"), 5);
+  EXPECT_EQ(Count("FROM EXTRACTED_META"), 6);
 
   // Handed to the main window: every extracted page and the failed one.
-  EXPECT_EQ(parsed.size(), 6u);
+  EXPECT_EQ(parsed.size(), 7u);
   ASSERT_NE(Parsed(site + "/missing.html"), nullptr);
   EXPECT_FALSE(Parsed(site + "/missing.html")->extracted);
   ASSERT_NE(Parsed(site + "/new.html"), nullptr);

@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,7 +14,61 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/TestCertificateAuthority.h"
+
 namespace testsupport {
+
+// One client connection: the plain socket, or the TLS session inside a tunnel.
+class TConnection {
+ public:
+  explicit TConnection(int fd) : fd_(fd) {}
+  ~TConnection() {
+    if (tls_ != nullptr) {
+      if (SSL_is_init_finished(tls_)) SSL_shutdown(tls_);
+      SSL_free(tls_);
+    }
+    // A refused handshake leaves its reasons in this thread's error queue.
+    ERR_clear_error();
+  }
+  TConnection(const TConnection&) = delete;
+  TConnection& operator=(const TConnection&) = delete;
+
+  // Turns the connection into the server side of a TLS session; false when the handshake fails
+  // (the client refused the certificate).
+  bool StartTls(SSL_CTX* context) {
+    tls_ = SSL_new(context);
+    return tls_ != nullptr && SSL_set_fd(tls_, fd_) == 1 && SSL_accept(tls_) == 1;
+  }
+
+  // Bytes read, or 0 when the peer has closed or failed.
+  size_t Receive(char* buffer, size_t size) {
+    const ssize_t got = tls_ != nullptr ? SSL_read(tls_, buffer, static_cast<int>(size))
+                                        : ::recv(fd_, buffer, size, 0);
+    return got > 0 ? static_cast<size_t>(got) : 0;
+  }
+
+  bool SendAll(const char* data, size_t size) {
+    while (size > 0) {
+      const ssize_t sent = tls_ != nullptr ? SSL_write(tls_, data, static_cast<int>(size))
+                                           : ::send(fd_, data, size, MSG_NOSIGNAL);
+      if (sent <= 0) return false;
+      data += sent;
+      size -= static_cast<size_t>(sent);
+    }
+    return true;
+  }
+
+  // Waits up to the pause; true when the peer sent something or closed meanwhile.
+  bool PeerStirs(std::chrono::milliseconds pause) {
+    pollfd peer{fd_, POLLIN, 0};
+    return ::poll(&peer, 1, static_cast<int>(pause.count())) != 0;
+  }
+
+ private:
+  int fd_;
+  SSL* tls_ = nullptr;
+};
+
 namespace {
 
 // Connections are served by a fixed pool; each worker takes one connection at a time.
@@ -42,25 +99,15 @@ std::string Base64(const std::string& text) {
   return out;
 }
 
-bool SendAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-    if (sent <= 0) return false;
-    data += sent;
-    size -= static_cast<size_t>(sent);
-  }
-  return true;
-}
-
 // Reads the head and the body (by Content-Length) of one request; false on a broken request.
-bool ReadRequest(int fd, THttpRequest& request) {
+bool ReadRequest(TConnection& connection, THttpRequest& request) {
   std::string data;
   char buffer[4096];
   size_t headEnd;
   while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    if (got <= 0) return false;
-    data.append(buffer, static_cast<size_t>(got));
+    const size_t got = connection.Receive(buffer, sizeof buffer);
+    if (got == 0) return false;
+    data.append(buffer, got);
   }
   size_t lineEnd = data.find("\r\n");
   const std::string requestLine = data.substr(0, lineEnd);
@@ -83,9 +130,9 @@ bool ReadRequest(int fd, THttpRequest& request) {
   request.body = data.substr(headEnd + 4);
   const size_t length = std::strtoul(request.Header("Content-Length").c_str(), nullptr, 10);
   while (request.body.size() < length) {
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    if (got <= 0) return false;
-    request.body.append(buffer, static_cast<size_t>(got));
+    const size_t got = connection.Receive(buffer, sizeof buffer);
+    if (got == 0) return false;
+    request.body.append(buffer, got);
   }
   return true;
 }
@@ -169,6 +216,13 @@ void TestHttpServer::RouteWithLogin(const std::string& target, const std::string
   });
 }
 
+void TestHttpServer::UseCertificates(std::shared_ptr<TestCertificateAuthority> authority,
+                                     std::string certificateHost) {
+  std::lock_guard guard(lock_);
+  authority_ = std::move(authority);
+  certificateHost_ = std::move(certificateHost);
+}
+
 std::vector<THttpRequest> TestHttpServer::Requests() const {
   std::lock_guard guard(lock_);
   return requests_;
@@ -180,6 +234,12 @@ size_t TestHttpServer::RequestCount() const {
 }
 
 void TestHttpServer::AcceptLoop() {
+  // TLS writes to a closed peer raise SIGPIPE (the library writes without MSG_NOSIGNAL); blocked
+  // in the server's threads it only makes the write fail.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   while (!stopping_) {
     const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
@@ -198,11 +258,12 @@ THttpResponse TestHttpServer::Answer(const THttpRequest& request) {
     requests_.push_back(request);
     std::string target = request.target;
     // A proxy request names its host: "http://host:port/path" is routed as "http://host/path"
-    // when only the host was scripted.
-    if (routes_.count(target) == 0 && target.rfind("http://", 0) == 0) {
-      const size_t slash = target.find('/', 7);
-      const size_t colon = target.find(':', 7);
-      if (colon != std::string::npos && colon < slash) target.erase(colon, slash - colon);
+    // when only the host was scripted (https alike).
+    const size_t scheme = target.find("://");
+    if (routes_.count(target) == 0 && target.rfind("http", 0) == 0 && scheme != std::string::npos) {
+      const size_t slash = target.find('/', scheme + 3);
+      const size_t colon = target.find(':', scheme + 3);
+      if (colon < slash) target.erase(colon, slash - colon);
     }
     if (auto it = routes_.find(target); it != routes_.end()) handler = it->second;
   }
@@ -211,25 +272,56 @@ THttpResponse TestHttpServer::Answer(const THttpRequest& request) {
 }
 
 void TestHttpServer::Serve(int fd) {
+  TConnection connection(fd);
   THttpRequest request;
-  if (!ReadRequest(fd, request)) return;
-  const THttpResponse response = Answer(request);
+  if (!ReadRequest(connection, request)) return;
+  if (request.method == "CONNECT") {
+    ServeTunnel(connection, request);
+  } else {
+    Respond(connection, Answer(request));
+  }
+}
+
+void TestHttpServer::ServeTunnel(TConnection& connection, const THttpRequest& connect) {
+  std::shared_ptr<TestCertificateAuthority> authority;
+  std::string certificateHost;
+  {
+    std::lock_guard guard(lock_);
+    requests_.push_back(connect);
+    authority = authority_;
+    certificateHost = certificateHost_;
+  }
+  if (!authority) authority = TrustedAuthority();
+  // "host:port": the address inside the tunnel names the port only when it is not 443.
+  std::string hostPort = connect.target;
+  const size_t colon = hostPort.rfind(':');
+  const std::string host = hostPort.substr(0, colon);
+  if (colon != std::string::npos && hostPort.substr(colon) == ":443") hostPort.erase(colon);
+  if (certificateHost.empty()) certificateHost = host;
+
+  const std::string established = "HTTP/1.0 200 Connection established\r\n\r\n";
+  if (!connection.SendAll(established.data(), established.size())) return;
+  if (!connection.StartTls(authority->ServerContext(certificateHost))) return;
+  THttpRequest request;
+  if (!ReadRequest(connection, request)) return;
+  request.target = "https://" + hostPort + request.target;
+  Respond(connection, Answer(request));
+}
+
+void TestHttpServer::Respond(TConnection& connection, const THttpResponse& response) {
   std::string head = "HTTP/1.0 " + std::to_string(response.status) + " " + response.reason + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   if (response.sendContentLength) {
     head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
   }
   head += "\r\n";
-  if (!SendAll(fd, head.data(), head.size())) return;
+  if (!connection.SendAll(head.data(), head.size())) return;
   const size_t piece = response.dripBytes == 0 ? response.body.size() : response.dripBytes;
   for (size_t at = 0; at < response.body.size() && !stopping_; at += piece) {
-    if (at > 0) {
-      // The drip pauses on the peer: a closed connection or the server's end cuts it short.
-      pollfd peer{fd, POLLIN, 0};
-      if (::poll(&peer, 1, static_cast<int>(response.dripPause.count())) != 0) return;
-    }
+    // The drip pauses on the peer: a closed connection or the server's end cuts it short.
+    if (at > 0 && connection.PeerStirs(response.dripPause)) return;
     const size_t size = std::min(piece, response.body.size() - at);
-    if (!SendAll(fd, response.body.data() + at, size)) return;
+    if (!connection.SendAll(response.body.data() + at, size)) return;
   }
 }
 

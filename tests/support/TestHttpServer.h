@@ -3,10 +3,13 @@
 // response (status, headers, body, an optional slow drip of the body), chosen by its path. As a
 // forward proxy it serves virtual hosts: a request for "http://www.example.com/a" through the
 // server is answered by the route "http://www.example.com/a", so host logic is tested without DNS.
+// A CONNECT opens a TLS tunnel with a certificate for the named host; the requests inside it are
+// logged and routed by their full address ("https://www.example.com/a").
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +17,9 @@
 #include <vector>
 
 namespace testsupport {
+
+class TestCertificateAuthority;
+class TConnection;
 
 struct THttpRequest {
   std::string method, target, version;
@@ -59,12 +65,19 @@ class TestHttpServer {
   void RouteWithLogin(const std::string& target, const std::string& user,
                       const std::string& password, THttpResponse response);
 
+  // The tunnels' certificates come from the authority (by default the one the test process
+  // trusts) and name the host of the CONNECT, or certificateHost when it is set.
+  void UseCertificates(std::shared_ptr<TestCertificateAuthority> authority,
+                       std::string certificateHost = "");
+
   std::vector<THttpRequest> Requests() const;
   size_t RequestCount() const;
 
  private:
   void AcceptLoop();
   void Serve(int fd);
+  void ServeTunnel(TConnection& connection, const THttpRequest& connect);
+  void Respond(TConnection& connection, const THttpResponse& response);
   THttpResponse Answer(const THttpRequest& request);
 
   int listen_ = -1;
@@ -73,6 +86,8 @@ class TestHttpServer {
   mutable std::mutex lock_;
   std::map<std::string, THttpHandler> routes_;
   std::vector<THttpRequest> requests_;
+  std::shared_ptr<TestCertificateAuthority> authority_;
+  std::string certificateHost_;
   std::vector<std::thread> workers_;
 };
 
