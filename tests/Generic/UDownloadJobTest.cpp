@@ -361,9 +361,7 @@ TEST_F(DownloadJobTest, IgnoresProxyVariablesOfTheEnvironment) {
 }
 
 TEST_F(DownloadJobTest, ReadTimeOutEndsAStalledTransfer) {
-  THttpResponse response = THttpResponse::Ok(std::string(100, 'x'), "text/plain");
-  response.dripBytes = 10;
-  response.dripPause = 20s;
+  const THttpResponse response = THttpResponse::Slow(std::string(100, 'x'), 10, 20s, "text/plain");
   server.Route("/stall", response);
   auto job = Run(server.Url("/stall"), [](TDownloadJob& j) { j.SetReadTimeout(200); });
   EXPECT_FALSE(job->Success());
@@ -371,9 +369,7 @@ TEST_F(DownloadJobTest, ReadTimeOutEndsAStalledTransfer) {
 }
 
 TEST_F(DownloadJobTest, KilledJobReportsNothingAfterTheKill) {
-  THttpResponse response = THttpResponse::Ok(std::string(100, 'x'), "text/plain");
-  response.dripBytes = 10;
-  response.dripPause = 20s;
+  const THttpResponse response = THttpResponse::Slow(std::string(100, 'x'), 10, 20s, "text/plain");
   server.Route("/slow", response);
   auto job = manager.CreateJob(server.Url("/slow"));
   manager.AddJob(job);
@@ -393,9 +389,7 @@ TEST_F(DownloadJobTest, KilledJobReportsNothingAfterTheKill) {
 // The user's stop (code kcUserStop and time-out 1) holds although the connection, made later,
 // would set the job's time-out to its download time-out.
 TEST_F(DownloadJobTest, UserStopGivenBeforeTheConnectionIsHonoured) {
-  THttpResponse response = THttpResponse::Ok(std::string(100, 'x'), "text/plain");
-  response.dripBytes = 10;
-  response.dripPause = 20s;
+  const THttpResponse response = THttpResponse::Slow(std::string(100, 'x'), 10, 20s, "text/plain");
   server.Route("/stop", response);
   manager.DownloadTimeout = 0;
   auto job = Run(server.Url("/stop"), [](TDownloadJob& j) {
@@ -408,9 +402,7 @@ TEST_F(DownloadJobTest, UserStopGivenBeforeTheConnectionIsHonoured) {
 }
 
 TEST_F(DownloadJobTest, DownloadTimeOutKillsAJobThatStaysConnectedTooLong) {
-  THttpResponse response = THttpResponse::Ok(std::string(100, 'x'), "text/plain");
-  response.dripBytes = 1;
-  response.dripPause = 50ms;
+  const THttpResponse response = THttpResponse::Slow(std::string(100, 'x'), 1, 50ms, "text/plain");
   server.Route("/long", response);
   manager.DownloadTimeout = 150;
   auto job = Run(server.Url("/long"));
@@ -448,9 +440,7 @@ TEST_F(DownloadJobTest, RetriesOnlyAttemptsThatGotNoResponse) {
 // ends once, and no killed job reads as successful.
 TEST_F(DownloadJobTest, RaceKillsRacingDownloadEndsReportEachJobOnce) {
   server.Route("/fast", THttpResponse::Ok("fast", "text/plain"));
-  THttpResponse slow = THttpResponse::Ok(std::string(40, 'x'), "text/plain");
-  slow.dripBytes = 10;
-  slow.dripPause = 30ms;
+  const THttpResponse slow = THttpResponse::Slow(std::string(40, 'x'), 10, 30ms, "text/plain");
   server.Route("/slow", slow);
   manager.SetJobsLimit(16);
   constexpr int kJobs = 60;
@@ -481,9 +471,7 @@ TEST_F(DownloadJobTest, RaceKillsRacingDownloadEndsReportEachJobOnce) {
 // their own threads: each ends once, and the manager is empty afterwards.
 TEST_F(DownloadJobTest, RacePauseCleanUpEndsEveryDownloadOnce) {
   server.Route("/fast", THttpResponse::Ok("fast", "text/plain"));
-  THttpResponse slow = THttpResponse::Ok(std::string(40, 'x'), "text/plain");
-  slow.dripBytes = 10;
-  slow.dripPause = 20ms;
+  const THttpResponse slow = THttpResponse::Slow(std::string(40, 'x'), 10, 20ms, "text/plain");
   server.Route("/slow", slow);
   manager.SetJobsLimit(8);
   int queued = 0;

@@ -124,10 +124,7 @@ TEST_F(CrawlTest, StoppedRunResumesInANewManagerAndFetchesTheHeldPageAgain) {
   server.Route(site + "/slow.html", [&](const testsupport::THttpRequest&) {
     if (slowCalls++ > 0) return THttpResponse::Ok(Html("slow@example.com root@example.com"));
     // The first answer is held: it drips for seconds, until the pause cuts it.
-    auto held = THttpResponse::Ok(std::string(3000, ' '));
-    held.dripBytes = 100;
-    held.dripPause = std::chrono::milliseconds(200);
-    return held;
+    return THttpResponse::Slow(std::string(3000, ' '), 100, std::chrono::milliseconds(200));
   });
   form.ExtractorMode = USessionSettings::emSite;
   form.SingleURL = site + "/";
@@ -218,10 +215,8 @@ TEST_F(CrawlTest, IntelligentSearchRotatesTheSiteQueriesAndStopsAtTheFirstEmailR
                THttpResponse::Ok(Html("mail@shop.example.com <a href=\"/more\">m</a>")));
   server.Route("http://www.store.example.org/a", THttpResponse::Ok(Html("no address")));
   // Held until the first e-mail of its crawl session stops the site.
-  auto held = THttpResponse::Ok(std::string(4000, ' '));
-  held.dripBytes = 100;
-  held.dripPause = std::chrono::milliseconds(200);
-  server.Route("http://www.shop.example.com/held", held);
+  server.Route("http://www.shop.example.com/held",
+               THttpResponse::Slow(std::string(4000, ' '), 100, std::chrono::milliseconds(200)));
   form.ExtractorMode = USessionSettings::emSearchEngine;
   form.SearchEngineCountry = "USA";
   form.SearchKeywords = {"boots"};

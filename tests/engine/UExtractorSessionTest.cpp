@@ -138,12 +138,8 @@ TEST_F(ExtractorSessionTest, TreeSaveInsertsNewPagesUpdatesChangedOnesAndStoresP
 }
 
 TEST_F(ExtractorSessionTest, SavedAndReloadedMidRunTheTreeKeepsOneRootAndIsFetchedToTheEnd) {
-  server.Route("http://www.example.com/", [](const testsupport::THttpRequest&) {
-    auto response = testsupport::THttpResponse::Ok(std::string(3000, 'x'));
-    response.dripBytes = 100;
-    response.dripPause = 100ms;
-    return response;
-  });
+  server.Route("http://www.example.com/",
+               testsupport::THttpResponse::Slow(std::string(3000, 'x'), 100, 100ms));
   form.ExtractorMode = USessionSettings::emSite;
   form.SingleURL = "http://www.example.com/";
   TExtractorManager& first = MakeManager();

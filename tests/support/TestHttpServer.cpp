@@ -153,6 +153,14 @@ THttpResponse THttpResponse::Ok(std::string body, std::string contentType) {
   return response;
 }
 
+THttpResponse THttpResponse::Slow(std::string body, size_t dripBytes,
+                                  std::chrono::milliseconds dripPause, std::string contentType) {
+  THttpResponse response = Ok(std::move(body), std::move(contentType));
+  response.dripBytes = dripBytes;
+  response.dripPause = dripPause;
+  return response;
+}
+
 THttpResponse THttpResponse::Status(int status, std::string reason) {
   THttpResponse response;
   response.status = status;

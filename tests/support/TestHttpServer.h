@@ -40,6 +40,9 @@ struct THttpResponse {
   std::chrono::milliseconds dripPause{0};
 
   static THttpResponse Ok(std::string body, std::string contentType = "text/html");
+  // A 200 answer whose body drips out in pieces of dripBytes with dripPause between them.
+  static THttpResponse Slow(std::string body, size_t dripBytes, std::chrono::milliseconds dripPause,
+                            std::string contentType = "text/html");
   static THttpResponse Status(int status, std::string reason);
   static THttpResponse Redirect(int status, std::string location);
 };
