@@ -407,16 +407,18 @@ platform::TFileStream* CreateFileStream(const fs::path& AFileName,
   if (AFileStream) return AFileStream.get();
   if (AFileName.empty()) return nullptr;
   if (AFileName.has_parent_path()) fs::create_directories(AFileName.parent_path());
-  int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
-  if (ARewriteFile) flags |= O_TRUNC;
-  const int fd = ::open(AFileName.c_str(), flags, 0600);
+  const int fd = ::open(AFileName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0)
     throw platform::EFOpenError("Cannot open file \"" + AFileName.string() + "\". " +
                                 std::strerror(errno));
   auto stream = std::make_unique<platform::TFileStream>(fd, AFileName);
   // Readers take no lock, so "deny other writers" and "deny all" are one exclusive lock here.
+  // The file is emptied only once it is ours: a refused file keeps its content.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     throw platform::EFOpenError("File \"" + AFileName.string() + "\" is locked");
+  if (ARewriteFile && ::ftruncate(fd, 0) != 0)
+    throw platform::EFOpenError("Cannot empty file \"" + AFileName.string() + "\". " +
+                                std::strerror(errno));
   stream->Seek(0, platform::TSeekOrigin::soEnd);
   AFileStream = std::move(stream);
   return AFileStream.get();

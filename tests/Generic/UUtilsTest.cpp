@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "Generic/UCryptUtils.h"
 #include "platform/Errors.h"
+#include "platform/FileStream.h"
 #include "platform/FormatSettings.h"
 #include "support/TempFolder.h"
 
@@ -203,6 +205,18 @@ TEST(FileHelpers, FileTimesRoundTripAtTwoSeconds) {
   EXPECT_EQ(got.Second, 30);
   EXPECT_FALSE(SetFileTime(folder.Path() / "missing", when));
   EXPECT_EQ(FileDateTime(folder.Path() / "missing"), 0);
+}
+
+TEST(FileHelpers, CreateFileStreamLeavesALockedFileAsItWas) {
+  testsupport::TempFolder folder;
+  const auto file = folder.Write("held.log", "kept");
+  std::unique_ptr<platform::TFileStream> holder, second;
+  ASSERT_NE(CreateFileStream(file, holder, false, true), nullptr);
+  EXPECT_THROW(CreateFileStream(file, second, true, true), platform::EFOpenError);
+  EXPECT_EQ(LoadFromFile(file, 0), "kept");
+  holder.reset();
+  ASSERT_NE(CreateFileStream(file, second, true, true), nullptr);
+  EXPECT_EQ(LoadFromFile(file, 0), "");
 }
 
 TEST(Identity, TempPathGuidAndDigest) {
