@@ -264,6 +264,12 @@ TEST_F(SchemaTest, TablesColumnsTypesAndWidthsAreTheContract) {
             1);
 }
 
+TEST_F(SchemaTest, TheFileIsReadableAndWritableByItsOwnerOnly) {
+  // It holds harvested personal data.
+  EXPECT_EQ(fs::status(fresh_.File()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(SchemaTest, TheSettingsRowTakesEveryColumnAtItsFullWidth) {
   AddProject(1, "");
   std::string update = "UPDATE EXTRACTOR_MANAGER SET ";
