@@ -465,7 +465,7 @@ bool TWebParser::ExtractMetaTag(std::string& ATitle, std::string& ADescription,
 namespace {
 
 constexpr std::string_view kEmailPattern =
-    R"(([A-Za-z0-9]([A-Za-z0-9._\-]*[A-Za-z0-9]|()))(@|%40)([A-Za-z0-9]([A-Za-z0-9._\-]*[A-Za-z0-9]|())\.[A-Za-z]+))";
+    R"(([A-Za-z0-9]([A-Za-z0-9._+\-]*[A-Za-z0-9]|()))(@|%40)([A-Za-z0-9]([A-Za-z0-9._\-]*[A-Za-z0-9]|())\.[A-Za-z]+))";
 constexpr std::string_view kMailLinkPattern =
     R"(<a[^>]*href=["']?mailto:(.*?@.*?)["']?>((.*?))</a>)";
 constexpr std::string_view kUrlPattern =
@@ -479,9 +479,55 @@ constexpr size_t kRedirectTargetLength = 10240;
 bool IsAsciiAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
-// A character of the part before or after the "@" of an address.
+// A character of the part before the "@" of an address ("name+tag" is one mailbox).
 bool IsAddressChar(char c) {
-  return IsAsciiAlnum(c) || c == '.' || c == '_' || c == '-';
+  return IsAsciiAlnum(c) || c == '.' || c == '_' || c == '-' || c == '+';
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The page with the percent escapes of every mail link's address decoded ("mailto:%3Ca@h.com%3E"
+// reads "mailto: a@h.com "), so that the address pattern does not take an escape's digits for
+// part of an address. A decoded quote, angle bracket, blank or control character becomes a blank:
+// it must not end the link's attribute or tag. Empty when no mail link holds an escape.
+std::string DecodeMailLinks(std::string_view APage) {
+  static constexpr std::string_view kMailTo = "mailto:";
+  std::string decoded;
+  size_t copied = 0;
+  for (size_t at = FindNoCase(APage, kMailTo); at != std::string_view::npos;
+       at = FindNoCase(APage, kMailTo, at)) {
+    at += kMailTo.size();
+    size_t end = at;
+    while (end < APage.size() &&
+           std::string_view("\"'<> \t\r\n").find(APage[end]) == std::string_view::npos) {
+      ++end;
+    }
+    const std::string_view address = APage.substr(at, end - at);
+    if (address.find('%') == std::string_view::npos) continue;
+    decoded.append(APage, copied, at - copied);
+    for (size_t i = 0; i < address.size(); ++i) {
+      const int high = address[i] == '%' && i + 2 < address.size() ? HexValue(address[i + 1]) : -1;
+      const int low = high >= 0 ? HexValue(address[i + 2]) : -1;
+      if (low < 0) {
+        decoded += address[i];
+        continue;
+      }
+      const auto byte = static_cast<unsigned char>(high * 16 + low);
+      decoded += byte <= ' ' || byte == '"' || byte == '\'' || byte == '<' || byte == '>'
+                     ? ' '
+                     : static_cast<char>(byte);
+      i += 2;
+    }
+    copied = end;
+    at = end;
+  }
+  if (copied > 0) decoded.append(APage, copied);
+  return decoded;
 }
 
 bool IsBlankOrControl(const std::string& text) {
@@ -650,7 +696,8 @@ bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& 
   // start in that run at its first letter or digit. So the pattern is tried once, anchored there,
   // for each separator: the matches of a search over the whole page, without its cost on long
   // runs of letters.
-  const std::string_view page = FPage;
+  const std::string decodedLinks = DecodeMailLinks(FPage);
+  const std::string_view page = decodedLinks.empty() ? std::string_view(FPage) : decodedLinks;
   FRegExpr->SetExpression(kEmailPattern);
   FRegExpr->SetInput(page);
   size_t offset = 0, at = page.find('@'), percent = page.find("%40");
@@ -680,8 +727,9 @@ bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& 
   if (!AList.empty()) {
     // Names from mail links. Every match ends in "</a>": the search stops at the last one.
     FRegExpr->SetExpression(kMailLinkPattern);
-    ForEachMatch(*FRegExpr, UpToLast(FPage, "</a>"), [&] {
-      const std::string address = FRegExpr->Match(1);
+    ForEachMatch(*FRegExpr, UpToLast(page, "</a>"), [&] {
+      // A decoded escape may leave blanks around the address.
+      const std::string address = UUtils::Trim(FRegExpr->MatchView(1));
       const auto entry = FindSorted(AList, address);
       if (entry == AList.end()) return;
       TWebParser link("<body>" + ReplaceAll(FRegExpr->MatchView(2), "mailto:", "", true) +

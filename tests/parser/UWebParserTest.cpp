@@ -338,6 +338,12 @@ TEST_F(ExtractionRules, EmailsAreListedWithTheirNames) {
        {"a@h.com,First"}},
       {R"(<a href="mailto:a@h.com"></a>)", {"a@h.com,a"}},
       {"no address at all", {}},
+      // "+" belongs to the mailbox, never at its start.
+      {"name+tag@host.com +lead@host.com", {"lead@host.com,lead", "name+tag@host.com,name+tag"}},
+      // Escapes in a mail link are decoded before the address is looked for.
+      {R"(<a href="mailto:%3Cname@host.com%3E">Jo Name</a>)", {"name@host.com,Jo Name"}},
+      {R"(<a href=mailto:%3cname%40host.com%3e>x</a>)", {"name@host.com,x"}},
+      {R"(<a href="mailto:a%2Bb@host.com">A B</a>)", {"a+b@host.com,A B"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Emails(c.page), c.entries) << c.page;
 }
