@@ -65,20 +65,6 @@ bool IsHttpAddress(std::string_view url) {
   return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
 }
 
-// The host part of an address, or "" when it has none.
-std::string HostOf(const std::string& url) {
-  std::string host;
-  CURLU* handle = curl_url();
-  char* part = nullptr;
-  if (curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-      curl_url_get(handle, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
-    host = part;
-    curl_free(part);
-  }
-  curl_url_cleanup(handle);
-  return host;
-}
-
 // A relative location resolved against the address it was given for; "" when it cannot be.
 std::string ResolveLocation(const std::string& base, const std::string& location) {
   std::string resolved;
@@ -187,6 +173,23 @@ fs::path EarlierFile(const fs::path& ABaseName) {
 }
 
 }  // namespace
+
+std::string SiteOf(const std::string& AUrl) {
+  std::string site;
+  CURLU* handle = curl_url();
+  char *scheme = nullptr, *host = nullptr, *port = nullptr;
+  if (curl_url_set(handle, CURLUPART_URL, AUrl.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    site = platform::LowerCaseAscii(std::string(scheme) + "://" + host + ":" + port);
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  curl_url_cleanup(handle);
+  return site;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TCookieManager
@@ -445,7 +448,7 @@ LOCKED_STRING(UserName, FUserName)
 LOCKED_STRING(Password, FPassword)
 LOCKED_STRING(UserAgent, FUserAgent)
 LOCKED_STRING(Referer, FReferer)
-LOCKED_STRING(LoginHost, FLoginHost)
+LOCKED_STRING(LoginSite, FLoginSite)
 LOCKED_STRING(RedirectUrl, FRedirectUrl)
 #undef LOCKED_STRING
 
@@ -469,9 +472,9 @@ void TDownloadJob::SetReferer(const std::string& Value) {
   std::lock_guard guard(FLock);
   FReferer = Value;
 }
-void TDownloadJob::SetLoginHost(const std::string& Value) {
+void TDownloadJob::SetLoginSite(const std::string& Value) {
   std::lock_guard guard(FLock);
-  FLoginHost = Value;
+  FLoginSite = Value;
 }
 
 int32_t TDownloadJob::GetConnectTimeout() const {
@@ -713,10 +716,10 @@ void TDownloadJob::SetUpHttpRequest(TTransfer& ATransfer, const std::string& AUr
   // libcurl copies every text option, so the job's strings may change afterwards.
   if (!FUserAgent.empty()) ATransfer.Set(CURLOPT_USERAGENT, FUserAgent.c_str());
   if (!FReferer.empty()) ATransfer.Set(CURLOPT_REFERER, FReferer.c_str());
-  // The log-in is offered, on the server's challenge, only to the host it belongs to.
-  const std::string loginHost = FLoginHost.empty() ? HostOf(FURL->HTTPResultUrl) : FLoginHost;
-  if (!FUserName.empty() && !loginHost.empty() &&
-      platform::SameTextAscii(HostOf(AUrl), loginHost)) {
+  // The log-in is offered, on the server's challenge, only to the site it belongs to: not across
+  // a redirect to another host, another port or from https to http.
+  const std::string loginSite = SiteOf(FLoginSite.empty() ? FURL->HTTPResultUrl : FLoginSite);
+  if (!FUserName.empty() && !loginSite.empty() && SiteOf(AUrl) == loginSite) {
     ATransfer.Set(CURLOPT_USERNAME, FUserName.c_str());
     ATransfer.Set(CURLOPT_PASSWORD, FPassword.c_str());
     ATransfer.Set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));

@@ -53,6 +53,9 @@ class TCookieManager {
   static void Unlock(void* handle, int data, void* self);
 };
 
+// The scheme, host and port of an address, lower-cased ("https://host:443"); "" without a host.
+std::string SiteOf(const std::string& AUrl);
+
 class TDownloadJob : public UJobManager::TCustomJob {
  public:
   explicit TDownloadJob(const std::string& AURL);
@@ -87,10 +90,10 @@ class TDownloadJob : public UJobManager::TCustomJob {
   void SetUserAgent(const std::string& Value);
   std::string Referer() const;
   void SetReferer(const std::string& Value);
-  // The host the log-in belongs to; the log-in is offered to no other host. Empty: the host of
-  // the job's own address.
-  std::string LoginHost() const;
-  void SetLoginHost(const std::string& Value);
+  // An address of the site the log-in belongs to: the log-in is offered only to its scheme, host
+  // and port. Empty: the job's own address.
+  std::string LoginSite() const;
+  void SetLoginSite(const std::string& Value);
 
   int32_t RedirectMaximum() const { return FRedirectMaximum.load(); }
   void SetRedirectMaximum(int32_t Value) { FRedirectMaximum = Value; }
@@ -187,7 +190,7 @@ class TDownloadJob : public UJobManager::TCustomJob {
   mutable std::mutex FLock;  // guards the strings and structures below
   std::unique_ptr<UDMUrl::TUrl> FURL;
   std::string FResourceData, FStatusText, FHttpErrorText, FFtpErrorText;
-  std::string FUserName, FUserAgent, FPassword, FReferer, FLoginHost, FRedirectUrl;
+  std::string FUserName, FUserAgent, FPassword, FReferer, FLoginSite, FRedirectUrl;
   std::filesystem::path FWorkDirectory{"."};
   TProxySettings FHTTPProxy, FFTPProxy;
   std::shared_ptr<TCookieManager> FCookieManager;

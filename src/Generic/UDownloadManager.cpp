@@ -45,7 +45,7 @@ TDownloadJobPtr TDownloadManager::CreateJob(const std::string& AURL) {
   job->SetUserAgent(UserAgent);
   job->SetUserName(UserName);
   job->SetPassword(Password);
-  job->SetLoginHost(LoginHost);
+  job->SetLoginSite(LoginSite);
   job->SetRedirectMaximum(RedirectMaximum);
   job->SetAllowCookies(AllowCookies);
   if (job->ConnectType() == UDMUrl::uctHTTP) job->SetCookieManager(FCookieManager);

@@ -37,8 +37,8 @@ class TDownloadManager : public UJobManager::TCustomManager {
   std::string UserAgent =
       "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727)";
   std::string UserName, Password;
-  // The host the log-in belongs to ("" = each job's own host).
-  std::string LoginHost;
+  // An address of the site the log-in belongs to ("" = each job's own address).
+  std::string LoginSite;
   int32_t RedirectMaximum = 5;
   int32_t ConnectTimeout = 60000;
   int32_t DownloadTimeout = 0;

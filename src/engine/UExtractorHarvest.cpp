@@ -196,9 +196,8 @@ bool TExtractorSession::ConformedToSpiderRules(TExtractorItem* AParentItem,
 void TExtractorSession::ParseUrl(TExtractorItem* AItem) {
   const USettings::TSettings& S = *Settings();
   TExtractorManager& manager = *FManager;
-  TThreadHashList& visited = manager.ProcessedUrl();
   const TExtractorSessionMode mode = Mode();
-  if (AItem == Root() && mode != esmIntelligentSearch) visited.Add(AItem->Url());
+  if (AItem == Root() && mode != esmIntelligentSearch) manager.AddVisited(AItem->Url());
 
   const bool plainText =
       AItem->SearchEngineRequest() && (mode == esmSearchRequest || mode == esmIntelligentSearch);
@@ -230,8 +229,8 @@ void TExtractorSession::ParseUrl(TExtractorItem* AItem) {
     if (mode == esmSearchRequest) {
       // A result page: every other host it links to becomes a crawl session of its own.
       U = UWebParser::GetHREFHost(U);
-      if (visited.IndexOf(U) != -1 || !AItem->IsOffsite(U) || !ConformedToUrlFilter(U)) continue;
-      visited.Add(U);
+      if (manager.Visited(U) || !AItem->IsOffsite(U) || !ConformedToUrlFilter(U)) continue;
+      manager.AddVisited(U);
       if (S.OffsiteMode == USessionSettings::omIntelligent) {
         QueueSiteQuery(*this, U, U);
       } else {
@@ -244,7 +243,7 @@ void TExtractorSession::ParseUrl(TExtractorItem* AItem) {
     if (offsite && (S.OffsiteBaseURL || S.OffsiteMode == USessionSettings::omIntelligent)) {
       U = BaseAddress(U);
     }
-    if (visited.IndexOf(U) != -1) continue;
+    if (manager.Visited(U)) continue;
     if (offsite) {
       if (!S.FollowOffsiteLink || RestrictedExt(U)) continue;
       if (mode == esmOffsite && !S.OffsiteRecursive) continue;
@@ -252,14 +251,14 @@ void TExtractorSession::ParseUrl(TExtractorItem* AItem) {
       if (S.OffsiteMode == USessionSettings::omIntelligent) {
         const std::string H = BaseAddress(U);
         QueueSiteQuery(*this, U, H);
-        visited.Add(H);
+        manager.AddVisited(H);
       } else {
         QueueSession(*this, U, esmOffsite, "");
-        visited.Add(U);
+        manager.AddVisited(U);
       }
     } else if (ConformedToUrlFilter(U) && ConformedToSpiderRules(AItem, U)) {
       AItem->AddItem(TExtractorItem::Create(U, SearchEngineHostsOf(FManager)));
-      visited.Add(U);
+      manager.AddVisited(U);
       SetPagesQueued(PagesQueued() + 1);
     }
   }

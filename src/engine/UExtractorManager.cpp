@@ -52,7 +52,24 @@ struct TSplashGuard {
   ~TSplashGuard() { platform::RemoveSplash(); }
 };
 
+// The visited set's key of an address: its http form.
+std::string VisitedKey(const std::string& AUrl) {
+  constexpr std::string_view kHttps = "https://";
+  if (AUrl.size() >= kHttps.size() &&
+      platform::SameTextAscii(AUrl.substr(0, kHttps.size()), kHttps))
+    return "http://" + AUrl.substr(kHttps.size());
+  return AUrl;
+}
+
 }  // namespace
+
+bool TExtractorManager::Visited(const std::string& AUrl) const {
+  return FProcessedUrl.IndexOf(VisitedKey(AUrl)) != -1;
+}
+
+void TExtractorManager::AddVisited(const std::string& AUrl) {
+  FProcessedUrl.Add(VisitedKey(AUrl));
+}
 
 TExtractorManager::TExtractorManager(bool ARunScheduler) : TDownloadSessionManager(ARunScheduler) {}
 
@@ -410,10 +427,10 @@ void TExtractorManager::LoadVisitedAndEmails() {
       platform::RemoveSplash();
       platform::InvokeSplash("Load session", "Loading sites list...", total, true);
       for (; !db.Eof(query.Get()); db.Next(query.Get())) {
-        FProcessedUrl.Add(db.FieldStrValue(query.Get(), "URL"));
+        AddVisited(db.FieldStrValue(query.Get(), "URL"));
         // A root's display name is the host an intelligent search was queued for.
         if (db.FieldIntValue(query.Get(), "IS_ROOT") == 1) {
-          FProcessedUrl.Add(db.FieldStrValue(query.Get(), "DISPLAY_NAME"));
+          AddVisited(db.FieldStrValue(query.Get(), "DISPLAY_NAME"));
         }
         platform::StepSplash("Loading sites list...", 1);
       }

@@ -117,6 +117,10 @@ class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
   int32_t GetNextSearchEngineIndex();
 
   TThreadHashList& ProcessedUrl() { return FProcessedUrl; }
+  // The visited set knows an address by its site and path, not by its scheme: an https address
+  // and its http form are one entry (stored in the http form).
+  bool Visited(const std::string& AUrl) const;
+  void AddVisited(const std::string& AUrl);
   TThreadHashList& SearchEngineHosts() { return FSearchEngineHosts; }
   TThreadHashList& UniqueEmails() { return FUniqueEmails; }
   TThreadHashList& UniqueURLDomains() { return FUniqueURLDomains; }

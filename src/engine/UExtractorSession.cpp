@@ -46,7 +46,7 @@ std::string EncodeRequestUrl(const std::string& AUrl) {
   return result;
 }
 
-// The host of an address without its scheme, for the log-in host of a job.
+// The host of an address without its scheme or port.
 std::string HostOf(const std::string& AUrl) {
   return UURLUtil::THREF(AUrl).Host();
 }
@@ -188,11 +188,13 @@ void TExtractorSession::ApplyConnectionSettings(UDownloadJob::TDownloadJob& AJob
   AJob.SetDownloadTimeout(S.ThreadTimeout * 1000);
   AJob.SetReadTimeout(60000);
   AJob.SetAllowCookies(false);
-  // The site log-in belongs to the starting site's host only: never offered to another host,
-  // nor across a redirect to one.
-  const std::string loginHost = Mode() == UExtractorManager::esmBase ? HostOf(Root()->Url()) : "";
-  if (!loginHost.empty() && platform::SameTextAscii(HostOf(AJob.GetURLString()), loginHost)) {
-    AJob.SetLoginHost(loginHost);
+  // The site log-in belongs to the scheme, host and port of the starting address only: never
+  // offered to another site, nor across a redirect to one (the job checks every hop).
+  const std::string start = UUtils::IncludeHeadingHTTP(UUtils::Trim(URL()));
+  const std::string loginSite =
+      Mode() == UExtractorManager::esmBase ? UDownloadJob::SiteOf(start) : "";
+  if (!loginSite.empty() && UDownloadJob::SiteOf(AJob.GetURLString()) == loginSite) {
+    AJob.SetLoginSite(start);
     AJob.SetUserName(S.UserName);
     AJob.SetPassword(S.UserPassword);
   } else {
@@ -243,12 +245,14 @@ void TExtractorSession::FixRedirect(TExtractorItem* AItem) {
   const std::string redirect = AItem->RedirectUrl();
   std::lock_guard tree(FTreeLock);
   if (redirect.find("://") != std::string::npos) {
-    AItem->SetUrl(redirect);
+    // Only a redirect within the page's host (its https form included) moves the page: another
+    // host's pages must not become children of this site, crawled under its limits and log-in.
+    if (platform::SameTextAscii(HostOf(redirect), HostOf(AItem->Url()))) AItem->SetUrl(redirect);
   } else {
     const std::string path = !redirect.empty() && redirect[0] == '/' ? redirect : "/" + redirect;
     AItem->SetUrl(UUtils::NormalizeUrl(path, AItem->Host()));
   }
-  FManager->ProcessedUrl().Add(AItem->Url());
+  FManager->AddVisited(AItem->Url());
 }
 
 bool TExtractorSession::ShouldExtract(TExtractorItem* AItem) {

@@ -264,36 +264,53 @@ TEST_F(DownloadJobTest, SendsUserAgentRefererAndHttp10) {
   EXPECT_EQ(job->ResourceData(), "HTTP/1.0|" + manager.UserAgent + "|http://from/");
 }
 
-TEST_F(DownloadJobTest, OffersTheLogInOnlyToItsOwnHost) {
+TEST_F(DownloadJobTest, OffersTheLogInOnlyToTheSchemeHostAndPortOfItsSite) {
   server.RouteWithLogin("/secret", "ann", "pw", THttpResponse::Ok("inside"));
   server.RouteWithLogin("http://other.example.com/secret", "ann", "pw", THttpResponse::Ok("x"));
+  server.RouteWithLogin("http://www.example.com/secret", "ann", "pw", THttpResponse::Ok("x"));
   server.Route("http://www.example.com/go",
                THttpResponse::Redirect(302, "http://other.example.com/secret"));
-  auto login = [](const std::string& host) {
-    return [host](TDownloadJob& j) {
+  server.Route("https://www.example.com/down",
+               THttpResponse::Redirect(302, "http://www.example.com/secret"));
+  auto login = [&](const std::string& site, bool proxy = false) {
+    return [=, this](TDownloadJob& j) {
       j.SetUserName("ann");
       j.SetPassword("pw");
-      j.SetLoginHost(host);
+      j.SetLoginSite(site);
+      if (proxy) j.SetHTTPProxy({"127.0.0.1", server.Port(), "", ""});
     };
   };
   auto own = Run(server.Url("/secret"), login(""));
   EXPECT_TRUE(own->Success()) << own->StatusText();
   EXPECT_EQ(own->ResourceData(), "inside");
+  auto same =
+      Run(server.Url("/secret"), login("HTTP://127.0.0.1:" + std::to_string(server.Port())));
+  EXPECT_TRUE(same->Success()) << same->StatusText();
 
-  auto foreign = Run(server.Url("/secret"), login("www.example.com"));
-  EXPECT_FALSE(foreign->Success());
-  EXPECT_EQ(foreign->HTTPError(), 401);
-
-  // Through the test server as a proxy: the redirect to another host drops the log-in.
-  auto redirected = Run("http://www.example.com/go", [&](TDownloadJob& j) {
-    login("")(j);
-    j.SetHTTPProxy({"127.0.0.1", server.Port(), "", ""});
-  });
-  EXPECT_TRUE(redirected->Redirected());
-  EXPECT_EQ(redirected->HTTPError(), 401);
+  struct Case {
+    const char* what;
+    std::string url, site;
+    bool proxy;
+  };
+  const Case refused[] = {
+      {"another host", server.Url("/secret"), "http://www.example.com/", false},
+      {"another port", server.Url("/secret"),
+       "http://127.0.0.1:" + std::to_string(server.Port() + 1), false},
+      {"https site", server.Url("/secret"), "https://127.0.0.1:" + std::to_string(server.Port()),
+       false},
+      // Through the test server as a proxy: redirects to another host, and from https to http.
+      {"redirect to another host", "http://www.example.com/go", "", true},
+      {"redirect to http", "https://www.example.com/down", "", true},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    auto job = Run(c.url, login(c.site, c.proxy));
+    EXPECT_FALSE(job->Success());
+    EXPECT_EQ(job->HTTPError(), 401);
+  }
   for (const THttpRequest& request : server.Requests()) {
-    if (request.target.find("other.example.com") != std::string::npos) {
-      EXPECT_EQ(request.Header("Authorization"), "");
+    if (request.target.starts_with("http://")) {
+      EXPECT_EQ(request.Header("Authorization"), "") << request.target;
     }
   }
 }

@@ -113,6 +113,30 @@ TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnceRace) {
   EXPECT_EQ(manager->GetFinishedSessionsCount(), 1);
 }
 
+TEST_F(CrawlTest, StartPageRedirectedToAnotherSiteKeepsItsAddressAndTheLogIn) {
+  server.RouteWithLogin("http://www.example.com/", "ann", "pw",
+                        THttpResponse::Redirect(302, "http://www.other.com/"));
+  server.RouteWithLogin(
+      "http://www.other.com/", "ann", "pw",
+      THttpResponse::Ok(Html("<a href=\"http://www.other.com/deep.html\">d</a>")));
+  server.RouteWithLogin("http://www.other.com/deep.html", "ann", "pw",
+                        THttpResponse::Ok(Html("deep")));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = "http://www.example.com/";
+  form.UserName = "ann";
+  form.UserPassword = "pw";
+  Crawler();
+  ASSERT_TRUE(Crawl());
+  // The other site's pages are not crawled as pages of the start site, and get no log-in.
+  EXPECT_EQ(RequestsFor("http://www.other.com/deep.html"), 0u);
+  for (const auto& request : server.Requests()) {
+    if (request.target.starts_with("http://www.other.com")) {
+      EXPECT_EQ(request.Header("Authorization"), "");
+    }
+  }
+  EXPECT_EQ(Rows({"SELECT URL FROM DOWNLOAD_ITEM"}, {"URL"}), (TRows{{"http://www.example.com/"}}));
+}
+
 TEST_F(CrawlTest, StoppedRunResumesInANewManagerAndFetchesTheHeldPageAgain) {
   const std::string site = "http://www.example.com";
   server.Route(site + "/",

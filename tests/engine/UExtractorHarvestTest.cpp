@@ -239,6 +239,26 @@ TEST_F(ExtractorHarvestTest, OffsiteLinksBecomeCrawlSessionsByTheOffsiteMode) {
   EXPECT_EQ(manager->GetTotalSessionsCount(), 4);
 }
 
+TEST_F(ExtractorHarvestTest, OneSiteReachedByHttpAndHttpsIsVisitedOnce) {
+  form.FollowOffsiteLink = true;
+  form.OffsiteMode = USessionSettings::omManual;
+  form.OffsiteBaseURL = true;
+  form.SpiderInDepth = 3;
+  auto session = Session("http://www.example.com/");
+  TExtractorItem* root = Harvest(
+      *session,
+      "<a href=\"https://www.other.com/a\">a</a><a href=\"http://www.other.com/b\">b</a>"
+      "<a href=\"https://www.example.com/x\">x</a><a href=\"http://www.example.com/x\">y</a>");
+  EXPECT_EQ(Children(root).size(), 1u);
+  form.OffsiteMode = USessionSettings::omIntelligent;
+  Harvest(*Session("http://www.example.com/"),
+          "<a href=\"http://www.third.com/a\">a</a><a href=\"https://www.third.com/b\">b</a>");
+  EXPECT_EQ(Count("FROM SESSION WHERE MODE = 1"), 1);
+  EXPECT_EQ(Count("FROM SESSION WHERE MODE = 3"), 1);
+  EXPECT_TRUE(manager->Visited("HTTPS://www.third.com"));
+  EXPECT_TRUE(manager->Visited("http://www.other.com"));
+}
+
 TEST_F(ExtractorHarvestTest, SearchResultHostsBecomeOneCrawlSessionEach) {
   form.OffsiteMode = USessionSettings::omManual;
   form.FilterURLExclude = {"blocked"};

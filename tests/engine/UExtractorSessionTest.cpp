@@ -268,13 +268,16 @@ TEST_F(ExtractorSessionTest, FailedPagesAreRetriedDroppedOrReportedByTheirKillCo
   EXPECT_EQ(pages[2]->ResourceData(), "");
 }
 
-TEST_F(ExtractorSessionTest, RedirectedPageTakesTheRedirectAddressAndEntersTheVisitedSet) {
+TEST_F(ExtractorSessionTest, RedirectWithinTheHostMovesThePageAndEveryRedirectEntersTheVisitedSet) {
   struct TCase {
     std::string redirect, url;
   };
+  // A redirect to another host leaves the page where it was.
   for (const TCase& c :
-       {TCase{"https://secure.example.com/a", "https://secure.example.com/a"},
-        TCase{"http://www.other.com/b", "http://www.other.com/b"},
+       {TCase{"https://www.example.com/a", "https://www.example.com/a"},
+        TCase{"http://WWW.EXAMPLE.COM:8080/b", "http://WWW.EXAMPLE.COM:8080/b"},
+        TCase{"https://secure.example.com/a", "http://www.example.com/start"},
+        TCase{"http://www.other.com/b", "http://www.example.com/start"},
         TCase{"/p", "http://www.example.com/p"}, TCase{"q/r", "http://www.example.com/q/r"}}) {
     TExtractorManager& m = StoredProject();
     auto session = NewSession("http://www.example.com/start");
@@ -284,7 +287,7 @@ TEST_F(ExtractorSessionTest, RedirectedPageTakesTheRedirectAddressAndEntersTheVi
     root->SetState(disDownloadedNotProcessed);
     session->Execute(nullptr);
     EXPECT_EQ(root->Url(), c.url) << c.redirect;
-    EXPECT_NE(m.ProcessedUrl().IndexOf(c.url), -1) << c.redirect;
+    EXPECT_TRUE(m.Visited(c.url)) << c.redirect;
     EXPECT_EQ(root->StoredState(), disDownloaded);
     EXPECT_EQ(session->GetState(), ssFinished);
   }
@@ -306,9 +309,13 @@ TEST_F(ExtractorSessionTest, ConnectionSettingsEncodeOnceAndGiveTheLogInToTheSta
        {TCase{esmBase, "http://www.example.com/a%20b c%zz", "http://www.example.com/a%20b%20c%25zz",
               true},
         TCase{esmBase, "http://www.other.com/x", "http://www.other.com/x", false},
+        TCase{esmBase, "https://www.example.com/s", "https://www.example.com/s", false},
+        TCase{esmBase, "http://www.example.com:8080/p", "http://www.example.com:8080/p", false},
         TCase{esmOffsite, "http://www.example.com/y", "http://www.example.com/y", false}}) {
     auto session = NewSession("http://www.example.com/");
     session->SetMode(c.mode);
+    // The log-in stays with the starting address when the root page moved (a redirect).
+    session->Root()->SetUrl("https://www.example.com/");
     UDownloadJob::TDownloadJob job(c.url);
     session->ApplyConnectionSettings(job);
     EXPECT_EQ(job.GetURLString(), c.encoded);
