@@ -453,8 +453,10 @@ LOCKED_STRING(RedirectUrl, FRedirectUrl)
 #undef LOCKED_STRING
 
 void TDownloadJob::SetStatusText(const std::string& Value) {
+  // Status texts are shown: no password written in an address appears in one.
+  std::string text = UUtils::MaskPasswords(Value);
   std::lock_guard guard(FLock);
-  FStatusText = Value;
+  FStatusText = std::move(text);
 }
 void TDownloadJob::SetUserName(const std::string& Value) {
   std::lock_guard guard(FLock);

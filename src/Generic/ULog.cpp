@@ -109,7 +109,8 @@ void TItLogAdapter::LogMessage(std::string_view AMessage, const TLogOwner& AOwne
     }
     fmt = ReplaceAll(fmt, "%OWNER%", owner, true);
     fmt = ReplaceAll(fmt, "%OWNER_PTR%", owner_ptr, true);
-    for (const std::string& line : SplitLines(AMessage)) {
+    // No password written in an address reaches a log.
+    for (const std::string& line : SplitLines(UUtils::MaskPasswords(AMessage))) {
       try {
         // The line is put in literally: a "%" in it is text, never a format.
         InternalLogMessage(ReplaceAll(fmt, "%s", line, false));

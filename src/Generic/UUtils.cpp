@@ -346,6 +346,27 @@ std::string GetHostOnly(std::string_view AURL) {
   return s;
 }
 
+std::string MaskPasswords(std::string_view AText) {
+  std::string result;
+  size_t copied = 0;
+  for (size_t scheme = AText.find("://"); scheme != std::string_view::npos;
+       scheme = AText.find("://", scheme)) {
+    const size_t start = scheme + 3;
+    // The address's authority ends at its path, query or fragment, or where the address ends.
+    const size_t end = std::min(AText.find_first_of("/?#\\ \t\r\n\"'<>()", start), AText.size());
+    const std::string_view authority = AText.substr(start, end - start);
+    const size_t at = authority.rfind('@');
+    const size_t colon = authority.substr(0, at == std::string_view::npos ? 0 : at).find(':');
+    scheme = end;
+    if (at == std::string_view::npos || colon == std::string_view::npos || colon + 1 == at)
+      continue;
+    result.append(AText, copied, start + colon + 1 - copied).append("***");
+    copied = start + at;
+  }
+  result.append(AText, copied);
+  return result;
+}
+
 std::string LoadFromFile(const fs::path& AFileName, long long ALimit) {
   platform::TFileStream file(AFileName, platform::fmOpenRead | platform::fmShareDenyNone);
   const long long size = ALimit > 0 ? ALimit : file.Size();

@@ -52,6 +52,9 @@ int CsvCount(std::string_view AText, const TSysCharSet& ASeparators);
 std::string IncludeHeadingHTTP(std::string_view AUrl);
 std::string NormalizeUrl(std::string_view AUrl, std::string_view ABaseUrl);
 std::string GetHostOnly(std::string_view AURL);
+// The text with the password of every address in it ("http://user:secret@host/") written as
+// "***", for status texts and log lines.
+std::string MaskPasswords(std::string_view AText);
 
 // Files, time and identity.
 std::string LoadFromFile(const std::filesystem::path& AFileName, long long ALimit);

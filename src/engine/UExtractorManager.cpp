@@ -189,8 +189,9 @@ std::string TExtractorManager::GetProgressUrl() {
 }
 
 void TExtractorManager::SetProgressUrl(const std::string& Value) {
+  std::string shown = UUtils::MaskPasswords(Value);  // the main window shows it
   EnterCritical();
-  FProgressUrl = Value;
+  FProgressUrl = std::move(shown);
   LeaveCritical();
 }
 

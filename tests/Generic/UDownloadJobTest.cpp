@@ -323,6 +323,19 @@ std::vector<std::string> RequestLines(const testsupport::TestHttpServer& server)
   return lines;
 }
 
+TEST_F(DownloadJobTest, StatusTextsMaskAPasswordWrittenInTheAddress) {
+  server.RouteWithLogin("/secret", "ann", "s3cr3t", THttpResponse::Ok("inside"));
+  const std::string url =
+      "http://ann:s3cr3t@127.0.0.1:" + std::to_string(server.Port()) + "/secret";
+  auto job = Run(url);
+  EXPECT_TRUE(job->Success()) << job->StatusText();
+  const auto texts = StatusTexts(job.get());
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "Job finished (success) (http://ann:***@127.0.0.1:" +
+                              std::to_string(server.Port()) + "/secret)");
+  for (const std::string& text : texts) EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
+}
+
 TEST_F(DownloadJobTest, FetchesHttpsThroughTheProxyTunnelWithTheCertificateChecked) {
   server.Route("https://www.example.com/page", [](const THttpRequest& request) {
     return THttpResponse::Ok("secure " + request.version);

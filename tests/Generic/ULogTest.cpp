@@ -75,6 +75,13 @@ TEST_F(LogFile, FormatsArgumentsBeforeLogging) {
   EXPECT_EQ(Written(), "3 rows in EMAIL|---|2024-03-05\r\n");
 }
 
+TEST_F(LogFile, MasksPasswordsWrittenInAddresses) {
+  log_.Enabled = true;
+  log_.LogFormat = "%s";
+  log_.LogMessageFmt("Session: %s", "http://ann:secret@host/a");
+  EXPECT_EQ(Written(), "Session: http://ann:***@host/a\r\n");
+}
+
 TEST_F(LogFile, BuffersUntilTheLineCountIsReached) {
   log_.Enabled = true;
   log_.BufferLineCount = 3;

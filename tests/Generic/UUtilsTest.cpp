@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "Generic/UCryptUtils.h"
 #include "platform/Errors.h"
@@ -182,6 +183,19 @@ TEST(UrlHelpers, GetHostOnly) {
   EXPECT_EQ(GetHostOnly("host1\\a"), "host1");
   EXPECT_EQ(GetHostOnly("ab/c"), "ab/c");
   EXPECT_EQ(GetHostOnly("http://user@Host1"), "user@Host1");
+}
+
+TEST(UrlHelpers, MaskPasswordsHidesEveryPasswordWrittenInAnAddress) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://ann:secret@host/a", "http://ann:***@host/a"},
+      {"Job finished (success) (https://ann:s:e@cret@host:8080?q=a:b@c)",
+       "Job finished (success) (https://ann:***@host:8080?q=a:b@c)"},
+      {"post|http://u:p@h/x|a=b:c@d ftp://v:w@f", "post|http://u:***@h/x|a=b:c@d ftp://v:***@f"},
+      {"http://ann@host/ http://host/a:b@c http://:@h",
+       "http://ann@host/ http://host/a:b@c http://:@h"},
+      {"no address ://", "no address ://"},
+  };
+  for (const auto& [text, masked] : cases) EXPECT_EQ(MaskPasswords(text), masked) << text;
 }
 
 TEST(FileHelpers, LoadFromFileReadsAllOrAPrefix) {
