@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "Generic/UCryptUtils.h"
 #include "Generic/UUtils.h"
@@ -310,6 +311,7 @@ class TDownloadJob::TTransfer {
     }
     if (result == CURLE_OK && FWorkBegun) FJob.OnWorkEnd();
     if (FConnected) FJob.OnIdStatus(hsDisconnected, "Disconnected.");
+    if (!FTooLarge.empty()) throw platform::Exception(FTooLarge);
     if (result != CURLE_OK) {
       if (result == CURLE_ABORTED_BY_CALLBACK || result == CURLE_WRITE_ERROR) {
         if (FJob.FBreak.load() || FJob.Terminated())
@@ -355,7 +357,7 @@ class TDownloadJob::TTransfer {
       return true;
     }
     if (line.empty()) {
-      if (response.code >= 200) BeginWork();
+      if (response.code >= 200 && !BeginWork()) return false;
       return !FJob.FBreak.load();
     }
     const size_t colon = line.find(':');
@@ -367,17 +369,38 @@ class TDownloadJob::TTransfer {
     return true;
   }
 
-  void BeginWork() {
+  // The body's size limit: a text kept in memory or a file. False when the announced length
+  // is past it already.
+  bool BeginWork() {
     FWorkBegun = true;
+    FBodyLimit = FJob.ConnectType() == UDMUrl::uctHTTP &&
+                         FJob.KeptAsText(HeaderValue(response.headers, "Content-Type"))
+                     ? CFG_MaxTextSize.load()
+                     : CFG_MaxFileSize.load();
     curl_off_t length = -1;
     curl_easy_getinfo(FEasy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > FBodyLimit) return RefuseSize();
+    // One allocation for an announced body: no copies while it grows.
+    if (length > 0) response.body.reserve(static_cast<size_t>(length));
     FJob.OnWorkBegin(length > 0 ? length : 0);
+    return true;
+  }
+
+  bool RefuseSize() {
+    FTooLarge = Format("%s (%lld bytes)", "The response exceeds the size limit",
+                       static_cast<long long>(FBodyLimit));
+    return false;
   }
 
   static size_t OnBody(char* data, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<TTransfer*>(self);
     if (transfer->FJob.FBreak.load()) return 0;
-    if (!transfer->FWorkBegun) transfer->BeginWork();
+    if (!transfer->FWorkBegun && !transfer->BeginWork()) return 0;
+    if (static_cast<int64_t>(transfer->response.body.size() + size * count) >
+        transfer->FBodyLimit) {
+      transfer->RefuseSize();
+      return 0;
+    }
     transfer->response.body.append(data, size * count);
     transfer->FJob.OnWork(static_cast<int64_t>(transfer->response.body.size()));
     transfer->FLastData = platform::GetTickCount();
@@ -403,6 +426,8 @@ class TDownloadJob::TTransfer {
   bool FAdded = false;
   bool FConnected = false;
   bool FWorkBegun = false;
+  int64_t FBodyLimit = 0;
+  std::string FTooLarge;  // the status text of an answer past its size limit
   uint32_t FLastData = 0;
   char FErrorText[CURL_ERROR_SIZE] = {};
 };
@@ -540,12 +565,16 @@ platform::TDateTime TDownloadJob::GetLastModified() const {
   return date < 1 ? 0 : date;
 }
 
-void TDownloadJob::SetResultData(bool ASuccess, TResourceType AResourceType,
-                                 const std::string& AData) {
+void TDownloadJob::SetResultData(bool ASuccess, TResourceType AResourceType, std::string AData) {
   SetSuccess(ASuccess);
   FResourceType = AResourceType;
   std::lock_guard guard(FLock);
-  FResourceData = AData;
+  FResourceData = std::move(AData);
+}
+
+std::string TDownloadJob::TakeResourceData() {
+  std::lock_guard guard(FLock);
+  return std::exchange(FResourceData, std::string());
 }
 
 // ---- Status and events
@@ -766,6 +795,11 @@ TDownloadJob::THttpResult TDownloadJob::FetchHttp(std::string AUrl, bool APost,
   }
 }
 
+bool TDownloadJob::KeptAsText(const std::string& AContentType) const {
+  return ResourceType() == rtData &&
+         platform::LowerCaseAscii(AContentType).find("text") != std::string::npos;
+}
+
 void TDownloadJob::GetHTTPResource() {
   std::string url, postData, fullUrl, identity;
   bool post;
@@ -795,29 +829,31 @@ void TDownloadJob::GetHTTPResource() {
   std::string data;
   try {
     THttpResult response = FetchHttp(url, post, postData, ifModifiedSince);
+    // The body is moved, never copied: it can be as large as the size limits allow.
+    std::string body = std::move(response.body);
+    const int code = response.code;
+    const std::string statusLine = response.statusLine;
+    const std::string contentType = HeaderValue(response.headers, "Content-Type");
     {
       std::lock_guard guard(FLock);
-      FResponse = response;
+      FResponse = std::move(response);
     }
-    const int code = response.code;
     if (code == 304 && ifModifiedSince > 0) {
       SetResultData(true, rtFile, earlier.string());
       return;
     }
     success = code == 200 || code == 201 || code == 202;
     // Answers outside 2xx are the client's errors, reported with the response's status line.
-    if (code < 200 || code >= 300) throw platform::Exception(response.statusLine);
+    if (code < 200 || code >= 300) throw platform::Exception(statusLine);
     if (success) {
-      const std::string contentType = HeaderValue(response.headers, "Content-Type");
       const fs::path fileName = baseName.string() + "." + SafeExtension(contentType);
-      const bool text = platform::LowerCaseAscii(contentType).find("text") != std::string::npos;
-      if (text && ResourceType() == rtData) {
-        if (SaveResult()) SaveToFile(fileName, response.body + fullUrl, GetLastModified());
-        data = std::move(response.body);
+      if (KeptAsText(contentType)) {
+        if (SaveResult()) SaveToFile(fileName, body, fullUrl, GetLastModified());
+        data = std::move(body);
       } else {
         kind = rtFile;
-        if (response.body.empty()) throw platform::Exception("The response has no content to save");
-        SaveToFile(fileName, response.body + fullUrl, GetLastModified());
+        if (body.empty()) throw platform::Exception("The response has no content to save");
+        SaveToFile(fileName, body, fullUrl, GetLastModified());
         data = fileName.string();
       }
     }
@@ -827,7 +863,7 @@ void TDownloadJob::GetHTTPResource() {
     SetStatusText(e.what());
     SetStatus();
   }
-  SetResultData(success, kind, data);
+  SetResultData(success, kind, std::move(data));
 }
 
 void TDownloadJob::GetFTPResource() {
@@ -857,7 +893,7 @@ void TDownloadJob::GetFTPResource() {
     transfer.Set(CURLOPT_PASSWORD, password.c_str());
     transfer.SetProxy(FTPProxy(), true);
     transfer.Perform();
-    SaveToFile(fileName, transfer.response.body, 0);
+    SaveToFile(fileName, transfer.response.body, {}, 0);
     success = true;
   } catch (const std::exception& e) {
     SetStatusText(e.what());
@@ -868,22 +904,25 @@ void TDownloadJob::GetFTPResource() {
 }
 
 // Written to a new file beside the target (never through a link) and moved into place.
-void TDownloadJob::SaveToFile(const fs::path& AFileName, const std::string& AContent,
-                              platform::TDateTime ATime) {
+void TDownloadJob::SaveToFile(const fs::path& AFileName, std::string_view ABody,
+                              std::string_view ATrailer, platform::TDateTime ATime) {
   const fs::path folder = AFileName.parent_path();
   fs::create_directories(folder);
   std::string temporary = (folder / ".download-XXXXXX").string();
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) throw platform::EFCreateError("Cannot create file \"" + AFileName.string() + "\"");
-  size_t written = 0;
-  while (written < AContent.size()) {
-    const ssize_t n = ::write(fd, AContent.data() + written, AContent.size() - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
+  bool complete = true;
+  for (std::string_view part : {ABody, ATrailer}) {
+    while (complete && !part.empty()) {
+      const ssize_t n = ::write(fd, part.data(), part.size());
+      if (n <= 0)
+        complete = false;
+      else
+        part.remove_prefix(static_cast<size_t>(n));
+    }
   }
   const bool closed = ::close(fd) == 0;
-  if (written != AContent.size() || !closed ||
-      std::rename(temporary.c_str(), AFileName.c_str()) != 0) {
+  if (!complete || !closed || std::rename(temporary.c_str(), AFileName.c_str()) != 0) {
     ::unlink(temporary.c_str());
     throw platform::EInOutError("Cannot write file \"" + AFileName.string() + "\"");
   }

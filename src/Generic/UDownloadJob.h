@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Generic/UDMUrl.h"
@@ -22,6 +23,11 @@
 namespace UDownloadJob {
 
 enum TResourceType { rtFile = 0, rtData = 1 };
+
+// The largest answers a job takes (tuning values; tests shrink them). An answer that grows past
+// its limit is broken off and the attempt fails with a status text that says so.
+inline std::atomic<int64_t> CFG_MaxTextSize{16 << 20};   // bytes of a text kept in memory
+inline std::atomic<int64_t> CFG_MaxFileSize{256 << 20};  // bytes of a file saved to the folder
 
 // The connection status of the job's client.
 using TIdStatus = int;
@@ -149,7 +155,9 @@ class TDownloadJob : public UJobManager::TCustomJob {
   void BreakAllWork();
   // Records the outcome so far and reports it to OnStatusChange; nothing once terminated.
   void SetStatus();
-  void SetResultData(bool ASuccess, TResourceType AResourceType, const std::string& AData);
+  void SetResultData(bool ASuccess, TResourceType AResourceType, std::string AData);
+  // The result text moved out of the job, for the page that takes it at the job's end.
+  std::string TakeResourceData();
 
  protected:
   void ThreadKillQuery(bool& ForceKill) override;
@@ -167,14 +175,17 @@ class TDownloadJob : public UJobManager::TCustomJob {
     std::vector<std::pair<std::string, std::string>> headers;
   };
 
+  // Whether an answer of the content type is kept in memory as text (else saved to a file).
+  bool KeptAsText(const std::string& AContentType) const;
   void GetHTTPResource();
   THttpResult FetchHttp(std::string AUrl, bool APost, const std::string& APostData,
                         time_t AIfModifiedSince);
   void SetUpHttpRequest(TTransfer& ATransfer, const std::string& AUrl, bool APost,
                         const std::string& AForm, time_t AIfModifiedSince);
   void GetFTPResource();
-  void SaveToFile(const std::filesystem::path& AFileName, const std::string& AContent,
-                  platform::TDateTime ATime);
+  // Writes ABody followed by ATrailer (the address of a saved answer).
+  void SaveToFile(const std::filesystem::path& AFileName, std::string_view ABody,
+                  std::string_view ATrailer, platform::TDateTime ATime);
   void WaitMinExecutionTime(uint32_t AStartTick);
 
   // Client events, on the job's thread.

@@ -28,10 +28,10 @@ std::string ExceptionMessage(const std::exception_ptr& AError) {
   }
 }
 
-TDownloadJobResult ReadDownloadResult(const UJobManager::TCustomJob& AJob) {
-  if (const auto* job = dynamic_cast<const UDownloadJob::TDownloadJob*>(&AJob)) {
+TDownloadJobResult TakeDownloadResult(UJobManager::TCustomJob& AJob) {
+  if (auto* job = dynamic_cast<UDownloadJob::TDownloadJob*>(&AJob)) {
     TDownloadJobResult result;
-    result.ResourceData = job->ResourceData();
+    result.ResourceData = job->TakeResourceData();
     result.ResourceType = job->ResourceType();
     result.DownloadedSize = job->DownloadedSize();
     result.LastModified = job->LastModified();
@@ -235,8 +235,8 @@ void TDownloadSession::ProcessJobFinishEvent(UJobManager::TCustomJob* ADownloadJ
     try {
       item->SetResultCode(ADownloadJob->ResultCode());
       if (ADownloadJob->Success()) {
-        const TDownloadJobResult result = ReadDownloadResult(*ADownloadJob);
-        item->SetResourceData(result.ResourceData);
+        TDownloadJobResult result = TakeDownloadResult(*ADownloadJob);
+        item->SetResourceData(std::move(result.ResourceData));
         item->SetResourceType(result.ResourceType);
         item->SetAttachmentName(AttachmentNameOf(result.ContentDisposition));
         item->SetSize(static_cast<int32_t>(

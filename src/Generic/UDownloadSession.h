@@ -88,8 +88,9 @@ class TDownloadResultSource {
 // The message of an error; "unknown error" for one that carries none.
 std::string ExceptionMessage(const std::exception_ptr& AError);
 
-// The result of an ended download job, or of a job that offers one; empty for any other job.
-TDownloadJobResult ReadDownloadResult(const UJobManager::TCustomJob& AJob);
+// The result of an ended download job, its text moved out of the job (it may be large), or of a
+// job that offers one; empty for any other job.
+TDownloadJobResult TakeDownloadResult(UJobManager::TCustomJob& AJob);
 
 // The file name that a "Content-Disposition" value proposes for an attachment; empty when the
 // value holds no "attachment". Raises "Translating attachment failed: " with the value on error.
@@ -136,7 +137,7 @@ class TDownloadItem : public UJobManager::TJobOwner {
   int32_t Size() const { return FSize; }
   void SetSize(int32_t Value) { FSize = Value; }
   const std::string& ResourceData() const { return FResourceData; }
-  void SetResourceData(const std::string& Value) { FResourceData = Value; }
+  void SetResourceData(std::string Value) { FResourceData = std::move(Value); }
   TResourceType ResourceType() const { return FResourceType; }
   void SetResourceType(TResourceType Value) { FResourceType = Value; }
   const std::string& AttachmentName() const { return FAttachmentName; }

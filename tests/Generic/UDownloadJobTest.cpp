@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Generic/UCryptUtils.h"
+#include "Generic/UDownloadSession.h"
 #include "platform/FormatSettings.h"
 #include "support/DownloadFixture.h"
 #include "support/TestCertificateAuthority.h"
@@ -136,6 +137,52 @@ TEST_F(DownloadJobTest, EmptyBinaryBodyFails) {
   auto job = Run(server.Url("/empty"));
   EXPECT_FALSE(job->Success());
   EXPECT_TRUE(Contains(StatusTexts(job.get()), "The response has no content to save"));
+}
+
+// The size limits shrunk while a test runs.
+class SizeLimits {
+ public:
+  SizeLimits(int64_t text, int64_t file) {
+    UDownloadJob::CFG_MaxTextSize = text;
+    UDownloadJob::CFG_MaxFileSize = file;
+  }
+  ~SizeLimits() {
+    UDownloadJob::CFG_MaxTextSize = 16 << 20;
+    UDownloadJob::CFG_MaxFileSize = 256 << 20;
+  }
+};
+
+TEST_F(DownloadJobTest, AnswersPastTheirSizeLimitAreBrokenOffAndFail) {
+  const SizeLimits limits(4096, 65536);
+  server.Route("/endless", THttpResponse::Endless(std::string(1000, 'x'), "text/html"));
+  server.Route("/endless.gif", THttpResponse::Endless(std::string(1000, 'g'), "image/gif"));
+  server.Route("/announced", THttpResponse::Ok(std::string(5000, 'x'), "text/plain"));
+  server.Route("/image.gif", THttpResponse::Ok(std::string(20000, 'g'), "image/gif"));
+  server.Route("/page", THttpResponse::Ok(std::string(4096, 'p'), "text/html"));
+  struct Case {
+    const char* path;
+    int64_t limit;
+  };
+  for (const Case& c :
+       {Case{"/endless", 4096}, Case{"/endless.gif", 65536}, Case{"/announced", 4096}}) {
+    SCOPED_TRACE(c.path);
+    auto job = Run(server.Url(c.path));
+    EXPECT_FALSE(job->Success());
+    EXPECT_EQ(job->StatusText(), "Job finished (failure) (" + server.Url(c.path) + ")");
+    EXPECT_TRUE(Contains(StatusTexts(job.get()), "The response exceeds the size limit (" +
+                                                     std::to_string(c.limit) + " bytes)"));
+    EXPECT_LE(job->DownloadedSize(), c.limit);
+    EXPECT_EQ(job->ResourceData(), "");
+  }
+  // A file is held to the file limit only; a text of just the limit is whole.
+  auto image = Run(server.Url("/image.gif"));
+  EXPECT_TRUE(image->Success()) << image->StatusText();
+  EXPECT_EQ(fs::file_size(image->ResourceData()), 20000 + server.Url("/image.gif").size());
+  auto page = Run(server.Url("/page"));
+  ASSERT_TRUE(page->Success()) << page->StatusText();
+  // The page takes the text from the job: it is moved, not copied.
+  EXPECT_EQ(UDownloadSession::TakeDownloadResult(*page).ResourceData, std::string(4096, 'p'));
+  EXPECT_EQ(page->ResourceData(), "");
 }
 
 TEST_F(DownloadJobTest, OnlyTheFirstThreeSuccessCodesSucceed) {

@@ -161,6 +161,13 @@ THttpResponse THttpResponse::Slow(std::string body, size_t dripBytes,
   return response;
 }
 
+THttpResponse THttpResponse::Endless(std::string piece, std::string contentType) {
+  THttpResponse response = Ok(std::move(piece), std::move(contentType));
+  response.sendContentLength = false;
+  response.endless = true;
+  return response;
+}
+
 THttpResponse THttpResponse::Status(int status, std::string reason) {
   THttpResponse response;
   response.status = status;
@@ -325,12 +332,14 @@ void TestHttpServer::Respond(TConnection& connection, const THttpResponse& respo
   head += "\r\n";
   if (!connection.SendAll(head.data(), head.size())) return;
   const size_t piece = response.dripBytes == 0 ? response.body.size() : response.dripBytes;
-  for (size_t at = 0; at < response.body.size() && !stopping_; at += piece) {
-    // The drip pauses on the peer: a closed connection or the server's end cuts it short.
-    if (at > 0 && connection.PeerStirs(response.dripPause)) return;
-    const size_t size = std::min(piece, response.body.size() - at);
-    if (!connection.SendAll(response.body.data() + at, size)) return;
-  }
+  do {
+    for (size_t at = 0; at < response.body.size() && !stopping_; at += piece) {
+      // The drip pauses on the peer: a closed connection or the server's end cuts it short.
+      if (at > 0 && connection.PeerStirs(response.dripPause)) return;
+      const size_t size = std::min(piece, response.body.size() - at);
+      if (!connection.SendAll(response.body.data() + at, size)) return;
+    }
+  } while (response.endless && !stopping_ && !response.body.empty());
 }
 
 }  // namespace testsupport

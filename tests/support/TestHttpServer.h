@@ -38,11 +38,15 @@ struct THttpResponse {
   // Slow drip: the body goes out in pieces of dripBytes with dripPause between them.
   size_t dripBytes = 0;
   std::chrono::milliseconds dripPause{0};
+  // The body is sent again and again until the client hangs up.
+  bool endless = false;
 
   static THttpResponse Ok(std::string body, std::string contentType = "text/html");
   // A 200 answer whose body drips out in pieces of dripBytes with dripPause between them.
   static THttpResponse Slow(std::string body, size_t dripBytes, std::chrono::milliseconds dripPause,
                             std::string contentType = "text/html");
+  // A 200 answer without a length whose body repeats piece without end.
+  static THttpResponse Endless(std::string piece, std::string contentType = "text/html");
   static THttpResponse Status(int status, std::string reason);
   static THttpResponse Redirect(int status, std::string location);
 };
