@@ -66,6 +66,20 @@ bool IsHttpAddress(std::string_view url) {
   return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
 }
 
+// One part of an address, or "" when it has none.
+std::string UrlPart(const std::string& url, CURLUPart what, unsigned flags = 0) {
+  std::string text;
+  CURLU* handle = curl_url();
+  char* part = nullptr;
+  if (curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(handle, what, &part, flags) == CURLUE_OK) {
+    text = part;
+    curl_free(part);
+  }
+  curl_url_cleanup(handle);
+  return text;
+}
+
 // A relative location resolved against the address it was given for; "" when it cannot be.
 std::string ResolveLocation(const std::string& base, const std::string& location) {
   std::string resolved;
@@ -176,20 +190,10 @@ fs::path EarlierFile(const fs::path& ABaseName) {
 }  // namespace
 
 std::string SiteOf(const std::string& AUrl) {
-  std::string site;
-  CURLU* handle = curl_url();
-  char *scheme = nullptr, *host = nullptr, *port = nullptr;
-  if (curl_url_set(handle, CURLUPART_URL, AUrl.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-      curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-      curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-    site = platform::LowerCaseAscii(std::string(scheme) + "://" + host + ":" + port);
-  }
-  curl_free(scheme);
-  curl_free(host);
-  curl_free(port);
-  curl_url_cleanup(handle);
-  return site;
+  const std::string host = UrlPart(AUrl, CURLUPART_HOST);
+  if (host.empty()) return {};
+  return platform::LowerCaseAscii(UrlPart(AUrl, CURLUPART_SCHEME) + "://" + host + ":" +
+                                  UrlPart(AUrl, CURLUPART_PORT, CURLU_DEFAULT_PORT));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -232,6 +236,8 @@ class TDownloadJob::TTransfer {
     Set(CURLOPT_HEADERDATA, this);
     Set(CURLOPT_WRITEFUNCTION, &TTransfer::OnBody);
     Set(CURLOPT_WRITEDATA, this);
+    Set(CURLOPT_SOCKOPTFUNCTION, &TTransfer::OnSocket);
+    Set(CURLOPT_SOCKOPTDATA, this);
     Set(CURLOPT_PREREQFUNCTION, &TTransfer::OnConnected);
     Set(CURLOPT_PREREQDATA, this);
     Set(CURLOPT_XFERINFOFUNCTION, &TTransfer::OnProgress);
@@ -255,6 +261,11 @@ class TDownloadJob::TTransfer {
   template <class T>
   void Set(CURLoption option, T value) {
     curl_easy_setopt(FEasy, option, value);
+  }
+
+  void SetUrl(const std::string& url) {
+    Set(CURLOPT_URL, url.c_str());
+    FHost = UrlPart(url, CURLUPART_HOST);
   }
 
   void SetProxy(const TProxySettings& proxy, bool tunnel) {
@@ -282,6 +293,8 @@ class TDownloadJob::TTransfer {
       std::lock_guard guard(FJob.FWakeLock);
       FJob.FActiveMulti = FMulti;
     }
+    // The transfer starts with the name look-up (of the proxy's host when there is a proxy).
+    FJob.OnIdStatus(hsResolving, "Resolving hostname " + FHost + ".");
     const int32_t readTimeout = FJob.GetReadTimeout();
     FLastData = platform::GetTickCount();
     CURLcode result = CURLE_OK;
@@ -407,6 +420,16 @@ class TDownloadJob::TTransfer {
     return transfer->FJob.FBreak.load() ? 0 : size * count;
   }
 
+  // Runs once the name is resolved, between a socket's creation and its connect.
+  static int OnSocket(void* self, curl_socket_t, curlsocktype purpose) {
+    auto* transfer = static_cast<TTransfer*>(self);
+    if (purpose == CURLSOCKTYPE_IPCXN && !transfer->FConnecting) {
+      transfer->FConnecting = true;
+      transfer->FJob.OnIdStatus(hsConnecting, "Connecting to " + transfer->FHost + ".");
+    }
+    return transfer->FJob.FBreak.load() ? CURL_SOCKOPT_ERROR : CURL_SOCKOPT_OK;
+  }
+
   static int OnConnected(void* self, char*, char*, int, int) {
     auto* transfer = static_cast<TTransfer*>(self);
     transfer->FConnected = true;
@@ -424,6 +447,8 @@ class TDownloadJob::TTransfer {
   CURL* FEasy = nullptr;
   CURLM* FMulti = nullptr;
   bool FAdded = false;
+  std::string FHost;  // of the request, for the status texts
+  bool FConnecting = false;
   bool FConnected = false;
   bool FWorkBegun = false;
   int64_t FBodyLimit = 0;
@@ -738,7 +763,7 @@ void TDownloadJob::WaitMinExecutionTime(uint32_t AStartTick) {
 
 void TDownloadJob::SetUpHttpRequest(TTransfer& ATransfer, const std::string& AUrl, bool APost,
                                     const std::string& AForm, time_t AIfModifiedSince) {
-  ATransfer.Set(CURLOPT_URL, AUrl.c_str());
+  ATransfer.SetUrl(AUrl);
   ATransfer.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   ATransfer.Set(CURLOPT_PROTOCOLS_STR, "http,https");
   if (!TrustStore().file.empty()) ATransfer.Set(CURLOPT_CAINFO, TrustStore().file.c_str());
@@ -887,7 +912,7 @@ void TDownloadJob::GetFTPResource() {
     }
     TTransfer transfer(*this);
     const std::string url = "ftp://" + host + ":" + std::to_string(port) + "/" + EscapePath(path);
-    transfer.Set(CURLOPT_URL, url.c_str());
+    transfer.SetUrl(url);
     transfer.Set(CURLOPT_PROTOCOLS_STR, "ftp");
     transfer.Set(CURLOPT_USERNAME, user.c_str());
     transfer.Set(CURLOPT_PASSWORD, password.c_str());

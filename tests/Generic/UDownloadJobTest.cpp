@@ -279,9 +279,14 @@ TEST_F(DownloadJobTest, ReportsProgressInPercentOrKilobytesAndFeedsTheMeter) {
     auto job = Run(server.Url(path));
     const auto texts = StatusTexts(job.get());
     const std::string begin = "Downloading " + std::to_string(c.knownSize ? c.size : 0) + " bytes";
-    const std::vector<std::string> expected = {
-        "Connected.", begin,           c.progress,
-        "Work end",   "Disconnected.", "Job finished (success) (" + server.Url(path) + ")"};
+    const std::vector<std::string> expected = {"Resolving hostname 127.0.0.1.",
+                                               "Connecting to 127.0.0.1.",
+                                               "Connected.",
+                                               begin,
+                                               c.progress,
+                                               "Work end",
+                                               "Disconnected.",
+                                               "Job finished (success) (" + server.Url(path) + ")"};
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(job->DownloadedSize(), static_cast<int64_t>(c.size));
     total += static_cast<int64_t>(c.size);
@@ -394,9 +399,10 @@ TEST_F(DownloadJobTest, FetchesHttpsThroughTheProxyTunnelWithTheCertificateCheck
   EXPECT_EQ(job->ResourceData(), "secure HTTP/1.0");
   // The proxy's answer to the CONNECT is not taken for the page's response.
   EXPECT_EQ(StatusTexts(job.get()),
-            (std::vector<std::string>{"Connected.", "Downloading 15 bytes", "Downloaded: 100%",
-                                      "Work end", "Disconnected.",
-                                      "Job finished (success) (https://www.example.com/page)"}));
+            (std::vector<std::string>{
+                "Resolving hostname www.example.com.", "Connecting to www.example.com.",
+                "Connected.", "Downloading 15 bytes", "Downloaded: 100%", "Work end",
+                "Disconnected.", "Job finished (success) (https://www.example.com/page)"}));
   EXPECT_EQ(RequestLines(server), (std::vector<std::string>{"CONNECT www.example.com:443",
                                                             "GET https://www.example.com/page"}));
 }
