@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CrawlHarness.h"
+#include "Generic/UDownloadJob.h"
 #include "engine/UExtractorRules.h"
 #include "parser/UURLUtil.h"
 #include "platform/Folders.h"
@@ -135,6 +136,25 @@ TEST_F(CrawlTest, StartPageRedirectedToAnotherSiteKeepsItsAddressAndTheLogIn) {
     }
   }
   EXPECT_EQ(Rows({"SELECT URL FROM DOWNLOAD_ITEM"}, {"URL"}), (TRows{{"http://www.example.com/"}}));
+}
+
+TEST_F(CrawlTest, EndlessPageIsBrokenOffAtTheSizeLimitAndListedAsFailed) {
+  UDownloadJob::CFG_MaxTextSize = 64 << 10;
+  const std::string site = "http://www.example.com";
+  server.Route(site + "/", THttpResponse::Ok(Html("<a href=\"endless.html\">e</a> a@example.com")));
+  server.Route(site + "/endless.html", THttpResponse::Endless(std::string(4096, 'x')));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = site + "/";
+  form.ExtractEmail = true;
+  Crawler();
+  const bool crawled = Crawl();
+  UDownloadJob::CFG_MaxTextSize = 16 << 20;
+  ASSERT_TRUE(crawled);
+  EXPECT_EQ(Rows({"SELECT URL, STATE FROM DOWNLOAD_ITEM ORDER BY URL"}, {"URL", "STATE"}),
+            (TRows{{site + "/", "3"}, {site + "/endless.html", "6"}}));
+  ASSERT_NE(Parsed(site + "/endless.html"), nullptr);
+  EXPECT_FALSE(Parsed(site + "/endless.html")->extracted);
+  EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 1);
 }
 
 TEST_F(CrawlTest, StoppedRunResumesInANewManagerAndFetchesTheHeldPageAgain) {

@@ -293,6 +293,14 @@ TEST_F(ExtractorSessionTest, RedirectWithinTheHostMovesThePageAndEveryRedirectEn
   }
 }
 
+TEST_F(ExtractorSessionTest, ProgressAddressMasksAPasswordWrittenInIt) {
+  TExtractorManager& m = StoredProject();
+  auto session = NewSession("http://ann:secret@www.example.com/");
+  session->Root()->SetState(disDownloadedNotProcessed);
+  session->Execute(nullptr);
+  EXPECT_EQ(m.GetProgressUrl(), "http://ann:***@www.example.com/");
+}
+
 TEST_F(ExtractorSessionTest, ConnectionSettingsEncodeOnceAndGiveTheLogInToTheStartingHostOnly) {
   form.UserName = "user";
   form.UserPassword = "secret";
