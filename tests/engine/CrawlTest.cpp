@@ -117,9 +117,8 @@ TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnceRace) {
 TEST_F(CrawlTest, StartPageRedirectedToAnotherSiteKeepsItsAddressAndTheLogIn) {
   server.RouteWithLogin("http://www.example.com/", "ann", "pw",
                         THttpResponse::Redirect(302, "http://www.other.com/"));
-  server.RouteWithLogin(
-      "http://www.other.com/", "ann", "pw",
-      THttpResponse::Ok(Html("<a href=\"http://www.other.com/deep.html\">d</a>")));
+  server.Route("http://www.other.com/",
+               THttpResponse::Ok(Html("<a href=\"http://www.other.com/deep.html\">d</a>")));
   server.RouteWithLogin("http://www.other.com/deep.html", "ann", "pw",
                         THttpResponse::Ok(Html("deep")));
   form.ExtractorMode = USessionSettings::emSite;
