@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <utility>
 
 #include "Generic/UCryptUtils.h"
@@ -324,6 +325,7 @@ class TDownloadJob::TTransfer {
     }
     if (result == CURLE_OK && FWorkBegun) FJob.OnWorkEnd();
     if (FConnected) FJob.OnIdStatus(hsDisconnected, "Disconnected.");
+    if (FCallbackError) std::rethrow_exception(FCallbackError);
     if (!FTooLarge.empty()) throw platform::Exception(FTooLarge);
     if (result != CURLE_OK) {
       if (result == CURLE_ABORTED_BY_CALLBACK || result == CURLE_WRITE_ERROR) {
@@ -339,11 +341,26 @@ class TDownloadJob::TTransfer {
   std::string ftpText;
 
  private:
+  // The callbacks below run inside libcurl, which is C: an exception (a status handler's, carried
+  // back by the hand-over) must not unwind through it. It is kept, the transfer is aborted, and
+  // Perform raises it once libcurl has returned.
+  template <typename R, typename F>
+  R Guarded(R AAbort, F&& ACall) {
+    try {
+      return ACall();
+    } catch (...) {
+      if (!FCallbackError) FCallbackError = std::current_exception();
+      return AAbort;
+    }
+  }
+
   static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<TTransfer*>(self);
-    std::string line(data, size * count);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return transfer->Header(line) ? size * count : 0;
+    return transfer->Guarded<size_t>(0, [&]() -> size_t {
+      std::string line(data, size * count);
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      return transfer->Header(line) ? size * count : 0;
+    });
   }
 
   bool Header(const std::string& line) {
@@ -407,35 +424,42 @@ class TDownloadJob::TTransfer {
 
   static size_t OnBody(char* data, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<TTransfer*>(self);
-    if (transfer->FJob.FBreak.load()) return 0;
-    if (!transfer->FWorkBegun && !transfer->BeginWork()) return 0;
-    if (static_cast<int64_t>(transfer->response.body.size() + size * count) >
-        transfer->FBodyLimit) {
-      transfer->RefuseSize();
+    return transfer->Guarded<size_t>(0, [&] { return transfer->Body(data, size * count); });
+  }
+
+  size_t Body(const char* data, size_t size) {
+    if (FJob.FBreak.load()) return 0;
+    if (!FWorkBegun && !BeginWork()) return 0;
+    if (static_cast<int64_t>(response.body.size() + size) > FBodyLimit) {
+      RefuseSize();
       return 0;
     }
-    transfer->response.body.append(data, size * count);
-    transfer->FJob.OnWork(static_cast<int64_t>(transfer->response.body.size()));
-    transfer->FLastData = platform::GetTickCount();
-    return transfer->FJob.FBreak.load() ? 0 : size * count;
+    response.body.append(data, size);
+    FJob.OnWork(static_cast<int64_t>(response.body.size()));
+    FLastData = platform::GetTickCount();
+    return FJob.FBreak.load() ? 0 : size;
   }
 
   // Runs once the name is resolved, between a socket's creation and its connect.
   static int OnSocket(void* self, curl_socket_t, curlsocktype purpose) {
     auto* transfer = static_cast<TTransfer*>(self);
-    if (purpose == CURLSOCKTYPE_IPCXN && !transfer->FConnecting) {
-      transfer->FConnecting = true;
-      transfer->FJob.OnIdStatus(hsConnecting, "Connecting to " + transfer->FHost + ".");
-    }
-    return transfer->FJob.FBreak.load() ? CURL_SOCKOPT_ERROR : CURL_SOCKOPT_OK;
+    return transfer->Guarded<int>(CURL_SOCKOPT_ERROR, [&] {
+      if (purpose == CURLSOCKTYPE_IPCXN && !transfer->FConnecting) {
+        transfer->FConnecting = true;
+        transfer->FJob.OnIdStatus(hsConnecting, "Connecting to " + transfer->FHost + ".");
+      }
+      return transfer->FJob.FBreak.load() ? CURL_SOCKOPT_ERROR : CURL_SOCKOPT_OK;
+    });
   }
 
   static int OnConnected(void* self, char*, char*, int, int) {
     auto* transfer = static_cast<TTransfer*>(self);
-    transfer->FConnected = true;
-    transfer->FJob.OnIdStatus(hsConnected, "Connected.");
-    transfer->FLastData = platform::GetTickCount();
-    return transfer->FJob.FBreak.load() ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+    return transfer->Guarded<int>(CURL_PREREQFUNC_ABORT, [&] {
+      transfer->FConnected = true;
+      transfer->FJob.OnIdStatus(hsConnected, "Connected.");
+      transfer->FLastData = platform::GetTickCount();
+      return transfer->FJob.FBreak.load() ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+    });
   }
 
   static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -455,6 +479,7 @@ class TDownloadJob::TTransfer {
   std::string FTooLarge;  // the status text of an answer past its size limit
   uint32_t FLastData = 0;
   char FErrorText[CURL_ERROR_SIZE] = {};
+  std::exception_ptr FCallbackError;  // raised by a callback; raised again after the transfer
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "Generic/UCryptUtils.h"
 #include "Generic/UDownloadSession.h"
+#include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "support/DownloadFixture.h"
 #include "support/TestCertificateAuthority.h"
@@ -295,6 +296,23 @@ TEST_F(DownloadJobTest, ReportsProgressInPercentOrKilobytesAndFeedsTheMeter) {
   manager.ResetMeter();
   EXPECT_EQ(manager.MeterBytes(), 0);
   platform::SetCurrentFormats(platform::FormatSettings{});
+}
+
+TEST_F(DownloadJobTest, StatusHandlerThatRaisesInsideTheTransferFailsTheDownload) {
+  server.Route("/page", THttpResponse::Ok("text", "text/plain"));
+  // Each of these is reported from inside libcurl: the handler's error must come back out of it.
+  for (const std::string raising :
+       {"Connecting to 127.0.0.1.", "Connected.", "Downloading 4 bytes"}) {
+    SCOPED_TRACE(raising);
+    manager.OnJobStatusChange = [&](UJobManager::TCustomJob* job) {
+      const std::string text = static_cast<UDownloadJob::TDownloadJob*>(job)->StatusText();
+      statuses.emplace_back(job->ID(), text);
+      if (text == raising) throw platform::Exception("handler failed");
+    };
+    auto job = Run(server.Url("/page"));
+    EXPECT_FALSE(job->Success());
+    EXPECT_TRUE(Contains(StatusTexts(job.get()), "handler failed"));
+  }
 }
 
 TEST_F(DownloadJobTest, PostsEachAmpersandSeparatedFieldAsAFormField) {
