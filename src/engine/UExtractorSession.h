@@ -147,8 +147,7 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   std::recursive_mutex& TreeLock() { return FTreeLock; }
 
  private:
-  // The crawl session is terminated, or the pass in work is: a killed pass stops as soon as its
-  // session does, without waiting for anyone to stop the session.
+  // The crawl session is terminated, or the thread of the pass in work is (the pass was killed).
   bool Stopped() const;
   void PostDownloadJobs(bool AChangeState);
   // Steps 6 to 9 of a pass: downloaded pages, failed pages, the end rules.

@@ -387,12 +387,11 @@ TEST_F(ExtractorManagerTest, ClearAllDuringAPassStopsItBeforeItsSessionGoesRace)
   TExtractorManager& m = MakeManager();
   m.SetDownloadJobsLimit(100);
   bool cleared = false;
-  int reportsAfterClear = 0;
+  std::vector<std::string> reportedAfterClear;
   m.SetOnDownloadJobStateChanged([&](UJobManager::TCustomJob* AJob) {
-    // The main window reads the page behind the job.
+    // As the main window does, the handler reads the page behind the job.
     const std::string url = static_cast<TExtractorItem*>(AJob->Owner())->Url();
-    if (cleared) ADD_FAILURE() << "report after ClearAll: " << url;
-    reportsAfterClear += cleared;
+    if (cleared) reportedAfterClear.push_back(url);
   });
   m.Start();
   ASSERT_TRUE(Pump([&] { return m.DownloadManager()->TotalJobsCount() >= 2; }));
@@ -409,7 +408,7 @@ TEST_F(ExtractorManagerTest, ClearAllDuringAPassStopsItBeforeItsSessionGoesRace)
     return m.LostJobsCount() == 0 && m.DownloadManager()->LostJobsCount() == 0 &&
            m.DownloadManager()->TotalJobsCount() == 0;
   }));
-  EXPECT_EQ(reportsAfterClear, 0);
+  EXPECT_EQ(reportedAfterClear, std::vector<std::string>{});
 }
 
 // ClearAll while a fetched download waits for the main thread to take its end: that end reports
@@ -422,11 +421,11 @@ TEST_F(ExtractorManagerTest, ClearAllWhileADownloadEndWaitsDropsItsLastReportRac
   UExtractorSession::CFG_MinExecutionTime = 500;
   TExtractorManager& m = MakeManager();
   bool cleared = false;
-  int reportsAfterClear = 0;
+  std::vector<std::string> reportedAfterClear;
   m.SetOnDownloadJobStateChanged([&](UJobManager::TCustomJob* AJob) {
+    // As the main window does, the handler reads the page behind the job.
     const std::string url = static_cast<TExtractorItem*>(AJob->Owner())->Url();
-    if (cleared) ADD_FAILURE() << "report after ClearAll: " << url;
-    reportsAfterClear += cleared;
+    if (cleared) reportedAfterClear.push_back(url);
   });
   m.Start();
   UJobManager::TJobPtr job;
@@ -450,7 +449,7 @@ TEST_F(ExtractorManagerTest, ClearAllWhileADownloadEndWaitsDropsItsLastReportRac
     m.DownloadManager()->FreeLostJobs();
     return job->Finished();
   }));
-  EXPECT_EQ(reportsAfterClear, 0);
+  EXPECT_EQ(reportedAfterClear, std::vector<std::string>{});
 }
 
 TEST_F(ExtractorManagerTest, DestroyingTheManagerDuringARunningPassJoinsItRace) {
