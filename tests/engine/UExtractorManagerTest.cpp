@@ -31,6 +31,17 @@ class ExtractorManagerTest : public EngineTest {
                  {TSqlValue::Int(manager->Id())}},
                 {"URL", "MODE", "STATE"});
   }
+  // The main window's download handler, which reads the page behind each job; it keeps the pages
+  // reported from the moment the test sets clearing.
+  void WatchDownloadReports(TExtractorManager& m) {
+    m.SetOnDownloadJobStateChanged([this](UJobManager::TCustomJob* AJob) {
+      const std::string url = static_cast<TExtractorItem*>(AJob->Owner())->Url();
+      if (clearing) reportedAfterClear.push_back(url);
+    });
+  }
+  bool clearing = false;
+  std::vector<std::string> reportedAfterClear;
+
   // A one-site crawl whose page the server sends slowly, so its download is still running.
   void UseSlowSite() {
     server.Route("http://www.slow.com/",
@@ -386,17 +397,11 @@ TEST_F(ExtractorManagerTest, ClearAllDuringAPassStopsItBeforeItsSessionGoesRace)
   UExtractorSession::CFG_PostAttemptWait = 20;
   TExtractorManager& m = MakeManager();
   m.SetDownloadJobsLimit(100);
-  bool cleared = false;
-  std::vector<std::string> reportedAfterClear;
-  m.SetOnDownloadJobStateChanged([&](UJobManager::TCustomJob* AJob) {
-    // As the main window does, the handler reads the page behind the job.
-    const std::string url = static_cast<TExtractorItem*>(AJob->Owner())->Url();
-    if (cleared) reportedAfterClear.push_back(url);
-  });
+  WatchDownloadReports(m);
   m.Start();
   ASSERT_TRUE(Pump([&] { return m.DownloadManager()->TotalJobsCount() >= 2; }));
   ASSERT_EQ(m.WorkingJobsCount(), 1);
-  cleared = true;
+  clearing = true;
   m.ClearAll(false);
   EXPECT_EQ(m.TotalJobsCount(), 0);
   EXPECT_EQ(m.DownloadManager()->TotalJobsCount(), 0);
@@ -420,13 +425,7 @@ TEST_F(ExtractorManagerTest, ClearAllWhileADownloadEndWaitsDropsItsLastReportRac
   // The download waits after its transfer: time for the test to stop serving the main thread.
   UExtractorSession::CFG_MinExecutionTime = 500;
   TExtractorManager& m = MakeManager();
-  bool cleared = false;
-  std::vector<std::string> reportedAfterClear;
-  m.SetOnDownloadJobStateChanged([&](UJobManager::TCustomJob* AJob) {
-    // As the main window does, the handler reads the page behind the job.
-    const std::string url = static_cast<TExtractorItem*>(AJob->Owner())->Url();
-    if (cleared) reportedAfterClear.push_back(url);
-  });
+  WatchDownloadReports(m);
   m.Start();
   UJobManager::TJobPtr job;
   // The transfer is over and the pass that posted it has ended.
@@ -443,7 +442,7 @@ TEST_F(ExtractorManagerTest, ClearAllWhileADownloadEndWaitsDropsItsLastReportRac
   }
   ASSERT_TRUE(job->EndClaimed());
   ASSERT_FALSE(job->Killed());
-  cleared = true;
+  clearing = true;
   m.ClearAll(false);
   ASSERT_TRUE(Pump([&] {
     m.DownloadManager()->FreeLostJobs();
