@@ -200,9 +200,18 @@ void TDownloadSession::Execute(TDownloadSessionThread* AThread) {
   }
 }
 
-void TDownloadSession::PostDownloadJob(const UJobManager::TJobPtr& ADownloadJob,
+void TDownloadSession::Terminate() {
+  // Taken so that a post that has seen the session running has queued its job before this
+  // returns: whoever stops the session then finds every download of it in the download manager.
+  std::lock_guard guard(FCallbackCS);
+  FTerminated = true;
+}
+
+bool TDownloadSession::PostDownloadJob(const UJobManager::TJobPtr& ADownloadJob,
                                        TDownloadItem* ADownloadItem) {
   if (!ADownloadJob) throw platform::Exception("TCustomManager.AddJob. AJob is unassigned");
+  std::lock_guard guard(FCallbackCS);
+  if (Terminated()) return false;
   if (ADownloadItem->GetState() == disDownloading) {
     throw platform::Exception("Download Item already posted for download");
   }
@@ -225,6 +234,7 @@ void TDownloadSession::PostDownloadJob(const UJobManager::TJobPtr& ADownloadJob,
     DecPostedJobs();
     throw;
   }
+  return true;
 }
 
 void TDownloadSession::ProcessJobFinishEvent(UJobManager::TCustomJob* ADownloadJob) {

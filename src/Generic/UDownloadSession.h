@@ -228,11 +228,12 @@ class TDownloadSession {
   // Stores an ended download's result into its page; main thread.
   virtual void ProcessJobFinishEvent(UJobManager::TCustomJob* ADownloadJob);
 
-  void Terminate() { FTerminated = true; }
-  // Queues a download for a page (pass thread). Raises "Download Item already posted for download"
-  // for a page that reads disDownloading. A job that cannot be queued leaves the page and the
-  // posted count as they were.
-  void PostDownloadJob(const UJobManager::TJobPtr& ADownloadJob, TDownloadItem* ADownloadItem);
+  // The session must end. Once it returns, no download of the session is queued any more.
+  void Terminate();
+  // Queues a download for a page (pass thread); False, with nothing queued, once the session is
+  // terminated. Raises "Download Item already posted for download" for a page that reads
+  // disDownloading. A job that cannot be queued leaves the page and the posted count as they were.
+  bool PostDownloadJob(const UJobManager::TJobPtr& ADownloadJob, TDownloadItem* ADownloadItem);
   // Kills the session's queued and running downloads with kcDataStop; True when it found any.
   bool KillDownloadJobs();
   void IncPostedJobs();
@@ -266,7 +267,8 @@ class TDownloadSession {
   int32_t FDownloadJobsPosted = 0;  // under FCallbackCS
   std::atomic<bool> FDownloadItemAvailable{false};
   std::unique_ptr<TDownloadItem> FRootItem;
-  // Guards the posted count; a pass also holds it while it sets the post-pass state.
+  // Guards the posted count; a pass also holds it while it sets the post-pass state, and a post
+  // holds it from its test of FTerminated until its job is queued.
   std::recursive_mutex FCallbackCS;
   std::atomic<TDownloadManager*> FDownloadManager{nullptr};
   std::atomic<TDownloadSessionManager*> FSessionManager{nullptr};

@@ -118,6 +118,20 @@ void TDownloadSessionManager::ShutdownSessions() {
   ClearLoadedSessions();
 }
 
+void TDownloadSessionManager::DropAllSessions() {
+  // Stopped first: once a session is terminated none of its passes queues another download.
+  for (TDownloadSessionList* list : {&FLoadedSessions, &FStoredSessions}) {
+    for (const TDownloadSessionPtr& session : Snapshot(*list)) session->Terminate();
+  }
+  CleanUp(false, 0);
+  // Killed before the passes are joined: no download end may run the session loop meanwhile.
+  FDownloadManager->CleanUp(false, kcDataStop);
+  // Joins the killed passes while serving hand-overs; none of them reaches a handler now.
+  FreeLostJobs();
+  ClearLoadedSessions();
+  ClearStoredSessions();
+}
+
 void TDownloadSessionManager::Start() {
   TCustomManager::Start();
   DoSessionLoop(nullptr);
@@ -331,10 +345,14 @@ void TDownloadSessionManager::ProcessDownloadJobFinishEvent(UJobManager::TCustom
   if (IsTerminated()) return;
   auto* item = dynamic_cast<TDownloadItem*>(ASender->Owner());
   if (item == nullptr) return;
+  // Held to the end of the handler: storing the session may free it, and the download handler
+  // below still reads the page.
+  TDownloadSessionPtr keep;
   if (TDownloadSession* session = item->DownloadSession()) {
+    keep = LoadedSessionOf(session);
     session->ProcessJobFinishEvent(ASender);
     // A finished session whose pass ended before this download is stored now.
-    if (session->GetState() == ssFinished) StoreIfFinished(LoadedSessionOf(session));
+    if (session->GetState() == ssFinished) StoreIfFinished(keep);
   }
   if (FOnDownloadJobStateChanged) FOnDownloadJobStateChanged(ASender);
   DoSessionLoop(nullptr);

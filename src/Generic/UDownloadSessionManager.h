@@ -72,6 +72,10 @@ class TDownloadSessionManager : public UJobManager::TCustomManager {
   virtual void StoreSession(const TDownloadSessionPtr& ASession, bool AStoreThenFree, bool ACommit);
 
   void ClearLoadedSessions();
+  // Drops every session with its passes and downloads, neither stored nor reported: the sessions
+  // are terminated, the passes and downloads killed, the killed passes joined (hand-overs are
+  // served meanwhile), then the sessions freed. The manager stays usable. Main thread.
+  void DropAllSessions();
   // The run has ended: every session of the run is finished.
   bool NothingToDo();
   TDownloadSessionPtr GetSessionById(int32_t AId);

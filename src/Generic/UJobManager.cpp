@@ -309,12 +309,17 @@ void TCustomManager::OnTerminateJobThread(const TJobPtr& AJob) {
 void TCustomManager::CleanUp(bool ACallOnTerminate, int32_t AResultCode) {
   for (platform::TThreadList<TJobPtr>* list : {&FPendingJobs, &FWorkingJobs}) {
     // Handlers may queue new jobs while the list is walked; walk again until nothing is left to
-    // kill. A job whose own end is already on its way stays for that end (or leaves silently).
+    // kill. A job whose own end is already on its way stays for that end, or leaves silently:
+    // then it is terminated too, so that its end reports nothing about an owner that may be
+    // freed before the main thread takes that end.
     for (bool killedAny = true; killedAny;) {
       killedAny = false;
       for (const TJobPtr& job : Snapshot(*list)) {
         if (!job->ClaimEnd()) {
-          if (!ACallOnTerminate) RemoveJob(*list, job);
+          if (!ACallOnTerminate) {
+            job->Terminate();
+            RemoveJob(*list, job);
+          }
           continue;
         }
         killedAny = true;

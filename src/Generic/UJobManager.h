@@ -85,7 +85,8 @@ class TCustomJob : public platform::TThread, public std::enable_shared_from_this
   // The job's work, on its thread; an exception marks the job failed.
   virtual void DoJob() = 0;
   // The first part of a job's own end (not of a kill's): on the main thread, in the same hand-over
-  // that then takes the job out of the manager's lists.
+  // that then takes the job out of the manager's lists. A job that a silent clean-up dropped is
+  // terminated by then and must report nothing: its owner may be gone.
   virtual void BeforeJobEnd() {}
 
   void SetSuccess(bool Value) { FSuccess = Value; }
@@ -124,7 +125,8 @@ class TCustomManager : public platform::TSyncOwner {
   virtual void SafeTerminate();
   // Kills every pending, then every working job at once (pending ones in queue order). With
   // ACallOnTerminate each goes through the full job end; without, the jobs leave the lists
-  // silently. Main thread.
+  // silently, and a job whose own end is already on its way is terminated, so that end reports
+  // nothing. Main thread.
   virtual void CleanUp(bool ACallOnTerminate, int32_t AResultCode);
 
   // Kills a job that has not ended yet, with a result code; any thread.

@@ -213,7 +213,7 @@ void TExtractorSession::ParseUrl(TExtractorItem* AItem) {
 
   const THREF parent(AItem->Url());
   const UURLUtil::THREFList& links = document.HREFList();
-  for (int i = 0; i < links.Count() && !Terminated(); ++i) {
+  for (int i = 0; i < links.Count() && !Stopped(); ++i) {
     const UURLUtil::TParseProtocol protocol = links.HREFs(i).GetProtocolType();
     if (protocol != UURLUtil::kpHTTP && protocol != UURLUtil::kpHTTPS &&
         protocol != UURLUtil::kpParent) {

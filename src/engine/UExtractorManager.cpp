@@ -500,11 +500,8 @@ void TExtractorManager::SaveProjectRow() {
 }
 
 void TExtractorManager::ClearAll(bool AClearStored) {
-  CleanUp(false, 0);
-  // The downloads' pages belong to the crawl sessions freed below.
-  DownloadManager()->CleanUp(false, UJobManager::kcDataStop);
-  ClearLoadedSessions();
-  ClearStoredSessions();
+  // The passes are joined before the project's rows go: none of them writes afterwards.
+  DropAllSessions();
   for (TThreadHashList* list :
        {&FProcessedUrl, &FUniqueEmails, &FUniqueURLDomains, &FUniqueDomains, &FDomainEmails}) {
     list->Clear();
@@ -514,14 +511,16 @@ void TExtractorManager::ClearAll(bool AClearStored) {
     FTotalSessionCnt = 0;
     FFinishedSessionCnt = 0;
   }
+  // Reset before the project is stored again: a row stored in progress would start no crawl
+  // session when it is reopened.
+  FInProgress = false;
+  if (FSettingsForm != nullptr) FSettingsForm->URLListLoaded = false;
+  FStopQueue = false;
   if (AClearStored) {
     Delete();
     FId = -1;
     Save(true);
   }
-  FInProgress = false;
-  if (FSettingsForm != nullptr) FSettingsForm->URLListLoaded = false;
-  FStopQueue = false;
   FSaved = false;
 }
 

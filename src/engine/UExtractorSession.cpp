@@ -172,8 +172,9 @@ TExtractorItem* TExtractorSession::Root() const {
   return static_cast<TExtractorItem*>(RootItem());
 }
 
-bool TExtractorSession::Stopped(TDownloadSessionThread* AThread) const {
-  return Terminated() || (AThread != nullptr && AThread->Terminated());
+bool TExtractorSession::Stopped() const {
+  const TDownloadSessionThread* pass = FPass.load();
+  return Terminated() || (pass != nullptr && pass->Terminated());
 }
 
 void TExtractorSession::ApplyConnectionSettings(UDownloadJob::TDownloadJob& AJob) {
@@ -207,7 +208,7 @@ void TExtractorSession::PostDownloadJobs(bool AChangeState) {
   FManager->SetProgressText("Requesting connections");
   TDownloadManager* downloads = DownloadManager();
   auto* item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disNotStartedYet));
-  while (item != nullptr && !Terminated()) {
+  while (item != nullptr && !Stopped()) {
     Wait(CFG_PostAttemptWait);
     if (downloads->TotalJobsCount() >= downloads->JobsLimit() || FManager->Paused() ||
         !FManager->CanRunHost(item)) {
@@ -225,7 +226,12 @@ void TExtractorSession::PostDownloadJobs(bool AChangeState) {
 }
 
 void TExtractorSession::Execute(TDownloadSessionThread* AThread) {
-  if (Stopped(AThread)) return;
+  FPass = AThread;
+  struct TPassEnd {
+    std::atomic<TDownloadSessionThread*>& pass;
+    ~TPassEnd() { pass = nullptr; }
+  } passEnd{FPass};
+  if (Stopped()) return;
   if (FLoadItems) LoadItems();
   if (FStartTime == 0) FStartTime = platform::Now();
   const int siteTimeout = FSettings->SiteTimeout;
@@ -235,8 +241,8 @@ void TExtractorSession::Execute(TDownloadSessionThread* AThread) {
     return;
   }
   PostDownloadJobs(false);
-  if (!ProcessDownloadedPages(AThread)) return;
-  if (!ProcessFailedPages(AThread)) return;
+  if (!ProcessDownloadedPages()) return;
+  if (!ProcessFailedPages()) return;
   if (Terminated()) return;
   DecideEnd();
 }
@@ -263,36 +269,39 @@ bool TExtractorSession::ShouldExtract(TExtractorItem* AItem) {
           !AItem->IsOffsite(Root()->Host()));
 }
 
-bool TExtractorSession::ProcessDownloadedPages(TDownloadSessionThread* AThread) {
+bool TExtractorSession::ProcessDownloadedPages() {
   auto* item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadedNotProcessed));
   while (item != nullptr) {
     FManager->SetProgressUrl(item->Url());
     FManager->SetProgressSize(static_cast<int32_t>(item->ResourceData().size()));
     FManager->SetProgressText("Processing URLs");
     Wait(CFG_PageStepWait);
+    // A file answer (an image, a file saved to the download folder) holds the file's path, not
+    // page text: it gets no link or data step.
+    const bool text = item->ResourceType() == rtData;
     if (!FManager->IsStopQueue() && !FManager->SearchURLOnly()) {
       if (item->Redirected()) FixRedirect(item);
-      ParseUrl(item);
+      if (text) ParseUrl(item);
     }
     PostDownloadJobs(false);
-    if (Stopped(AThread)) return false;
+    if (Stopped()) return false;
     Wait(CFG_PageStepWait);
-    if (ShouldExtract(item)) {
+    if (text && ShouldExtract(item)) {
       FManager->SetProgressText("Extracting data");
       item->SetDataExtracted(ParseData(item));
       if (item->DataExtracted()) FParsedItems.Add(item);
     }
     Wait(CFG_PageStepWait);
-    if (Stopped(AThread)) return false;
+    if (Stopped()) return false;
     item->SetState(disDownloaded);
     item->SetResourceData({});
     item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadedNotProcessed));
-    if (Stopped(AThread)) return false;
+    if (Stopped()) return false;
   }
   return true;
 }
 
-bool TExtractorSession::ProcessFailedPages(TDownloadSessionThread* AThread) {
+bool TExtractorSession::ProcessFailedPages() {
   while (auto* item =
              static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadErrorNotProcessed))) {
     if (item->NeedRestart() && item->ResultCode() == kcDownloadPause) {
@@ -304,7 +313,7 @@ bool TExtractorSession::ProcessFailedPages(TDownloadSessionThread* AThread) {
       item->SetState(disDownloadError);
     }
     item->SetResourceData({});
-    if (Stopped(AThread)) return false;
+    if (Stopped()) return false;
   }
   return true;
 }

@@ -147,11 +147,12 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   std::recursive_mutex& TreeLock() { return FTreeLock; }
 
  private:
-  bool Stopped(UDownloadSession::TDownloadSessionThread* AThread) const;
+  // The crawl session is terminated, or the thread of the pass in work is (the pass was killed).
+  bool Stopped() const;
   void PostDownloadJobs(bool AChangeState);
   // Steps 6 to 9 of a pass: downloaded pages, failed pages, the end rules.
-  bool ProcessDownloadedPages(UDownloadSession::TDownloadSessionThread* AThread);
-  bool ProcessFailedPages(UDownloadSession::TDownloadSessionThread* AThread);
+  bool ProcessDownloadedPages();
+  bool ProcessFailedPages();
   void DecideEnd();
   void FixRedirect(TExtractorItem* AItem);
   // The id of the stored root row, 0 without one.
@@ -168,6 +169,9 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   std::atomic<platform::TDateTime> FStartTime{0};
   std::atomic<bool> FLoadItems{false};
   std::recursive_mutex FTreeLock;
+  // The pass inside Execute (null outside it, or for a pass run without a thread); only that
+  // pass's thread reads it.
+  std::atomic<UDownloadSession::TDownloadSessionThread*> FPass{nullptr};
 };
 
 // The search-engine hosts of a manager as a pointer a page can take (null without a manager).

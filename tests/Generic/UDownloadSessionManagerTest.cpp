@@ -308,6 +308,43 @@ TEST_F(SessionManagerTest, FinishedSessionIsStoredOnlyOnceItsLastDownloadHasEnde
   EXPECT_EQ(manager.FinishedSessionsCount(), 1);
 }
 
+// A manager that frees a finished session when it stores it, as the extraction engine does.
+class TFreeingManager : public TDownloadSessionManager {
+ public:
+  void StoreSession(const TDownloadSessionPtr& ASession, bool, bool) override {
+    auto loaded = LoadedSessions().LockList();
+    loaded->erase(std::remove(loaded->begin(), loaded->end(), ASession), loaded->end());
+  }
+};
+
+// The last download of a finished session whose pass has let go ends: storing the session frees
+// it, but only once the download handler has read the page.
+TEST(SessionManagerFreeTest, DownloadEndKeepsItsSessionUntilTheHandlerHasReadThePageRace) {
+  TFreeingManager manager;
+  std::atomic<bool> freed{false};
+  bool freedBeforeHandler = false;
+  std::string handled;
+  manager.SetOnDownloadJobStateChanged([&](TCustomJob* AJob) {
+    if (!AJob->EndClaimed()) return;  // the download's start
+    freedBeforeHandler = freed;
+    if (!freedBeforeHandler) handled = static_cast<TDownloadItem*>(AJob->Owner())->Url();
+  });
+  auto session = TDownloadSession::Create<TScriptedSession>("http://www.example.com/", Finish);
+  session->OnDestroy = [&] { freed = true; };
+  manager.LoadedSessions().Add(session);
+  session->SetState(ssInProgress);
+  manager.Start();
+  session->SetDownloadManager(manager.DownloadManager());
+  auto job = session->Post(session->RootItem());
+  session->SetState(ssFinished);
+  ASSERT_TRUE(platform::PumpUntil([&] { return job->Started.load(); }, 30s));
+  session.reset();
+  job->Finish();
+  ASSERT_TRUE(platform::PumpUntil([&] { return freed.load(); }, 30s));
+  EXPECT_FALSE(freedBeforeHandler);
+  EXPECT_EQ(handled, "http://www.example.com/");
+}
+
 TEST_F(SessionManagerTest, PassThatThrowsFinishesItsSession) {
   auto session = Add(
       [](TScriptedSession& S, TDownloadSessionThread*, int) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -199,6 +200,33 @@ TEST_F(CrawlTest, StoppedRunResumesInANewManagerAndFetchesTheHeldPageAgain) {
   EXPECT_EQ(Count("FROM DOWNLOAD_ITEM"), 4);
   EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE STATE <> 3"), 0);
   EXPECT_EQ(second.GetFinishedSessionsCount(), 1);
+}
+
+// An image and a file are saved to the download folder; what the page holds then is the saved
+// file's path, which is no page text to take links or data from.
+TEST_F(CrawlTest, FileAnswerIsSavedAndGetsNoLinkOrDataStep) {
+  const std::string site = "http://www.example.com";
+  server.Route(site + "/",
+               THttpResponse::Ok(Html("<a href=\"logo\">l</a><a href=\"report\">r</a>")));
+  server.Route(site + "/logo", THttpResponse::Ok("GIF89a", "image/gif"));
+  server.Route(site + "/report", THttpResponse::Ok("%PDF-1.4", "application/octet-stream"));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = site + "/";
+  form.ExtractMeta = true;
+  Crawler();
+  ASSERT_TRUE(Crawl());
+
+  EXPECT_EQ(Rows({"SELECT URL, STATE FROM DOWNLOAD_ITEM ORDER BY URL"}, {"URL", "STATE"}),
+            (TRows{{site + "/", "3"}, {site + "/logo", "3"}, {site + "/report", "3"}}));
+  EXPECT_EQ(Rows({"SELECT URL FROM EXTRACTED_META"}, {"URL"}), (TRows{{site + "/"}}));
+  // Only the page with text reaches the main window as extracted.
+  EXPECT_EQ(parsed.size(), 1u);
+  EXPECT_NE(Parsed(site + "/"), nullptr);
+  size_t saved = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(manager->DownloadManager()->WorkDirectory()))
+    saved += entry.path().extension() == ".gif" || entry.path().extension() == ".octet-stream";
+  EXPECT_EQ(saved, 2u);
 }
 
 TEST_F(CrawlTest, KeywordSearchMakesOneOffsiteSessionPerResultHost) {

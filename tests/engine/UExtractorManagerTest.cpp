@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "EngineFixture.h"
+#include "Generic/UDownloadJob.h"
 #include "platform/Folders.h"
 #include "platform/Splash.h"
 #include "support/ScriptedDialogs.h"
@@ -30,6 +31,17 @@ class ExtractorManagerTest : public EngineTest {
                  {TSqlValue::Int(manager->Id())}},
                 {"URL", "MODE", "STATE"});
   }
+  // The main window's download handler, which reads the page behind each job; it keeps the pages
+  // reported from the moment the test sets clearing.
+  void WatchDownloadReports(TExtractorManager& m) {
+    m.SetOnDownloadJobStateChanged([this](UJobManager::TCustomJob* AJob) {
+      const std::string url = static_cast<TExtractorItem*>(AJob->Owner())->Url();
+      if (clearing) reportedAfterClear.push_back(url);
+    });
+  }
+  bool clearing = false;
+  std::vector<std::string> reportedAfterClear;
+
   // A one-site crawl whose page the server sends slowly, so its download is still running.
   void UseSlowSite() {
     server.Route("http://www.slow.com/",
@@ -286,11 +298,16 @@ TEST_F(ExtractorManagerTest, ClearAllWithStoredRowsStoresTheProjectAgainUnderANe
   form.SessionName = "mine";
   TExtractorManager& m = MakeManager(false);
   m.Start();
+  m.StopQueue();
   const int32_t id = m.Id();
   EXPECT_TRUE(m.InDatabase());
   m.ProcessedUrl().Add("http://www.example.com/");
   m.ClearAll(true);
   EXPECT_EQ(m.Id(), id + 1);
+  // Stored as a new project: reopened, it starts its crawl afresh.
+  EXPECT_EQ(Rows({"SELECT IN_PROGRESS, STOP_QUEUE FROM EXTRACTOR_MANAGER"},
+                 {"IN_PROGRESS", "STOP_QUEUE"}),
+            (std::vector<std::vector<std::string>>{{"0", "0"}}));
   EXPECT_EQ(Count("FROM EXTRACTOR_MANAGER"), 1);
   EXPECT_EQ(Count("FROM SESSION"), 0);
   EXPECT_EQ(m.ProcessedUrl().Count(), 0);
@@ -361,6 +378,77 @@ TEST_F(ExtractorManagerTest, ClearAllDuringADownloadDropsItBeforeItsPageGoesRace
     m.DownloadManager()->FreeLostJobs();
     return m.DownloadManager()->LostJobsCount() == 0;
   }));
+}
+
+// ClearAll while the second pass posts the start page's links one by one: the pass is stopped and
+// joined before its crawl session goes, so no download of the dropped session starts afterwards
+// and nothing of it reaches the download handler.
+TEST_F(ExtractorManagerTest, ClearAllDuringAPassStopsItBeforeItsSessionGoesRace) {
+  std::string links;
+  for (int i = 0; i < 30; ++i) {
+    const std::string page = "/p" + std::to_string(i);
+    links += "<a href=\"" + page + "\">p</a>";
+    server.Route("http://www.example.com" + page,
+                 testsupport::THttpResponse::Slow(std::string(2000, 'x'), 100, 50ms));
+  }
+  server.Route("http://www.example.com/", testsupport::THttpResponse::Ok(links));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = "http://www.example.com/";
+  UExtractorSession::CFG_PostAttemptWait = 20;
+  TExtractorManager& m = MakeManager();
+  m.SetDownloadJobsLimit(100);
+  WatchDownloadReports(m);
+  m.Start();
+  ASSERT_TRUE(Pump([&] { return m.DownloadManager()->TotalJobsCount() >= 2; }));
+  ASSERT_EQ(m.WorkingJobsCount(), 1);
+  clearing = true;
+  m.ClearAll(false);
+  EXPECT_EQ(m.TotalJobsCount(), 0);
+  EXPECT_EQ(m.DownloadManager()->TotalJobsCount(), 0);
+  EXPECT_EQ(m.LoadedSessionsCount(), 0);
+  // What the main window does once no work is left: the killed jobs are joined and freed.
+  ASSERT_TRUE(Pump([&] {
+    m.FreeLostJobs();
+    m.DownloadManager()->FreeLostJobs();
+    return m.LostJobsCount() == 0 && m.DownloadManager()->LostJobsCount() == 0 &&
+           m.DownloadManager()->TotalJobsCount() == 0;
+  }));
+  EXPECT_EQ(reportedAfterClear, std::vector<std::string>{});
+}
+
+// ClearAll while a fetched download waits for the main thread to take its end: that end reports
+// nothing about the page, which ClearAll has freed.
+TEST_F(ExtractorManagerTest, ClearAllWhileADownloadEndWaitsDropsItsLastReportRace) {
+  server.Route("http://www.example.com/", testsupport::THttpResponse::Ok("<html>hi</html>"));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = "http://www.example.com/";
+  // The download waits after its transfer: time for the test to stop serving the main thread.
+  UExtractorSession::CFG_MinExecutionTime = 500;
+  TExtractorManager& m = MakeManager();
+  WatchDownloadReports(m);
+  m.Start();
+  UJobManager::TJobPtr job;
+  // The transfer is over and the pass that posted it has ended.
+  ASSERT_TRUE(Pump([&] {
+    auto working = m.DownloadManager()->WorkingJobs().LockList();
+    if (!working->empty()) job = working->front();
+    return job && !static_cast<UDownloadJob::TDownloadJob&>(*job).InProgress() &&
+           m.TotalJobsCount() == 0;
+  }));
+  // Without serving the main thread, until the job has claimed its end and queued it.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!job->EndClaimed() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(job->EndClaimed());
+  ASSERT_FALSE(job->Killed());
+  clearing = true;
+  m.ClearAll(false);
+  ASSERT_TRUE(Pump([&] {
+    m.DownloadManager()->FreeLostJobs();
+    return job->Finished();
+  }));
+  EXPECT_EQ(reportedAfterClear, std::vector<std::string>{});
 }
 
 TEST_F(ExtractorManagerTest, DestroyingTheManagerDuringARunningPassJoinsItRace) {
