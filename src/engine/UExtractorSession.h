@@ -56,7 +56,7 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   void SetUrl(const std::string& Value) override;
 
   // Writes the page and its subtree to DOWNLOAD_ITEM: new pages are inserted, changed ones
-  // updated; the root commits once for the whole tree. Called under the session's tree lock.
+  // updated. Called under the session's tree lock, inside the caller's unit of work.
   void Save();
   // Whether the host of ANewSite lies on another site than this page.
   bool IsOffsite(const std::string& ANewSite) const;
@@ -152,6 +152,10 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   // Steps 6 to 9 of a pass: downloaded pages, failed pages, the end rules.
   bool ProcessDownloadedPages(UDownloadSession::TDownloadSessionThread* AThread);
   bool ProcessFailedPages(UDownloadSession::TDownloadSessionThread* AThread);
+  // Data extraction of a downloaded page and its store, in one unit of work: its rows, its row
+  // as processed, the rows of the pages found on it and the crawl session's row. A write failure
+  // fails the run and is raised.
+  void StorePage(TExtractorItem* AItem);
   void DecideEnd();
   void FixRedirect(TExtractorItem* AItem);
   // The id of the stored root row, 0 without one.
