@@ -129,11 +129,23 @@ void TExtractorItem::Save() {
           TSqlValue::Text(Url(), 2000), TSqlValue::Int(GetState()), TSqlValue::Int(FLevel),
           TSqlValue::Text(FDisplayName, 200)}},
         false);
-  } else if (FChanged.exchange(false)) {
+    FSavedUrl = Url();
+  } else if (Url() != FSavedUrl) {
+    // A redirect gave the page another address after its row was written.
+    manager.Database()->ExecuteSql(
+        {"UPDATE DOWNLOAD_ITEM SET STATE = ?, URL = ?, DISPLAY_NAME = ? WHERE id = ?",
+         {TSqlValue::Int(GetState()), TSqlValue::Text(Url(), 2000),
+          TSqlValue::Text(FDisplayName, 200), TSqlValue::Int(Id())}},
+        false);
+    FSavedUrl = Url();
+    FChanged = false;
+  } else if (FChanged.exchange(false) || GetState() != FSavedState) {
+    // A page is also written again when its state reads otherwise because its children moved on.
     manager.Database()->ExecuteSql({"UPDATE DOWNLOAD_ITEM SET STATE = ? WHERE id = ?",
                                     {TSqlValue::Int(GetState()), TSqlValue::Int(Id())}},
                                    false);
   }
+  FSavedState = GetState();
   auto items = Items().LockList();
   for (const auto& child : *items) {
     if (auto* page = dynamic_cast<TExtractorItem*>(child.get())) page->Save();
@@ -355,6 +367,7 @@ void TExtractorSession::LoadItems() {
     // A page whose download or processing was cut off never had its text stored: fetch it again.
     if (state == disDownloading || state == disDownloadedNotProcessed) state = disNotStartedYet;
     page->SetState(state);
+    page->MarkSaved();
     TDownloadItem* parent = index.Find(db.FieldIntValue(query.Get(), "PARENT_ID"));
     TExtractorItem* added = page.get();
     if (db.FieldIntValue(query.Get(), "IS_ROOT") == 1) {

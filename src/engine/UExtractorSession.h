@@ -58,6 +58,11 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   // Writes the page and its subtree to DOWNLOAD_ITEM: new pages are inserted, changed ones
   // updated. Called under the session's tree lock, inside the caller's unit of work.
   void Save();
+  // The page's row holds the page as it is now (a page read back from its row).
+  void MarkSaved() {
+    FSavedUrl = Url();
+    FSavedState = GetState();
+  }
   // Whether the host of ANewSite lies on another site than this page.
   bool IsOffsite(const std::string& ANewSite) const;
 
@@ -88,6 +93,9 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   bool FSearchEngineRequest = false;
   bool FDataExtracted = false;
   std::atomic<bool> FChanged{false};
+  // What the page's row holds, as far as Save wrote it; under the session's tree lock.
+  std::string FSavedUrl;
+  UDownloadSession::TDownloadItemState FSavedState = UDownloadSession::disNotStartedYet;
 };
 
 class TExtractorSession : public UDownloadSession::TDownloadSession {

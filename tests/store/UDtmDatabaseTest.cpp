@@ -250,11 +250,11 @@ TEST_F(DtmDatabaseTest, RowsWrittenByTheModuleShowInIsql) {
   EXPECT_NE(output.find("shown-in-isql@x.com"), std::string::npos) << output;
 }
 
-TEST_F(DtmDatabaseTest, WorkLeftUncommittedIsCommittedAtShutDown) {
+TEST_F(DtmDatabaseTest, WorkLeftUncommittedIsDroppedAtShutDown) {
   InsertEmail(*db_, 1, "last@x.com", false);
   db_.reset();
   db_ = TDtmDatabase::CreateDataModule(fresh_.ConnectString());
-  EXPECT_EQ(EmailCount(*db_), 1);
+  EXPECT_EQ(EmailCount(*db_), 0);
 }
 
 TEST_F(DtmDatabaseTest, AnotherConfiguredUserWorksWithTheTables) {
