@@ -35,7 +35,7 @@ class TSessionSettings;
 namespace UExtractorSession {
 class TExtractorItem;
 class TExtractorSession;
-}
+}  // namespace UExtractorSession
 
 namespace UExtractorManager {
 

@@ -32,8 +32,7 @@ enum class TErrorKind {
 
 class EDatabaseError : public platform::Exception {
  public:
-  explicit EDatabaseError(const std::string& AMessage,
-                          TErrorKind AKind = TErrorKind::Statement)
+  explicit EDatabaseError(const std::string& AMessage, TErrorKind AKind = TErrorKind::Statement)
       : platform::Exception(AMessage), FKind(AKind) {}
   TErrorKind Kind() const { return FKind; }
   // The attachment is gone: it has to be opened again.
