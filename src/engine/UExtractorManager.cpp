@@ -296,8 +296,9 @@ bool TExtractorManager::LoadURLList() {
 
 // ---- Storing and loading crawl sessions
 
+// ACommit False comes only from inside a unit of the caller, whose commit decides.
 void TExtractorManager::StoreSession(const TDownloadSessionPtr& ASession, bool AStoreThenFree,
-                                     bool ACommit) {
+                                     bool /*ACommit*/) {
   auto* session = dynamic_cast<TExtractorSession*>(ASession.get());
   if (session == nullptr) throw platform::Exception("Not a crawl session of the extractor");
   UDtmDatabase::TDtmDatabase& db = Db();
@@ -317,7 +318,6 @@ void TExtractorManager::StoreSession(const TDownloadSessionPtr& ASession, bool A
         std::lock_guard tree(session->TreeLock());
         if (!session->LoadItemsPending()) session->Root()->Save();
       }
-      (void)ACommit;  // False only inside the caller's unit, which commits
       work.Commit();
     } catch (const UDtmDatabase::EDatabaseError& e) {
       if (e.WriteFailure()) FailRun(e.what());

@@ -127,6 +127,13 @@ class CrashSafetyTest : public ::testing::Test {
       EXPECT_EQ(crawl->ReadLine(60s), "DONE");
       EXPECT_EQ(crawl->WaitForExit(), 0);
       reference_ = Snapshot(file);
+      // Every row once: compared with it, a crawl that stored a row twice shows.
+      EXPECT_EQ(std::adjacent_find(reference_.begin(), reference_.end()), reference_.end());
+      // Every commit is on the disk when it returns.
+      auto db = UDtmDatabase::TDtmDatabase::CreateDataModule(file.string());
+      UDtmDatabase::TScopedQuery query(*db);
+      EXPECT_TRUE(db->OpenQuery("SELECT MON$FORCED_WRITES F FROM MON$DATABASE", query.Ref()));
+      EXPECT_EQ(db->FieldIntValue(query.Get(), "F"), 1);
     }
     return reference_;
   }
