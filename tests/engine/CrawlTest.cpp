@@ -158,7 +158,7 @@ TEST_F(CrawlTest, StoppedRunResumesInANewManagerAndFetchesTheHeldPageAgain) {
   EXPECT_EQ(second.GetFinishedSessionsCount(), 1);
 }
 
-TEST_F(CrawlTest, ADatabaseFailureStopsTheRunWithAnErrorAndTheNextStartRunsOnFromTheFile) {
+TEST_F(CrawlTest, ADatabaseFailureStopsTheRunWithAnErrorAndTheNextStartRunsOnFromTheFileRace) {
   const std::string site = "http://www.example.com";
   server.Route(site + "/", THttpResponse::Ok(Html("<a href=\"a.html\">a</a><a href=\"b.html\">b</a>"
                                                   "<a href=\"c.html\">c</a> root@example.com")));

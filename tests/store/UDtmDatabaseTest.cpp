@@ -435,3 +435,22 @@ TEST_F(DtmDatabaseWorkTest, TheFileDeletedOrReplacedUnderTheConnectionFailsTheNe
   db_->CloseConnection();
   EXPECT_FALSE(db_->CheckConnection());
 }
+
+TEST_F(DtmDatabaseWorkTest, AnotherThreadsCommitsNeverWriteHalfAUnitRace) {
+  // One thread writes units of two rows and undoes every second one; the other commits rows of
+  // its own meanwhile. Only whole kept units may reach the file.
+  std::thread other([&] {
+    for (int i = 0; i < 40; ++i) InsertEmail(*db_, 1000 + i, "other@x.com", true);
+  });
+  for (int unit = 0; unit < 40; ++unit) {
+    TDbWork work(*db_);
+    InsertEmail(*db_, 2 * unit + 1, "first@x.com", false);
+    InsertEmail(*db_, 2 * unit + 2, "second@x.com", false);
+    if (unit % 2 == 0) work.Commit();
+  }
+  other.join();
+  auto watcher = TDtmDatabase::CreateDataModule(fresh_.ConnectString());
+  EXPECT_EQ(watcher->RecordCount("FROM EXTRACTED_EMAIL WHERE EMAIL = 'first@x.com'"), 20);
+  EXPECT_EQ(watcher->RecordCount("FROM EXTRACTED_EMAIL WHERE EMAIL = 'second@x.com'"), 20);
+  EXPECT_EQ(watcher->RecordCount("FROM EXTRACTED_EMAIL WHERE EMAIL = 'other@x.com'"), 40);
+}
