@@ -26,6 +26,18 @@ constexpr int kPagesPerSection = 49;  // with the root and the sections: 2,001 p
 constexpr int kDownloads = 16;
 const std::string kSite = "http://www.bench.example.com";
 
+// The pages the database engine has written to the file since it opened it (MON$IO_STATS of the
+// database), read through an attachment of its own so that the snapshot is fresh.
+double DatabasePageWrites(const std::string& AConnectString) {
+  auto monitor = UDtmDatabase::TDtmDatabase::CreateDataModule(AConnectString);
+  UDtmDatabase::TScopedQuery query(*monitor);
+  if (!monitor->OpenQuery("SELECT MON$PAGE_WRITES W FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0",
+                          query.Ref())) {
+    return 0;
+  }
+  return std::stod(monitor->FieldStrValue(query.Get(), "W"));
+}
+
 double ProcessCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -84,6 +96,7 @@ void BM_CrawlSite(benchmark::State& state) {
 
   double cpu = 0;
   int64_t pages = 0;
+  double commits = 0, pageWrites = 0;
   for (auto _ : state) {
     auto manager = std::make_unique<UExtractorManager::TExtractorManager>();
     manager->SetDatabase(db.get());
@@ -91,9 +104,13 @@ void BM_CrawlSite(benchmark::State& state) {
     manager->SetSessionsLimit(1);
     manager->SetDownloadJobsLimit(kDownloads);
     const double cpuBefore = ProcessCpuSeconds();
+    const double commitsBefore = static_cast<double>(db->CommitCount());
+    const double writesBefore = DatabasePageWrites(fresh.ConnectString());
     manager->Start();
     platform::PumpUntil([&] { return manager->NothingToDo(); }, std::chrono::minutes(10));
     cpu += ProcessCpuSeconds() - cpuBefore;
+    commits += static_cast<double>(db->CommitCount()) - commitsBefore;
+    pageWrites += DatabasePageWrites(fresh.ConnectString()) - writesBefore;
     pages += db->RecordCount("FROM DOWNLOAD_ITEM WHERE EXTRACTOR_MANAGER_ID = " +
                              std::to_string(manager->Id()) + " AND STATE = 3");
     manager.reset();
@@ -105,6 +122,8 @@ void BM_CrawlSite(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
   state.counters["cpu_ms_per_page"] = cpu * 1e3 / static_cast<double>(pages);
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["commits_per_page"] = commits / static_cast<double>(pages);
+  state.counters["page_writes_per_page"] = pageWrites / static_cast<double>(pages);
   UExtractorSession::CFG_MinExecutionTime = 1000;
 }
 BENCHMARK(BM_CrawlSite)

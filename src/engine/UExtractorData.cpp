@@ -1,6 +1,7 @@
 // Data extraction of a downloaded page: meta data with the keyword density, e-mail addresses,
-// phone and fax numbers, URLs and non-HTML URLs, each into its EXTRACTED_* table. Every row is
-// committed on its own and a row that cannot be stored is skipped.
+// phone and fax numbers, URLs and non-HTML URLs, each into its EXTRACTED_* table. The rows join
+// the page's unit of work (committed with the page's own row); a row that cannot be stored is
+// skipped.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -29,11 +30,14 @@ void StepWait() {
   std::this_thread::sleep_for(std::chrono::milliseconds(CFG_PageStepWait.load()));
 }
 
-// Runs one row's work; any failure (the database, the e-mail rule) skips the row.
+// Runs one row's work; a failure of the row (its values, the e-mail rule) skips the row. A write
+// failure of the database is the page's: it is raised.
 template <typename F>
 void IgnoringErrors(F&& AWork) {
   try {
     AWork();
+  } catch (const UDtmDatabase::EDatabaseError& e) {
+    if (e.WriteFailure()) throw;
   } catch (...) {
   }
 }

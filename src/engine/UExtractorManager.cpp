@@ -226,6 +226,18 @@ bool TExtractorManager::CanRunHost(TExtractorItem* AItem) {
 
 void TExtractorManager::Start() {
   if (FSettingsForm == nullptr) throw platform::Exception("The session has no settings");
+  if (RunFailed()) {
+    // What the failed run holds in memory (pages taken as processed, the e-mail rule's lists)
+    // may be ahead of the file: the project is read again from the database.
+    const int32_t id = FId;
+    ClearAll(false);
+    {
+      std::lock_guard guard(FRunErrorLock);
+      FRunError.clear();
+      FRunFailed = false;
+    }
+    if (!Load(id)) return;
+  }
   if (!(FInProgress && Settings())) {
     auto snapshot = std::make_shared<USettings::TSettings>(*FSettingsForm);
     std::lock_guard guard(FSettingsLock);
@@ -270,6 +282,8 @@ void TExtractorManager::StoreNewSession(const std::string& AUrl, TExtractorSessi
 
 bool TExtractorManager::LoadURLList() {
   bool result = true;
+  // The whole list is one unit of work, committed once at the end, also after an error.
+  UDtmDatabase::TDbWork work(Db());
   try {
     const std::shared_ptr<USettings::TSettings> settings = Settings();
     UStringFileStream::TStringFileStream file(settings->URLListFileName,
@@ -283,6 +297,8 @@ bool TExtractorManager::LoadURLList() {
         const int percent = file.ReadPercent();
         platform::StepSplash("Loading URLs", percent - lastPercent);
         lastPercent = percent;
+      } catch (const UDtmDatabase::EDatabaseError& e) {
+        if (e.WriteFailure()) throw;  // the unit is lost: no line can be stored any more
       } catch (...) {
       }
       if (platform::SplashCancelled()) break;
@@ -292,47 +308,91 @@ bool TExtractorManager::LoadURLList() {
     ULog::AppLog().LogMessageFmt("LoadURLList failed: %s", e.what());
     result = false;
   }
-  Db().Commit();
+  work.Commit();
   return result;
 }
 
 // ---- Storing and loading crawl sessions
 
+// ACommit False comes only from inside a unit of the caller, whose commit decides.
 void TExtractorManager::StoreSession(const TDownloadSessionPtr& ASession, bool AStoreThenFree,
-                                     bool ACommit) {
+                                     bool /*ACommit*/) {
   auto* session = dynamic_cast<TExtractorSession*>(ASession.get());
   if (session == nullptr) throw platform::Exception("Not a crawl session of the extractor");
   UDtmDatabase::TDtmDatabase& db = Db();
   if (AStoreThenFree) HandOverParsedItems(ASession);
-  if (session->ID() == -1) {
-    std::lock_guard guard(FIdLock);
-    session->SetID(GetNextId("SESSION"));
-    db.ExecuteSql({"INSERT INTO SESSION(ID, EXTRACTOR_MANAGER_ID, URL, STATE, PAGES_QUEUED, MODE) "
-                   "VALUES(?, ?, ?, ?, ?, ?)",
-                   {TSqlValue::Int(session->ID()), TSqlValue::Int(FId),
-                    TSqlValue::Text(session->URL(), 2000), TSqlValue::Int(session->GetState()),
-                    TSqlValue::Int(session->PagesQueued()), TSqlValue::Int(session->Mode())}},
-                  ACommit);
-    ++FTotalSessionCnt;
-  } else {
-    db.ExecuteSql({"UPDATE SESSION SET URL = ?, STATE = ?, PAGES_QUEUED = ? WHERE ID = ?",
-                   {TSqlValue::Text(session->URL(), 2000), TSqlValue::Int(session->GetState()),
-                    TSqlValue::Int(session->PagesQueued()), TSqlValue::Int(session->ID())}},
-                  ACommit);
-  }
-  {
-    // A crawl session whose pages are not loaded yet holds only a placeholder root: its stored
-    // tree stays as it is.
-    std::lock_guard tree(session->TreeLock());
-    if (!session->LoadItemsPending()) session->Root()->Save();
+  // After a failure of the database the stored rows stay as the last committed unit left them:
+  // a page held in memory as processed may never have reached the file.
+  const bool write = !RunFailed();
+  if (write) {
+    try {
+      // The unit comes before the id lock: a page's unit on the crawl thread takes them in
+      // this order too.
+      UDtmDatabase::TDbWork work(db);
+      StoreSessionRow(*session);
+      {
+        // A crawl session whose pages are not loaded yet holds only a placeholder root: its
+        // stored tree stays as it is.
+        std::lock_guard tree(session->TreeLock());
+        if (!session->LoadItemsPending()) session->Root()->Save();
+      }
+      work.Commit();
+    } catch (const UDtmDatabase::EDatabaseError& e) {
+      if (e.WriteFailure()) FailRun(e.what());
+      throw;
+    }
   }
   if (!AStoreThenFree) return;
-  if (session->GetState() == ssFinished) {
+  if (write && session->GetState() == ssFinished) {
     std::lock_guard guard(FIdLock);
     ++FFinishedSessionCnt;
   }
   auto loaded = LoadedSessions().LockList();
   loaded->erase(std::remove(loaded->begin(), loaded->end(), ASession), loaded->end());
+}
+
+void TExtractorManager::StoreSessionRow(TExtractorSession& ASession) {
+  UDtmDatabase::TDtmDatabase& db = Db();
+  if (ASession.ID() == -1) {
+    std::lock_guard guard(FIdLock);
+    ASession.SetID(GetNextId("SESSION"));
+    db.ExecuteSql({"INSERT INTO SESSION(ID, EXTRACTOR_MANAGER_ID, URL, STATE, PAGES_QUEUED, MODE) "
+                   "VALUES(?, ?, ?, ?, ?, ?)",
+                   {TSqlValue::Int(ASession.ID()), TSqlValue::Int(FId),
+                    TSqlValue::Text(ASession.URL(), 2000), TSqlValue::Int(ASession.GetState()),
+                    TSqlValue::Int(ASession.PagesQueued()), TSqlValue::Int(ASession.Mode())}},
+                  true);
+    ++FTotalSessionCnt;
+  } else {
+    db.ExecuteSql({"UPDATE SESSION SET URL = ?, STATE = ?, PAGES_QUEUED = ? WHERE ID = ?",
+                   {TSqlValue::Text(ASession.URL(), 2000), TSqlValue::Int(ASession.GetState()),
+                    TSqlValue::Int(ASession.PagesQueued()), TSqlValue::Int(ASession.ID())}},
+                  true);
+  }
+}
+
+void TExtractorManager::FailRun(const std::string& AMessage) {
+  {
+    std::lock_guard guard(FRunErrorLock);
+    if (FRunFailed) return;
+    FRunError = AMessage.empty() ? std::string("The database cannot be written") : AMessage;
+    FRunFailed = true;
+  }
+  ULog::AppLog().LogMessageFmt("The run stopped on a database failure: %s", AMessage.c_str());
+  const auto stop = [this] {
+    Pause();
+    if (FOnRunError) FOnRunError(this);
+  };
+  if (platform::IsMainThread()) {
+    stop();
+  } else {
+    platform::Synchronize(this, stop);
+  }
+}
+
+std::string TExtractorManager::RunError() const {
+  std::lock_guard guard(FRunErrorLock);
+  return FRunError;
 }
 
 void TExtractorManager::HandOverParsedItems(const TDownloadSessionPtr& ASession) {
@@ -353,6 +413,7 @@ void TExtractorManager::HandOverParsedItems(const TDownloadSessionPtr& ASession)
 void TExtractorManager::RunActiveSessions() {
   const std::shared_ptr<USettings::TSettings> settings = Settings();
   const int32_t limit = LoadedSessionsLimit();
+  if (RunFailed()) return;  // nothing runs until the project is reopened
   if (settings && FDatabase != nullptr && GetLoadedSessionsCount() < limit) {
     UDtmDatabase::TDtmDatabase& db = *FDatabase;
     TScopedQuery query(db);

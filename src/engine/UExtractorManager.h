@@ -34,7 +34,8 @@ class TSessionSettings;
 }
 namespace UExtractorSession {
 class TExtractorItem;
-}
+class TExtractorSession;
+}  // namespace UExtractorSession
 
 namespace UExtractorManager {
 
@@ -61,9 +62,25 @@ class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
   int32_t GetFinishedSessionsCount() override;
   // Loads unfinished crawl sessions from the database, then queues the ready ones.
   void RunActiveSessions() override;
-  // Writes one crawl session and its page tree; with AStoreThenFree it leaves memory. Any thread.
+  // Writes one crawl session and its page tree in one unit of work; with AStoreThenFree it leaves
+  // memory. Inside a unit of the caller (ACommit False) the caller's unit commits. After a
+  // failure of the database nothing is written. Any thread.
   void StoreSession(const TDownloadSessionPtr& ASession, bool AStoreThenFree,
                     bool ACommit) override;
+  // Inserts or updates the crawl session's SESSION row; inside the caller's unit of work.
+  void StoreSessionRow(UExtractorSession::TExtractorSession& ASession);
+
+  // The run stopped because the database could not be written (after the retries of the
+  // database module): the crawl is paused, nothing more is written, and the rows stay as the
+  // last committed unit left them. The next Start reopens the project from the database and
+  // clears it. Any thread; the first failure of a run is the one kept.
+  void FailRun(const std::string& AMessage);
+  bool RunFailed() const { return FRunFailed.load(); }
+  // Why the run stopped: the database's message; "" while the run has not failed.
+  std::string RunError() const;
+  // Called on the main thread when the run has failed (after it was paused); set before Start.
+  UJobManager::TManagerNotifyEvent OnRunError() const { return FOnRunError; }
+  void SetOnRunError(UJobManager::TManagerNotifyEvent Value) { FOnRunError = std::move(Value); }
 
   // Opens a stored project; True when everything loaded. Errors are shown and logged.
   bool Load(int32_t AManagerId);
@@ -154,6 +171,11 @@ class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
   int32_t FLastSessionId = -1;
   int32_t FTotalSessionCnt = 0;
   int32_t FFinishedSessionCnt = 0;
+
+  std::atomic<bool> FRunFailed{false};
+  mutable std::mutex FRunErrorLock;  // guards FRunError
+  std::string FRunError;
+  UJobManager::TManagerNotifyEvent FOnRunError;
 
   std::atomic<bool> FSaved{false};
   UDtmDatabase::TDtmDatabase* FDatabase = nullptr;              // not owned

@@ -113,40 +113,43 @@ void TExtractorItem::Save() {
   auto* session = dynamic_cast<TExtractorSession*>(DownloadSession());
   if (session == nullptr || session->Manager() == nullptr) return;
   TExtractorManager& manager = *session->Manager();
-  const bool isRoot = session->RootItem() == this;
-  try {
-    // A download killed by a pause is stored as not started.
-    if (StoredState() == disDownloadErrorNotProcessed && NeedRestart() &&
-        ResultCode() == kcDownloadPause) {
-      SetState(disNotStartedYet);
-    }
-    if (Id() == -1) {
-      const int32_t parentId = Parent() != nullptr ? Parent()->Id() : 0;
-      SetId(manager.GetNextId("DOWNLOAD_ITEM"));
-      manager.Database()->ExecuteSql(
-          {"INSERT INTO DOWNLOAD_ITEM(ID, EXTRACTOR_MANAGER_ID, SESSION_ID, PARENT_ID, IS_ROOT, "
-           "URL, STATE, LEVEL_, DISPLAY_NAME) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           {TSqlValue::Int(Id()), TSqlValue::Int(manager.Id()), TSqlValue::Int(session->ID()),
-            TSqlValue::Int(parentId), TSqlValue::Int(isRoot ? 1 : 0), TSqlValue::Text(Url(), 2000),
-            TSqlValue::Int(GetState()), TSqlValue::Int(FLevel),
-            TSqlValue::Text(FDisplayName, 200)}},
-          false);
-    } else if (FChanged.exchange(false)) {
-      manager.Database()->ExecuteSql({"UPDATE DOWNLOAD_ITEM SET STATE = ? WHERE id = ?",
-                                      {TSqlValue::Int(GetState()), TSqlValue::Int(Id())}},
-                                     false);
-    }
-    {
-      auto items = Items().LockList();
-      for (const auto& child : *items) {
-        if (auto* page = dynamic_cast<TExtractorItem*>(child.get())) page->Save();
-      }
-    }
-  } catch (...) {
-    if (isRoot) manager.Database()->Commit();
-    throw;
+  // A download killed by a pause is stored as not started.
+  if (StoredState() == disDownloadErrorNotProcessed && NeedRestart() &&
+      ResultCode() == kcDownloadPause) {
+    SetState(disNotStartedYet);
   }
-  if (isRoot) manager.Database()->Commit();
+  if (Id() == -1) {
+    const int32_t parentId = Parent() != nullptr ? Parent()->Id() : 0;
+    SetId(manager.GetNextId("DOWNLOAD_ITEM"));
+    manager.Database()->ExecuteSql(
+        {"INSERT INTO DOWNLOAD_ITEM(ID, EXTRACTOR_MANAGER_ID, SESSION_ID, PARENT_ID, IS_ROOT, "
+         "URL, STATE, LEVEL_, DISPLAY_NAME) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+         {TSqlValue::Int(Id()), TSqlValue::Int(manager.Id()), TSqlValue::Int(session->ID()),
+          TSqlValue::Int(parentId), TSqlValue::Int(session->RootItem() == this ? 1 : 0),
+          TSqlValue::Text(Url(), 2000), TSqlValue::Int(GetState()), TSqlValue::Int(FLevel),
+          TSqlValue::Text(FDisplayName, 200)}},
+        false);
+    FSavedUrl = Url();
+  } else if (Url() != FSavedUrl) {
+    // A redirect gave the page another address after its row was written.
+    manager.Database()->ExecuteSql(
+        {"UPDATE DOWNLOAD_ITEM SET STATE = ?, URL = ?, DISPLAY_NAME = ? WHERE id = ?",
+         {TSqlValue::Int(GetState()), TSqlValue::Text(Url(), 2000),
+          TSqlValue::Text(FDisplayName, 200), TSqlValue::Int(Id())}},
+        false);
+    FSavedUrl = Url();
+    FChanged = false;
+  } else if (FChanged.exchange(false) || GetState() != FSavedState) {
+    // A page is also written again when its state reads otherwise because its children moved on.
+    manager.Database()->ExecuteSql({"UPDATE DOWNLOAD_ITEM SET STATE = ? WHERE id = ?",
+                                    {TSqlValue::Int(GetState()), TSqlValue::Int(Id())}},
+                                   false);
+  }
+  FSavedState = GetState();
+  auto items = Items().LockList();
+  for (const auto& child : *items) {
+    if (auto* page = dynamic_cast<TExtractorItem*>(child.get())) page->Save();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -286,19 +289,38 @@ bool TExtractorSession::ProcessDownloadedPages() {
     PostDownloadJobs(false);
     if (Stopped()) return false;
     Wait(CFG_PageStepWait);
-    if (text && ShouldExtract(item)) {
-      FManager->SetProgressText("Extracting data");
-      item->SetDataExtracted(ParseData(item));
-      if (item->DataExtracted()) FParsedItems.Add(item);
-    }
+    StorePage(item, text);
+    // Handed to the main window once its rows are in the file.
+    if (item->DataExtracted()) FParsedItems.Add(item);
     Wait(CFG_PageStepWait);
-    if (Stopped()) return false;
-    item->SetState(disDownloaded);
     item->SetResourceData({});
+    if (Stopped()) return false;
     item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadedNotProcessed));
     if (Stopped()) return false;
   }
   return true;
+}
+
+void TExtractorSession::StorePage(TExtractorItem* AItem, bool AText) {
+  // After a failure of the database no page is taken as processed: a resume fetches it again.
+  if (FManager->RunFailed()) throw platform::Exception("The run stopped on a database failure");
+  try {
+    UDtmDatabase::TDbWork work(*FManager->Database());
+    if (AText && ShouldExtract(AItem)) {
+      FManager->SetProgressText("Extracting data");
+      AItem->SetDataExtracted(ParseData(AItem));
+    }
+    AItem->SetState(disDownloaded);
+    FManager->StoreSessionRow(*this);
+    {
+      std::lock_guard tree(FTreeLock);
+      Root()->Save();
+    }
+    work.Commit();
+  } catch (const UDtmDatabase::EDatabaseError& e) {
+    if (e.WriteFailure()) FManager->FailRun(e.what());
+    throw;
+  }
 }
 
 bool TExtractorSession::ProcessFailedPages() {
@@ -358,6 +380,7 @@ void TExtractorSession::LoadItems() {
     // A page whose download or processing was cut off never had its text stored: fetch it again.
     if (state == disDownloading || state == disDownloadedNotProcessed) state = disNotStartedYet;
     page->SetState(state);
+    page->MarkSaved();
     TDownloadItem* parent = index.Find(db.FieldIntValue(query.Get(), "PARENT_ID"));
     TExtractorItem* added = page.get();
     if (db.FieldIntValue(query.Get(), "IS_ROOT") == 1) {
@@ -369,15 +392,16 @@ void TExtractorSession::LoadItems() {
     }
     index.Add(added);
   }
-  // Every stored page is done: the root made from the session URL is fetched again, under the
-  // id of the stored root so that the session keeps one root row.
+  // Every stored page is done (the crawl stopped between the last page's unit of work and the
+  // session's own store): the root takes the id of the stored root and reads as processed, so
+  // nothing is fetched again and the session finishes at this pass.
   const int32_t storedRootId = root ? 0 : StoredRootId();
   std::lock_guard tree(FTreeLock);
   if (root) {
     SetRootItem(std::move(root));
   } else if (storedRootId != 0) {
     Root()->SetId(storedRootId);
-    Root()->SetState(disNotStartedYet);  // its row is written again at the next save
+    Root()->SetState(disDownloaded);
   }
   FLoadItems = false;
 }

@@ -56,8 +56,13 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   void SetUrl(const std::string& Value) override;
 
   // Writes the page and its subtree to DOWNLOAD_ITEM: new pages are inserted, changed ones
-  // updated; the root commits once for the whole tree. Called under the session's tree lock.
+  // updated. Called under the session's tree lock, inside the caller's unit of work.
   void Save();
+  // The page's row holds the page as it is now (a page read back from its row).
+  void MarkSaved() {
+    FSavedUrl = Url();
+    FSavedState = GetState();
+  }
   // Whether the host of ANewSite lies on another site than this page.
   bool IsOffsite(const std::string& ANewSite) const;
 
@@ -88,6 +93,9 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   bool FSearchEngineRequest = false;
   bool FDataExtracted = false;
   std::atomic<bool> FChanged{false};
+  // What the page's row holds, as far as Save wrote it; under the session's tree lock.
+  std::string FSavedUrl;
+  UDownloadSession::TDownloadItemState FSavedState = UDownloadSession::disNotStartedYet;
 };
 
 class TExtractorSession : public UDownloadSession::TDownloadSession {
@@ -153,6 +161,10 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   // Steps 6 to 9 of a pass: downloaded pages, failed pages, the end rules.
   bool ProcessDownloadedPages();
   bool ProcessFailedPages();
+  // Data extraction of a downloaded page (when its answer is text) and its store, in one unit of
+  // work: its rows, its row as processed, the rows of the pages found on it and the crawl
+  // session's row. A write failure fails the run and is raised.
+  void StorePage(TExtractorItem* AItem, bool AText);
   void DecideEnd();
   void FixRedirect(TExtractorItem* AItem);
   // The id of the stored root row, 0 without one.

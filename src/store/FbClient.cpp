@@ -46,6 +46,23 @@ class TStatus {
   ThrowStatusWrapper FWrapper;
 };
 
+// Failures of the database rather than of the statement: a later attempt may succeed.
+bool IsWriteFailure(intptr_t ACode) {
+  switch (ACode) {
+    case isc_io_error:
+    case isc_deadlock:
+    case isc_lock_conflict:
+    case isc_lock_timeout:
+    case isc_update_conflict:
+    case isc_read_only_database:
+    case isc_virmemexh:
+    case isc_sys_request:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsConnectionLoss(intptr_t ACode) {
   switch (ACode) {
     case isc_att_shutdown:
@@ -68,10 +85,16 @@ bool IsConnectionLoss(intptr_t ACode) {
   // The library puts each part of its message on a line of its own; the log wants one line.
   std::string message(text);
   std::replace(message.begin(), message.end(), '\n', ' ');
-  bool lost = false;
-  for (const intptr_t* v = AStatus->getErrors(); v != nullptr && *v != isc_arg_end; v += 2)
-    if (v[0] == isc_arg_gds && IsConnectionLoss(v[1])) lost = true;
-  throw EDatabaseError(message, lost);
+  TErrorKind kind = TErrorKind::Statement;
+  for (const intptr_t* v = AStatus->getErrors(); v != nullptr && *v != isc_arg_end; v += 2) {
+    if (v[0] != isc_arg_gds) continue;
+    if (IsConnectionLoss(v[1])) {
+      kind = TErrorKind::ConnectionLost;
+    } else if (IsWriteFailure(v[1]) && kind == TErrorKind::Statement) {
+      kind = TErrorKind::Write;
+    }
+  }
+  throw EDatabaseError(message, kind);
 }
 
 // Runs one call of the library with a fresh status; its failure becomes EDatabaseError.
@@ -237,6 +260,10 @@ TTransaction::~TTransaction() {
 
 void TTransaction::CommitRetaining() {
   Call([&](ThrowStatusWrapper* st) { FHandle->commitRetaining(st); });
+}
+
+void TTransaction::RollbackRetaining() {
+  Call([&](ThrowStatusWrapper* st) { FHandle->rollbackRetaining(st); });
 }
 
 void TTransaction::Commit() {

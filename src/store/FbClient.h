@@ -22,15 +22,26 @@ class ITransaction;
 
 namespace FbClient {
 
+// What a failure of the database says about the work around it.
+enum class TErrorKind {
+  Statement,       // the statement or its values are at fault; the next statement may well work
+  Write,           // the database could not take the work now (I/O, locks, space); worth a retry
+  ConnectionLost,  // the attachment is gone (shut down, killed, network lost)
+  FileReplaced,    // the database file was deleted or replaced under the connection
+};
+
 class EDatabaseError : public platform::Exception {
  public:
-  explicit EDatabaseError(const std::string& AMessage, bool AConnectionLost = false)
-      : platform::Exception(AMessage), FConnectionLost(AConnectionLost) {}
-  // The attachment is gone (shut down, killed, network lost): it has to be opened again.
-  bool ConnectionLost() const { return FConnectionLost; }
+  explicit EDatabaseError(const std::string& AMessage, TErrorKind AKind = TErrorKind::Statement)
+      : platform::Exception(AMessage), FKind(AKind) {}
+  TErrorKind Kind() const { return FKind; }
+  // The attachment is gone: it has to be opened again.
+  bool ConnectionLost() const { return FKind == TErrorKind::ConnectionLost; }
+  // Not the statement's fault: the work it belongs to did not reach the file.
+  bool WriteFailure() const { return FKind != TErrorKind::Statement; }
 
  private:
-  bool FConnectionLost;
+  TErrorKind FKind;
 };
 
 // Points FIREBIRD_LOCK and FIREBIRD_TMP at the private folder "firebird" inside the user's
@@ -69,6 +80,8 @@ class TTransaction {
 
   // Makes the work so far permanent and keeps the transaction open.
   void CommitRetaining();
+  // Undoes the work since the last commit and keeps the transaction open.
+  void RollbackRetaining();
   // Makes the work permanent and ends the transaction.
   void Commit();
   Firebird::ITransaction* Handle() const { return FHandle; }

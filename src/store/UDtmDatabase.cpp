@@ -1,8 +1,12 @@
 #include "store/UDtmDatabase.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <map>
+#include <thread>
 
 #include "Generic/ULog.h"
 
@@ -11,6 +15,13 @@ namespace UDtmDatabase {
 namespace {
 
 const char* const kNoConnection = "No connection to the database";
+const char* const kWorkFailed = "The database could not be written earlier in this unit of work";
+
+// A connect string naming a file of this machine (not "host:path").
+bool IsLocalPath(const std::string& AConnectString) {
+  return !AConnectString.empty() &&
+         (AConnectString[0] == '/' || AConnectString.find(':') == std::string::npos);
+}
 
 }  // namespace
 
@@ -75,15 +86,39 @@ TDtmDatabase::TDtmDatabase(std::string AConnectString, TDbConnectionSettings ASe
 
 TDtmDatabase::~TDtmDatabase() {
   std::lock_guard lock(DbOperationCS());
-  Disconnect(true);
+  // What no commit covered is dropped: a half-written unit never reaches the file.
+  Disconnect(false);
   FQueries.clear();
 }
 
 void TDtmDatabase::Connect() {
   auto attachment = std::make_unique<FbClient::TAttachment>(
       FConnectString, FbClient::TConnectParams{FSettings.UserName, FSettings.Password, "WIN1252"});
+  if (IsLocalPath(FConnectString)) {
+    struct stat file {};
+    if (::stat(FConnectString.c_str(), &file) == 0) {
+      if (!FFileKnown) {
+        FFileKnown = true;
+        FFileDevice = file.st_dev;
+        FFileInode = file.st_ino;
+      }
+      // A reconnect must not open another file put in the place of the first one.
+      CheckFile();
+    }
+  }
   FTransaction = std::make_unique<FbClient::TTransaction>(*attachment);
   FAttachment = std::move(attachment);
+}
+
+void TDtmDatabase::CheckFile() {
+  if (!FFileKnown) return;
+  struct stat file {};
+  if (::stat(FConnectString.c_str(), &file) == 0 && file.st_dev == FFileDevice &&
+      file.st_ino == FFileInode) {
+    return;
+  }
+  throw EDatabaseError("The database file " + FConnectString + " was deleted or replaced",
+                       TErrorKind::FileReplaced);
 }
 
 void TDtmDatabase::Disconnect(bool ACommit) {
@@ -148,13 +183,23 @@ std::unique_ptr<FbClient::TStatement> TDtmDatabase::TakeQueryStatement(const std
   return std::make_unique<FbClient::TStatement>(*FAttachment, *FTransaction, AText);
 }
 
-void TDtmDatabase::ExecuteSql(const TSql& ASQl, bool ACommit) {
-  if (!CheckConnection()) throw EDatabaseError(kNoConnection);
+void TDtmDatabase::SetWriteHook(TWriteHook AHook) {
+  std::lock_guard work(FWorkLock);
+  FWriteHook = std::move(AHook);
+}
+
+void TDtmDatabase::RunWriteHook(const TSql* AStatement) {
+  if (FWriteHook) FWriteHook(AStatement);
+}
+
+void TDtmDatabase::ExecuteOnce(const TSql& ASQl) {
+  if (!CheckConnection()) throw EDatabaseError(kNoConnection, TErrorKind::ConnectionLost);
   std::lock_guard lock(DbOperationCS());
   try {
-    if (FAttachment == nullptr) throw EDatabaseError(kNoConnection);
+    if (FAttachment == nullptr) throw EDatabaseError(kNoConnection, TErrorKind::ConnectionLost);
+    CheckFile();
+    RunWriteHook(&ASQl);
     ExecStatement(ASQl.Text).Execute(*FTransaction, ASQl.Values);
-    if (ACommit) FTransaction->CommitRetaining();
   } catch (const std::exception& e) {
     ULog::AppLog().LogMessageFmt(ULog::LogOwner(this),
                                  "Exception \"%s\" during execution of \"%s\"", e.what(),
@@ -164,16 +209,154 @@ void TDtmDatabase::ExecuteSql(const TSql& ASQl, bool ACommit) {
   }
 }
 
-void TDtmDatabase::Commit() {
-  if (!CheckConnection()) throw EDatabaseError(kNoConnection);
+void TDtmDatabase::CommitOnce() {
+  if (!CheckConnection()) throw EDatabaseError(kNoConnection, TErrorKind::ConnectionLost);
   std::lock_guard lock(DbOperationCS());
-  if (FAttachment == nullptr) throw EDatabaseError(kNoConnection);
   try {
+    if (FAttachment == nullptr) throw EDatabaseError(kNoConnection, TErrorKind::ConnectionLost);
+    CheckFile();
+    RunWriteHook(nullptr);
     FTransaction->CommitRetaining();
+    ++FCommitCount;
   } catch (const EDatabaseError& e) {
+    ULog::AppLog().LogMessageFmt(ULog::LogOwner(this), "Commit failed: %s", e.what());
     DisconnectWhenLost(e);
     throw;
   }
+}
+
+void TDtmDatabase::ExecuteSql(const TSql& ASQl, bool ACommit) {
+  std::lock_guard work(FWorkLock);
+  if (FWorkDepth > 0) {
+    if (FWorkFailed) throw EDatabaseError(kWorkFailed, TErrorKind::Write);
+    WithRetries([&] {
+      ExecuteOnce(ASQl);
+      FJournal.push_back(ASQl);
+    });
+    return;
+  }
+  ExecuteOnce(ASQl);
+  if (ACommit) CommitOnce();
+}
+
+void TDtmDatabase::Commit() {
+  std::lock_guard work(FWorkLock);
+  // Inside a unit the unit's own commit decides.
+  if (FWorkDepth > 0) return;
+  CommitOnce();
+}
+
+// ---- units of work
+
+void TDtmDatabase::StartWork() {
+  std::unique_lock work(FWorkLock);
+  if (FWorkDepth == 0) {
+    FJournal.clear();
+    FNestedMarks.clear();
+    FWorkFailed = false;
+  } else {
+    if (FWorkFailed) throw EDatabaseError(kWorkFailed, TErrorKind::Write);
+    const TSql savepoint("SAVEPOINT W" + std::to_string(FWorkDepth));
+    WithRetries([&] {
+      ExecuteOnce(savepoint);
+      FJournal.push_back(savepoint);
+    });
+    FNestedMarks.push_back(FJournal.size() - 1);
+  }
+  ++FWorkDepth;
+  work.release();  // held until the unit ends
+}
+
+void TDtmDatabase::CommitWork() {
+  std::unique_lock work(FWorkLock, std::adopt_lock);
+  const int depth = FWorkDepth--;
+  if (depth > 1) {
+    FNestedMarks.pop_back();  // its statements stay part of the enclosing unit
+    if (FWorkFailed) throw EDatabaseError(kWorkFailed, TErrorKind::Write);
+    return;
+  }
+  const bool failed = FWorkFailed;
+  FWorkFailed = false;
+  try {
+    if (failed) throw EDatabaseError(kWorkFailed, TErrorKind::Write);
+    WithRetries([&] { CommitOnce(); });
+  } catch (...) {
+    FWorkFailed = false;
+    FJournal.clear();
+    throw;
+  }
+  FJournal.clear();
+}
+
+void TDtmDatabase::RollbackWork() {
+  std::unique_lock work(FWorkLock, std::adopt_lock);
+  const int depth = FWorkDepth--;
+  try {
+    if (depth > 1) {
+      const size_t mark = FNestedMarks.back();
+      FNestedMarks.pop_back();
+      if (FWorkFailed) return;  // the whole unit is undone already
+      ExecuteOnce("ROLLBACK TO SAVEPOINT W" + std::to_string(depth - 1));
+      FJournal.erase(FJournal.begin() + static_cast<std::ptrdiff_t>(mark), FJournal.end());
+      return;
+    }
+    if (!FWorkFailed) UndoPending();
+  } catch (const std::exception& e) {
+    // An undo that fails leaves the enclosing unit nothing sound to commit.
+    ULog::AppLog().LogMessageFmt(ULog::LogOwner(this), "Failed: %s", e.what());
+    FWorkFailed = depth > 1;
+    UndoPending();
+  }
+  if (depth == 1) {
+    FWorkFailed = false;
+    FJournal.clear();
+  }
+}
+
+void TDtmDatabase::UndoPending() {
+  std::lock_guard lock(DbOperationCS());
+  if (FAttachment == nullptr) return;
+  try {
+    FTransaction->RollbackRetaining();
+  } catch (const EDatabaseError&) {
+    Disconnect(false);  // the server drops the transaction with the attachment
+  }
+}
+
+void TDtmDatabase::Replay() {
+  for (const TSql& statement : FJournal) ExecuteOnce(statement);
+}
+
+void TDtmDatabase::WithRetries(const std::function<void()>& AStep) {
+  EDatabaseError failure("");
+  for (int attempt = 0;; ++attempt) {
+    if (attempt > 0) {
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(CFG_WriteRetryWait.load() << (attempt - 1)));
+      try {
+        UndoPending();
+        Replay();
+      } catch (const EDatabaseError& e) {
+        failure = e.WriteFailure() ? e : EDatabaseError(e.what(), TErrorKind::Write);
+        if (failure.Kind() == TErrorKind::FileReplaced || attempt >= CFG_WriteRetries) break;
+        continue;
+      }
+    }
+    try {
+      AStep();
+      return;
+    } catch (const EDatabaseError& e) {
+      if (!e.WriteFailure()) throw;  // the statement's own fault: the unit goes on
+      failure = e;
+    }
+    if (failure.Kind() == TErrorKind::FileReplaced || attempt >= CFG_WriteRetries) break;
+  }
+  UndoPending();
+  FJournal.clear();
+  FWorkFailed = true;
+  ULog::AppLog().LogMessageFmt(ULog::LogOwner(this), "The database cannot be written: %s",
+                               failure.what());
+  throw failure;
 }
 
 // ---- queries

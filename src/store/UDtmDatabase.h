@@ -8,6 +8,16 @@
 //
 // Statements are templates with "?" markers and typed values (USql::TSql); prepared statements
 // are reused per template.
+//
+// A unit of work (TDbWork) makes a group of writes atomic: from its start to its commit or roll
+// back no other thread's write or commit gets in, and its statements reach the file together or
+// not at all. A write failure inside it (I/O, locks, a lost connection) is retried a bounded
+// number of times by undoing the unit and running its statements again; then the unit is undone
+// and EDatabaseError with WriteFailure() is raised. A statement at fault (a key violation, a value
+// that does not fit) is raised as it is and leaves the rest of the unit alone.
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +30,7 @@
 namespace UDtmDatabase {
 
 using FbClient::EDatabaseError;
+using FbClient::TErrorKind;
 using USql::TSql;
 using USql::TSqlValue;
 
@@ -33,6 +44,15 @@ struct TDbConnectionSettings {
   std::string Password = "zeverarid";
 };
 
+// Tuning values of the retries of a unit of work. The program uses these; tests shrink them.
+inline std::atomic<int> CFG_WriteRetries{4};      // attempts after the first
+inline std::atomic<int> CFG_WriteRetryWait{500};  // ms before the first retry, doubled after each
+
+// Called before every write statement (AStatement) and every commit of a unit (null), with the
+// module's lock not held; what it throws is taken as that write's failure. A test's way to make
+// the database fail at a chosen write.
+using TWriteHook = std::function<void(const TSql* AStatement)>;
+
 // A row-returning statement opened by OpenQuery; owned by the module until CloseQuery.
 class TDbQuery;
 
@@ -42,7 +62,7 @@ class TDtmDatabase {
   // server) and starts the transaction; any failure raises.
   static std::unique_ptr<TDtmDatabase> CreateDataModule(
       const std::string& AConnectString, const TDbConnectionSettings& ASettings = {});
-  // Hands back every query still open, commits once and closes the connection.
+  // Hands back every query still open, undoes what no commit covered and closes the connection.
   ~TDtmDatabase();
   TDtmDatabase(const TDtmDatabase&) = delete;
   TDtmDatabase& operator=(const TDtmDatabase&) = delete;
@@ -65,8 +85,19 @@ class TDtmDatabase {
   void Commit();
   // Runs one statement that returns no rows, then commits when ACommit. Raises EDatabaseError
   // without a connection; a failing statement is logged (secrets masked) and raised, and what
-  // earlier statements left uncommitted stays pending.
+  // earlier statements left uncommitted stays pending. Inside a unit of work of this thread the
+  // statement joins the unit and ACommit is left to the unit.
   void ExecuteSql(const TSql& ASQl, bool ACommit);
+
+  // Units of work; TDbWork is their scoped form. A unit started inside another one of the same
+  // thread is nested: its roll back undoes only its own statements.
+  void StartWork();
+  void CommitWork();
+  void RollbackWork();
+
+  // Commits that reached the file since the module was made (units and plain commits).
+  std::uint64_t CommitCount() const { return FCommitCount.load(); }
+  void SetWriteHook(TWriteHook AHook);
 
   // Readers of the current row; a name that the result lacks raises EDatabaseError. Past the
   // last row (at once for an empty result) every field reads as NULL.
@@ -86,6 +117,16 @@ class TDtmDatabase {
 
   void Connect();
   void Disconnect(bool ACommit);
+  // Raises FileReplaced when the file at a local connect string is not the one first opened.
+  void CheckFile();
+  void RunWriteHook(const TSql* AStatement);
+  // One attempt of a statement, logged when it fails.
+  void ExecuteOnce(const TSql& ASQl);
+  void CommitOnce();
+  // Runs AStep of the unit; a write failure undoes the unit and retries it, statements again.
+  void WithRetries(const std::function<void()>& AStep);
+  void UndoPending();
+  void Replay();
   void DisconnectWhenLost(const EDatabaseError& AError);
   FbClient::TStatement& ExecStatement(const std::string& AText);
   std::unique_ptr<FbClient::TStatement> TakeQueryStatement(const std::string& AText);
@@ -100,6 +141,40 @@ class TDtmDatabase {
   struct TStatements;
   std::unique_ptr<TStatements> FStatements;
   std::vector<std::unique_ptr<TDbQuery>> FQueries;
+
+  // Units of work: held from a unit's start to its end, and by every write and commit.
+  std::recursive_mutex FWorkLock;
+  int FWorkDepth = 0;
+  bool FWorkFailed = false;  // a write failure undid the open unit: it can only end
+  // The statements of the open unit that succeeded, to run again after a retry; the marks of the
+  // nested units (their journal length at their start).
+  std::vector<TSql> FJournal;
+  std::vector<size_t> FNestedMarks;
+  TWriteHook FWriteHook;  // under FWorkLock
+  std::atomic<std::uint64_t> FCommitCount{0};
+  // The identity of the file first opened (local connect strings only).
+  bool FFileKnown = false;
+  std::uint64_t FFileDevice = 0, FFileInode = 0;
+};
+
+// A unit of work for the scope: undone when the scope ends without Commit.
+class TDbWork {
+ public:
+  explicit TDbWork(TDtmDatabase& ADatabase) : FDatabase(ADatabase) { FDatabase.StartWork(); }
+  ~TDbWork() {
+    if (FOpen) FDatabase.RollbackWork();
+  }
+  TDbWork(const TDbWork&) = delete;
+  TDbWork& operator=(const TDbWork&) = delete;
+
+  void Commit() {
+    FOpen = false;
+    FDatabase.CommitWork();
+  }
+
+ private:
+  TDtmDatabase& FDatabase;
+  bool FOpen = true;
 };
 
 // Hands an opened query back when the scope ends: the "finally" of the reading order.

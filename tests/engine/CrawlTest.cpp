@@ -229,6 +229,63 @@ TEST_F(CrawlTest, FileAnswerIsSavedAndGetsNoLinkOrDataStep) {
   EXPECT_EQ(saved, 2u);
 }
 
+TEST_F(CrawlTest, ADatabaseFailureStopsTheRunWithAnErrorAndTheNextStartRunsOnFromTheFileRace) {
+  const std::string site = "http://www.example.com";
+  server.Route(site + "/", THttpResponse::Ok(Html("<a href=\"a.html\">a</a><a href=\"b.html\">b</a>"
+                                                  "<a href=\"c.html\">c</a> root@example.com")));
+  for (const char* page : {"a", "b", "c"}) {
+    server.Route(site + "/" + page + ".html",
+                 THttpResponse::Ok(Html(std::string(page) + "@example.com")));
+  }
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = site + "/";
+  form.ExtractMeta = form.ExtractEmail = true;
+  UDtmDatabase::CFG_WriteRetryWait = 1;
+  // The page b's e-mail row cannot be written, however often it is tried.
+  db->SetWriteHook([](const USql::TSql* AStatement) {
+    if (AStatement != nullptr && AStatement->Values.size() > 2 &&
+        AStatement->Values[2].TextValue() == "b@example.com") {
+      throw UDtmDatabase::EDatabaseError("disk full (injected)", UDtmDatabase::TErrorKind::Write);
+    }
+  });
+  TExtractorManager& m = Crawler();
+  int reports = 0;
+  m.SetOnRunError([&](UJobManager::TCustomManager*) {
+    EXPECT_TRUE(platform::IsMainThread());
+    ++reports;
+  });
+  m.Start();
+  ASSERT_TRUE(Pump([&] { return reports > 0 && m.WorkingJobsCount() == 0; }));
+  EXPECT_EQ(reports, 1);
+  EXPECT_TRUE(m.RunFailed());
+  EXPECT_EQ(m.RunError(), "disk full (injected)");
+  EXPECT_TRUE(m.Paused());
+  EXPECT_FALSE(ended);
+  // The page stays unprocessed in the file, without any of its rows.
+  EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE URL = '" + site + "/b.html' AND STATE = 3"), 0);
+  EXPECT_EQ(Count("FROM EXTRACTED_META WHERE URL = '" + site + "/b.html'"), 0);
+  const auto committed = Rows({"SELECT URL FROM DOWNLOAD_ITEM WHERE STATE IN (3, 4)"}, {"URL"});
+  const size_t served = server.RequestCount();
+
+  db->SetWriteHook(nullptr);
+  ASSERT_TRUE(Crawl());
+  EXPECT_FALSE(m.RunFailed());
+  EXPECT_EQ(m.RunError(), "");
+  const std::vector<std::string> requested = Requested();
+  for (const auto& row : committed) {
+    EXPECT_EQ(std::count(requested.begin() + static_cast<std::ptrdiff_t>(served), requested.end(),
+                         row[0]),
+              0)
+        << row[0];
+  }
+  EXPECT_EQ(RequestsFor(site + "/b.html"), 2u);
+  EXPECT_EQ(Rows({"SELECT EMAIL FROM EXTRACTED_EMAIL ORDER BY EMAIL"}, {"EMAIL"}),
+            (TRows{{"a@example.com"}, {"b@example.com"}, {"c@example.com"}, {"root@example.com"}}));
+  EXPECT_EQ(Count("FROM EXTRACTED_META"), 4);
+  EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE STATE <> 3"), 0);
+  UDtmDatabase::CFG_WriteRetryWait = 500;
+}
+
 TEST_F(CrawlTest, KeywordSearchMakesOneOffsiteSessionPerResultHost) {
   WriteEngines(kEngines);
   server.Route("http://search.example.net/find?q=boots",

@@ -144,7 +144,17 @@ TEST_F(ExtractorManagerTest, UrlListMakesASessionPerLineAndLoadsAtMostTwiceTheLi
   testsupport::RecordingSplash splash;
   TExtractorManager& m = MakeManager(false);
   m.SetLoadedSessionsLimit(5);
+  // The writes in order: "S" a crawl session's row, "C" a commit.
+  std::string writes;
+  db->SetWriteHook([&](const USql::TSql* AStatement) {
+    if (AStatement == nullptr) writes += 'C';
+    if (AStatement != nullptr && AStatement->Text.rfind("INSERT INTO SESSION", 0) == 0)
+      writes += 'S';
+  });
   m.Start();
+  db->SetWriteHook(nullptr);
+  // The whole list is committed once, at its end.
+  EXPECT_NE(writes.find(std::string(11, 'S') + "C"), std::string::npos) << writes;
   const auto sessions = Sessions();
   // The line reader skips empty lines; a line of blanks gives an empty start address.
   ASSERT_EQ(sessions.size(), 11u);

@@ -89,7 +89,7 @@ TEST_F(ExtractorSessionTest, LoadItemsRebuildsTheUnfinishedTreeAndRestartsCutOff
   EXPECT_EQ(grandChild->Level(), 3);
 }
 
-TEST_F(ExtractorSessionTest, ReloadOfAFullyProcessedTreeFetchesTheRootAgainUnderItsStoredRow) {
+TEST_F(ExtractorSessionTest, ReloadOfAFullyProcessedTreeFetchesNothingAndKeepsItsStoredRoot) {
   TExtractorManager& m = StoredProject();
   auto session = NewSession("http://www.example.com/");
   session->SetID(9);
@@ -99,7 +99,7 @@ TEST_F(ExtractorSessionTest, ReloadOfAFullyProcessedTreeFetchesTheRootAgainUnder
   session->LoadItems();
   TExtractorItem* root = session->Root();
   EXPECT_EQ(root->Url(), "http://www.example.com/");
-  EXPECT_EQ(root->StoredState(), disNotStartedYet);
+  EXPECT_EQ(root->StoredState(), disDownloaded);
   EXPECT_EQ(root->Id(), 1);
   EXPECT_EQ(root->Items().Count(), 0u);
   db->ExecuteSql({"INSERT INTO SESSION (ID, EXTRACTOR_MANAGER_ID, URL, STATE, PAGES_QUEUED, MODE) "
@@ -109,7 +109,7 @@ TEST_F(ExtractorSessionTest, ReloadOfAFullyProcessedTreeFetchesTheRootAgainUnder
   m.StoreSession(session, false, true);
   EXPECT_EQ(RootRows(9), 1);
   EXPECT_EQ(Rows({"SELECT STATE FROM DOWNLOAD_ITEM WHERE ID = 1"}, {"STATE"}),
-            (std::vector<std::vector<std::string>>{{"0"}}));
+            (std::vector<std::vector<std::string>>{{"3"}}));
 }
 
 TEST_F(ExtractorSessionTest, TreeSaveInsertsNewPagesUpdatesChangedOnesAndStoresPausedAsNotStarted) {

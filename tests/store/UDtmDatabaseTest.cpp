@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "Generic/ULog.h"
@@ -17,7 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using UDtmDatabase::EDatabaseError;
 using UDtmDatabase::TDbQuery;
+using UDtmDatabase::TDbWork;
 using UDtmDatabase::TDtmDatabase;
+using UDtmDatabase::TErrorKind;
 using UDtmDatabase::TScopedQuery;
 using UDtmDatabase::TSql;
 using UDtmDatabase::TSqlValue;
@@ -250,11 +253,11 @@ TEST_F(DtmDatabaseTest, RowsWrittenByTheModuleShowInIsql) {
   EXPECT_NE(output.find("shown-in-isql@x.com"), std::string::npos) << output;
 }
 
-TEST_F(DtmDatabaseTest, WorkLeftUncommittedIsCommittedAtShutDown) {
+TEST_F(DtmDatabaseTest, WorkLeftUncommittedIsDroppedAtShutDown) {
   InsertEmail(*db_, 1, "last@x.com", false);
   db_.reset();
   db_ = TDtmDatabase::CreateDataModule(fresh_.ConnectString());
-  EXPECT_EQ(EmailCount(*db_), 1);
+  EXPECT_EQ(EmailCount(*db_), 0);
 }
 
 TEST_F(DtmDatabaseTest, AnotherConfiguredUserWorksWithTheTables) {
@@ -304,3 +307,150 @@ TEST_F(DtmDatabaseTest, RaceInsertAndScanFromTwoThreads) {
 }
 
 }  // namespace
+
+// ---- units of work
+
+class DtmDatabaseWorkTest : public DtmDatabaseTest {
+ protected:
+  DtmDatabaseWorkTest() { UDtmDatabase::CFG_WriteRetryWait = 1; }
+  ~DtmDatabaseWorkTest() override { UDtmDatabase::CFG_WriteRetryWait = 500; }
+
+  // Makes the writes that APick chooses fail as a database that cannot write would.
+  void FailWrites(std::function<bool(const TSql*)> APick) {
+    db_->SetWriteHook([APick = std::move(APick)](const TSql* AStatement) {
+      if (APick(AStatement)) throw EDatabaseError("I/O error (injected)", TErrorKind::Write);
+    });
+  }
+  static bool IsEmailInsert(const TSql* AStatement, const std::string& AEmail) {
+    return AStatement != nullptr && AStatement->Values.size() > 2 &&
+           AStatement->Values[2].TextValue() == AEmail;
+  }
+};
+
+TEST_F(DtmDatabaseWorkTest, AUnitReachesTheFileWholeAtItsCommitAndNotBefore) {
+  auto watcher = TDtmDatabase::CreateDataModule(fresh_.ConnectString());
+  {
+    TDbWork work(*db_);
+    InsertEmail(*db_, 1, "a@x.com", true);  // the unit decides when
+    InsertEmail(*db_, 2, "b@x.com", false);
+    db_->Commit();
+    EXPECT_EQ(EmailCount(*watcher), 0);
+    work.Commit();
+  }
+  EXPECT_EQ(EmailCount(*watcher), 2);
+  {
+    TDbWork work(*db_);
+    InsertEmail(*db_, 3, "dropped@x.com", false);
+  }  // no commit: undone
+  db_->Commit();
+  EXPECT_EQ(EmailCount(*watcher), 2);
+}
+
+TEST_F(DtmDatabaseWorkTest, AWriteFailureIsRetriedWithTheUnitsStatementsRunAgainOnce) {
+  int failedCommits = 0;
+  FailWrites([&](const TSql* AStatement) { return AStatement == nullptr && ++failedCommits <= 2; });
+  TDbWork work(*db_);
+  InsertEmail(*db_, 1, "a@x.com", false);
+  InsertEmail(*db_, 2, "b@x.com", false);
+  work.Commit();
+  EXPECT_EQ(EmailCount(*db_), 2);
+  EXPECT_EQ(CountLogLines("Commit failed: I/O error (injected)"), 2);
+}
+
+TEST_F(DtmDatabaseWorkTest, AUnitThatKeepsFailingIsUndoneAndNoLaterCommitWritesIt) {
+  auto watcher = TDtmDatabase::CreateDataModule(fresh_.ConnectString());
+  int attempts = 0;
+  FailWrites([&](const TSql* AStatement) {
+    return IsEmailInsert(AStatement, "b@x.com") && ++attempts > 0;
+  });
+  try {
+    TDbWork work(*db_);
+    InsertEmail(*db_, 1, "a@x.com", false);
+    InsertEmail(*db_, 2, "b@x.com", false);
+    ADD_FAILURE() << "the failing write was reported as done";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.WriteFailure());
+  }
+  EXPECT_EQ(attempts, 1 + UDtmDatabase::CFG_WriteRetries);
+  EXPECT_EQ(CountLogLines("The database cannot be written: I/O error (injected)"), 1);
+  db_->SetWriteHook(nullptr);
+  InsertEmail(*db_, 3, "c@x.com", true);
+  db_.reset();
+  TScopedQuery query(*watcher);
+  ASSERT_TRUE(watcher->OpenQuery("SELECT EMAIL FROM EXTRACTED_EMAIL", query.Ref()));
+  EXPECT_EQ(watcher->FieldStrValue(query.Get(), "EMAIL"), "c@x.com");
+  watcher->Next(query.Get());
+  EXPECT_TRUE(watcher->Eof(query.Get()));
+}
+
+TEST_F(DtmDatabaseWorkTest, AStatementAtFaultLeavesTheRestOfItsUnit) {
+  TDbWork work(*db_);
+  InsertEmail(*db_, 1, "a@x.com", false);
+  try {
+    InsertEmail(*db_, 1, "same-id@x.com", false);
+    ADD_FAILURE() << "a duplicate key was stored";
+  } catch (const EDatabaseError& e) {
+    EXPECT_FALSE(e.WriteFailure());
+  }
+  InsertEmail(*db_, 2, "b@x.com", false);
+  work.Commit();
+  EXPECT_EQ(EmailCount(*db_), 2);
+}
+
+TEST_F(DtmDatabaseWorkTest, ANestedUnitUndoesOnlyItsOwnStatementsAlsoAfterARetry) {
+  int failedCommits = 0;
+  FailWrites([&](const TSql* AStatement) { return AStatement == nullptr && ++failedCommits == 1; });
+  TDbWork outer(*db_);
+  InsertEmail(*db_, 1, "kept@x.com", false);
+  {
+    TDbWork inner(*db_);
+    InsertEmail(*db_, 2, "undone@x.com", false);
+  }
+  {
+    TDbWork inner(*db_);
+    InsertEmail(*db_, 3, "kept-too@x.com", false);
+    inner.Commit();
+  }
+  outer.Commit();
+  TScopedQuery query(*db_);
+  ASSERT_TRUE(
+      db_->OpenQuery("SELECT LIST(EMAIL) L FROM (SELECT EMAIL FROM EXTRACTED_EMAIL "
+                     "ORDER BY ID)",
+                     query.Ref()));
+  EXPECT_EQ(db_->FieldStrValue(query.Get(), "L"), "kept@x.com,kept-too@x.com");
+  EXPECT_EQ(failedCommits, 2);
+}
+
+TEST_F(DtmDatabaseWorkTest, TheFileDeletedOrReplacedUnderTheConnectionFailsTheNextWrite) {
+  fs::remove(fresh_.File());
+  try {
+    InsertEmail(*db_, 1, "into-the-void@x.com", true);
+    ADD_FAILURE() << "a write went to a deleted file";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Kind(), TErrorKind::FileReplaced);
+  }
+  // A new file in its place is another database: the module neither writes to it nor opens it.
+  testsupport::CreateDatabaseFile(fresh_.File());
+  EXPECT_THROW(InsertEmail(*db_, 1, "elsewhere@x.com", true), EDatabaseError);
+  db_->CloseConnection();
+  EXPECT_FALSE(db_->CheckConnection());
+}
+
+TEST_F(DtmDatabaseWorkTest, AnotherThreadsCommitsNeverWriteHalfAUnitRace) {
+  // One thread writes units of two rows and undoes every second one; the other commits rows of
+  // its own meanwhile. Only whole kept units may reach the file.
+  std::thread other([&] {
+    for (int i = 0; i < 40; ++i) InsertEmail(*db_, 1000 + i, "other@x.com", true);
+  });
+  for (int unit = 0; unit < 40; ++unit) {
+    TDbWork work(*db_);
+    InsertEmail(*db_, 2 * unit + 1, "first@x.com", false);
+    InsertEmail(*db_, 2 * unit + 2, "second@x.com", false);
+    if (unit % 2 == 0) work.Commit();
+  }
+  other.join();
+  auto watcher = TDtmDatabase::CreateDataModule(fresh_.ConnectString());
+  EXPECT_EQ(watcher->RecordCount("FROM EXTRACTED_EMAIL WHERE EMAIL = 'first@x.com'"), 20);
+  EXPECT_EQ(watcher->RecordCount("FROM EXTRACTED_EMAIL WHERE EMAIL = 'second@x.com'"), 20);
+  EXPECT_EQ(watcher->RecordCount("FROM EXTRACTED_EMAIL WHERE EMAIL = 'other@x.com'"), 40);
+}

@@ -44,9 +44,26 @@ TestProcess::TestProcess(const std::vector<std::string>& argv) {
 }
 
 TestProcess::~TestProcess() {
-  ::kill(pid_, SIGTERM);
-  ::waitpid(pid_, nullptr, 0);
+  if (!reaped_) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
   ::close(output_);
+}
+
+void TestProcess::Kill() {
+  if (reaped_) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  reaped_ = true;
+}
+
+int TestProcess::WaitForExit() {
+  if (reaped_) return -1;
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  reaped_ = true;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string TestProcess::ReadLine(std::chrono::milliseconds timeout) {

@@ -20,9 +20,14 @@ class TestProcess {
 
   // The next line of the program's output, or "" when none comes before the deadline.
   std::string ReadLine(std::chrono::milliseconds timeout);
+  // Ends the program at once (SIGKILL), as a crash or a power cut would, and reaps it.
+  void Kill();
+  // Waits for the program to end by itself; its exit code, or -1 when a signal ended it.
+  int WaitForExit();
 
  private:
   pid_t pid_ = -1;
+  bool reaped_ = false;
   int output_ = -1;
   std::string buffer_;
 };
