@@ -44,8 +44,10 @@ TestProcess::TestProcess(const std::vector<std::string>& argv) {
 }
 
 TestProcess::~TestProcess() {
-  ::kill(pid_, SIGTERM);
-  ::waitpid(pid_, nullptr, 0);
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
   ::close(output_);
 }
 
@@ -65,6 +67,34 @@ std::string TestProcess::ReadLine(std::chrono::milliseconds timeout) {
   std::string line = buffer_.substr(0, end);
   buffer_.erase(0, end + 1);
   return line;
+}
+
+int TestProcess::WaitForExit(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto left = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now())
+        .count();
+  };
+  for (;;) {
+    pollfd fd{output_, POLLIN, 0};
+    if (left() <= 0 || ::poll(&fd, 1, static_cast<int>(left())) <= 0) return -1;
+    char chunk[256];
+    const ssize_t got = ::read(output_, chunk, sizeof chunk);
+    if (got <= 0) break;
+    buffer_.append(chunk, static_cast<size_t>(got));
+  }
+  // The output is closed; the program ends right after.
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;  // reaped: the destructor must not signal a number that may be reused
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (left() <= 0) return -1;
+    pollfd none{-1, 0, 0};
+    ::poll(&none, 1, 10);
+  }
 }
 
 int FreePort() {

@@ -1,6 +1,6 @@
 #pragma once
-// A helper program that a test starts on 127.0.0.1 (an FTP server, a proxy) and ends when the
-// object goes.
+// A helper program that a test starts (an FTP server or a proxy on 127.0.0.1, a converter) and
+// ends when the object goes.
 #include <sys/types.h>
 
 #include <chrono>
@@ -20,6 +20,9 @@ class TestProcess {
 
   // The next line of the program's output, or "" when none comes before the deadline.
   std::string ReadLine(std::chrono::milliseconds timeout);
+  // Waits until the program has closed its output and ended; returns its exit status, or -1 when
+  // it is still running at the deadline (the destructor then ends it).
+  int WaitForExit(std::chrono::milliseconds timeout);
 
  private:
   pid_t pid_ = -1;
