@@ -227,16 +227,28 @@ void TMemTable::Sort(std::span<const TSortKey> AKeys) {
   TNotify notify(FListener, TMemTableListener::TChange::Sort);
   const TRowId currentId = FCurrent == npos ? 0 : FRows[FCurrent].Id;
 
-  // Integer keys are read once per row, not once per comparison.
-  std::vector<std::vector<std::int64_t>> numbers(AKeys.size());
+  // Each key is read once per row, not once per comparison: integers as numbers (no value
+  // before every number), texts as views of the row's bytes.
+  struct TKeyColumn {
+    bool IsInteger = false;
+    std::vector<std::int64_t> Numbers;
+    std::vector<std::string_view> Texts;
+  };
+  std::vector<TKeyColumn> columns(AKeys.size());
   for (size_t k = 0; k < AKeys.size(); ++k) {
-    if (FFields[AKeys[k].Field].DataType != TFieldType::ftInteger) continue;
-    numbers[k].reserve(FRows.size());
-    for (const TRow& row : FRows) {
-      const std::string_view text = RowText(row, AKeys[k].Field);
-      // No value sorts before every number.
-      numbers[k].push_back(text.empty() ? std::numeric_limits<std::int64_t>::min()
-                                        : ParseInteger(text));
+    const int field = AKeys[k].Field;
+    TKeyColumn& column = columns[k];
+    column.IsInteger = FFields[field].DataType == TFieldType::ftInteger;
+    if (column.IsInteger) {
+      column.Numbers.reserve(FRows.size());
+      for (const TRow& row : FRows) {
+        const std::string_view text = RowText(row, field);
+        column.Numbers.push_back(text.empty() ? std::numeric_limits<std::int64_t>::min()
+                                              : ParseInteger(text));
+      }
+    } else {
+      column.Texts.reserve(FRows.size());
+      for (const TRow& row : FRows) column.Texts.push_back(RowText(row, field));
     }
   }
 
@@ -244,13 +256,13 @@ void TMemTable::Sort(std::span<const TSortKey> AKeys) {
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     for (size_t k = 0; k < AKeys.size(); ++k) {
+      const TKeyColumn& column = columns[k];
       int cmp;
-      if (!numbers[k].empty()) {
-        const std::int64_t x = numbers[k][a], y = numbers[k][b];
+      if (column.IsInteger) {
+        const std::int64_t x = column.Numbers[a], y = column.Numbers[b];
         cmp = x < y ? -1 : (x > y ? 1 : 0);
       } else {
-        cmp =
-            CompareTextLocale(RowText(FRows[a], AKeys[k].Field), RowText(FRows[b], AKeys[k].Field));
+        cmp = CompareTextLocale(column.Texts[a], column.Texts[b]);
       }
       if (cmp != 0) return AKeys[k].Descending ? cmp > 0 : cmp < 0;
     }
