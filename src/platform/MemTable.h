@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -31,23 +32,27 @@ struct TFieldDef {
 
 // One value handed to Append: text or a number, whatever the field's type. A number given to a
 // text field is stored in decimal; a text given to an integer field must be a decimal integer,
-// or empty for no value.
+// or empty for no value. A temporary string is kept inside; any other text is viewed, so it must
+// outlive the Append call.
 class TFieldValue {
  public:
   TFieldValue(std::string_view AText) : FText(AText) {}
   TFieldValue(const std::string& AText) : FText(AText) {}
+  TFieldValue(std::string&& AText) : FOwned(std::move(AText)), FOwnsText(true) {}
   TFieldValue(const char* AText) : FText(AText) {}
   TFieldValue(int AValue) : FNumber(AValue), FIsNumber(true) {}
   TFieldValue(std::int64_t AValue) : FNumber(AValue), FIsNumber(true) {}
 
   bool IsNumber() const { return FIsNumber; }
-  std::string_view Text() const { return FText; }
+  std::string_view Text() const { return FOwnsText ? std::string_view(FOwned) : FText; }
   std::int64_t Number() const { return FNumber; }
 
  private:
   std::string_view FText;
+  std::string FOwned;
   std::int64_t FNumber = 0;
   bool FIsNumber = false;
+  bool FOwnsText = false;
 };
 
 using TRowId = std::uint64_t;
