@@ -127,8 +127,12 @@ TRowId TMemTable::Append(std::span<const TFieldValue> AValues) {
   }
 
   FRows.push_back(std::move(row));
-  if (FIndexValid) FIndexById.push_back(static_cast<std::uint32_t>(FRows.size() - 1));
   ++FNextId;
+  if (FIndexValid) {
+    FIndexValid = false;  // stays so when the position cannot be recorded
+    FIndexById.push_back(static_cast<std::uint32_t>(FRows.size() - 1));
+    FIndexValid = true;
+  }
   if (FCurrent == npos) FCurrent = 0;
   return FRows.back().Id;
 }
