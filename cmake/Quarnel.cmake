@@ -37,11 +37,16 @@ function(quarnel_layer name)
   quarnel_warnings(quarnel_${name})
 endfunction()
 
-# quarnel_test_folder(<name> [LIBS libs...]): one GoogleTest program of every .cpp in the calling
-# folder. Tests whose name contains "Race" also carry the label "race".
+# quarnel_test_folder(<name> [SOURCES files...] [LIBS libs...]): one GoogleTest program of the
+# given sources, else of every .cpp in the calling folder. Tests whose name contains "Race" also
+# carry the label "race".
 function(quarnel_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_SOURCES)
+    set(srcs ${ARG_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(NOT srcs)
     return()
   endif()

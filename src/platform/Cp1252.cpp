@@ -77,9 +77,10 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 
 int CompareTextLocale(std::string_view a, std::string_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
+  const auto& upper = Tables().upper;
   for (size_t i = 0; i < n; ++i) {
-    const int d = UpperCharLocale(static_cast<unsigned char>(a[i])) -
-                  UpperCharLocale(static_cast<unsigned char>(b[i]));
+    if (a[i] == b[i]) continue;  // equal bytes fold alike; sorted texts share long prefixes
+    const int d = upper[static_cast<unsigned char>(a[i])] - upper[static_cast<unsigned char>(b[i])];
     if (d != 0) return d;
   }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);

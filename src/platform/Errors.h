@@ -26,6 +26,12 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// A value lies outside the range its destination can hold.
+class ERangeError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // A read or write of an open file failed.
 class EInOutError : public Exception {
  public:

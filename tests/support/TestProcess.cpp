@@ -44,26 +44,11 @@ TestProcess::TestProcess(const std::vector<std::string>& argv) {
 }
 
 TestProcess::~TestProcess() {
-  if (!reaped_) {
+  if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
   }
   ::close(output_);
-}
-
-void TestProcess::Kill() {
-  if (reaped_) return;
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  reaped_ = true;
-}
-
-int TestProcess::WaitForExit() {
-  if (reaped_) return -1;
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
-  reaped_ = true;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string TestProcess::ReadLine(std::chrono::milliseconds timeout) {
@@ -82,6 +67,42 @@ std::string TestProcess::ReadLine(std::chrono::milliseconds timeout) {
   std::string line = buffer_.substr(0, end);
   buffer_.erase(0, end + 1);
   return line;
+}
+
+void TestProcess::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+int TestProcess::WaitForExit(std::chrono::milliseconds timeout) {
+  if (pid_ <= 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto left = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now())
+        .count();
+  };
+  for (;;) {
+    pollfd fd{output_, POLLIN, 0};
+    if (left() <= 0 || ::poll(&fd, 1, static_cast<int>(left())) <= 0) return -1;
+    char chunk[256];
+    const ssize_t got = ::read(output_, chunk, sizeof chunk);
+    if (got <= 0) break;
+    buffer_.append(chunk, static_cast<size_t>(got));
+  }
+  // The output is closed; the program ends right after.
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;  // reaped: the destructor must not signal a number that may be reused
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (left() <= 0) return -1;
+    pollfd none{-1, 0, 0};
+    ::poll(&none, 1, 10);
+  }
 }
 
 int FreePort() {

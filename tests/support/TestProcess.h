@@ -1,6 +1,6 @@
 #pragma once
-// A helper program that a test starts on 127.0.0.1 (an FTP server, a proxy) and ends when the
-// object goes.
+// A helper program that a test starts (an FTP server or a proxy on 127.0.0.1, a converter) and
+// ends when the object goes.
 #include <sys/types.h>
 
 #include <chrono>
@@ -22,12 +22,13 @@ class TestProcess {
   std::string ReadLine(std::chrono::milliseconds timeout);
   // Ends the program at once (SIGKILL), as a crash or a power cut would, and reaps it.
   void Kill();
-  // Waits for the program to end by itself; its exit code, or -1 when a signal ended it.
-  int WaitForExit();
+  // Waits until the program has closed its output and ended; returns its exit status (128 + the
+  // signal when a signal ended it), or -1 when it is still running at the deadline (the
+  // destructor then ends it).
+  int WaitForExit(std::chrono::milliseconds timeout = std::chrono::minutes(2));
 
  private:
   pid_t pid_ = -1;
-  bool reaped_ = false;
   int output_ = -1;
   std::string buffer_;
 };
