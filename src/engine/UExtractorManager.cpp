@@ -47,11 +47,6 @@ std::string ReplaceAll(std::string AText, const std::string& AFrom, const std::s
   return AText;
 }
 
-// Removes the progress window when the scope ends.
-struct TSplashGuard {
-  ~TSplashGuard() { platform::RemoveSplash(); }
-};
-
 }  // namespace
 
 TExtractorManager::TExtractorManager(bool ARunScheduler) : TDownloadSessionManager(ARunScheduler) {}
@@ -256,7 +251,7 @@ bool TExtractorManager::LoadURLList() {
     const std::shared_ptr<USettings::TSettings> settings = Settings();
     UStringFileStream::TStringFileStream file(settings->URLListFileName,
                                               platform::fmOpenRead | platform::fmShareDenyNone);
-    TSplashGuard splash;
+    platform::TSplashGuard splash;
     platform::InvokeSplash(SApplicationTitle, "Loading URLs", 100, true);
     int lastPercent = 0;
     while (!file.Eof()) {
@@ -367,7 +362,7 @@ bool TExtractorManager::Load(int32_t AManagerId) {
   FId = AManagerId;
   if (AManagerId == -1) return false;
   bool result = false;
-  TSplashGuard splash;
+  platform::TSplashGuard splash;
   platform::InvokeSplash("Load session", "Loading session settings...", 0, true);
   try {
     FSettingsForm->Load(FId);
