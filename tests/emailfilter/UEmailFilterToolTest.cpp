@@ -84,32 +84,41 @@ TEST_P(ParseEmailLines, SplitsAddressURLAndTitle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseEmailLines,
-    ::testing::Values(
-        ParseCase{"QuotedCsv", R"("a@x.com","http://www.x.com/c.html","Our, ""best"" shop")", true,
-                  {"a@x.com", "http://www.x.com/c.html", "Our, \"best\" shop", ""}},
-        ParseCase{"UnquotedBlankSplitsTheTitle", "a@x.com,John Smith", true,
-                  {"a@x.com", "", "John;Smith", ""}},
-        ParseCase{"SecondAddressWins", "a@x.com,b@y.com", true, {"b@y.com", "", "", ""}},
-        ParseCase{"WwwAndFtpWithoutSchemeAreURLs", "WWW.x.com,ftp.y.com,c@z.com", true,
-                  {"c@z.com", "ftp.y.com", "", ""}},
-        ParseCase{"TitlePartWithSemicolonIsQuoted", R"(a@x.com,"one","two;three")", true,
-                  {"a@x.com", "", "one;\"two;three\"", ""}},
-        ParseCase{"BytesPassThrough", "\"Caf\xE9 M\xC3\xBCller\",a@x.com", true,
-                  {"a@x.com", "", "Caf\xE9 M\xC3\xBCller", ""}},
-        ParseCase{"HeaderLineHasNoAddress", "email,URL,Title", false, {}},
-        ParseCase{"BlankLine", "   ", false, {}}),
+    ::testing::Values(ParseCase{"QuotedCsv",
+                                R"("a@x.com","http://www.x.com/c.html","Our, ""best"" shop")",
+                                true,
+                                {"a@x.com", "http://www.x.com/c.html", "Our, \"best\" shop", ""}},
+                      ParseCase{"UnquotedBlankSplitsTheTitle",
+                                "a@x.com,John Smith",
+                                true,
+                                {"a@x.com", "", "John;Smith", ""}},
+                      ParseCase{
+                          "SecondAddressWins", "a@x.com,b@y.com", true, {"b@y.com", "", "", ""}},
+                      ParseCase{"WwwAndFtpWithoutSchemeAreURLs",
+                                "WWW.x.com,ftp.y.com,c@z.com",
+                                true,
+                                {"c@z.com", "ftp.y.com", "", ""}},
+                      ParseCase{"TitlePartWithSemicolonIsQuoted",
+                                R"(a@x.com,"one","two;three")",
+                                true,
+                                {"a@x.com", "", "one;\"two;three\"", ""}},
+                      ParseCase{"BytesPassThrough",
+                                "\"Caf\xE9 M\xC3\xBCller\",a@x.com",
+                                true,
+                                {"a@x.com", "", "Caf\xE9 M\xC3\xBCller", ""}},
+                      ParseCase{"HeaderLineHasNoAddress", "email,URL,Title", false, {}},
+                      ParseCase{"BlankLine", "   ", false, {}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(EmailFilterTool, LoadsAFileWithMixedLineEndsAndSkipsLinesWithoutAddress) {
   testsupport::TempFolder folder;
-  const auto file =
-      folder.Write("list.csv",
-                   "email,URL,Title\r\n"
-                   "\"a@x.com\",\"http://www.x.com/\",\"Shop, main\"\r\n"
-                   "b@y.com\n\n"
-                   "no address here\r"
-                   "c@z.com www.z.com Title words\r\n"
-                   "a@x.com");
+  const auto file = folder.Write("list.csv",
+                                 "email,URL,Title\r\n"
+                                 "\"a@x.com\",\"http://www.x.com/\",\"Shop, main\"\r\n"
+                                 "b@y.com\n\n"
+                                 "no address here\r"
+                                 "c@z.com www.z.com Title words\r\n"
+                                 "a@x.com");
   TEmailFilterOptions options;
   TFrmEmailFilterMain tool(options);
   FakeProgress progress(tool);
@@ -261,21 +270,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a@x.com", "", "", ""}, {"b@x.com", "", "", ""}, {"c@y.com", "", "", ""}},
                  {"a@x.com", "c@y.com"},
                  {"b@x.com: Duplicate domain"}},
-        RuleCase{"PreferredAddressReplacesTheKeptOne",
-                 [](TEmailFilterOptions& o) {
-                   o.SetNoDuplicateDomains(true);
-                   o.SetPreference(true);
-                   o.SetPreferencesList({"info", "sales"});
-                 },
-                 {{"joe@x.com", "", "", ""},
-                  {"m@y.com", "", "", ""},
-                  {"sales@x.com", "", "", ""},
-                  {"info@x.com", "", "", ""},
-                  {"sales2@x.com", "", "", ""}},
-                 {"m@y.com", "info@x.com"},
-                 {"joe@x.com: Found preferenced (sales@x.com)",
-                  "sales@x.com: Found preferenced (info@x.com)",
-                  "sales2@x.com: Duplicate domain"}}),
+        RuleCase{
+            "PreferredAddressReplacesTheKeptOne",
+            [](TEmailFilterOptions& o) {
+              o.SetNoDuplicateDomains(true);
+              o.SetPreference(true);
+              o.SetPreferencesList({"info", "sales"});
+            },
+            {{"joe@x.com", "", "", ""},
+             {"m@y.com", "", "", ""},
+             {"sales@x.com", "", "", ""},
+             {"info@x.com", "", "", ""},
+             {"sales2@x.com", "", "", ""}},
+            {"m@y.com", "info@x.com"},
+            {"joe@x.com: Found preferenced (sales@x.com)",
+             "sales@x.com: Found preferenced (info@x.com)", "sales2@x.com: Duplicate domain"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(EmailFilterTool, AReplacedAddressKeepsItsURLAndTitleInTheSkippedList) {
