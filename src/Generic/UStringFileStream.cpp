@@ -93,12 +93,18 @@ size_t TStringFileStream::Scan(size_t AFrom, bool AIsBreak) {
 }
 
 std::string TStringFileStream::ReadString() {
-  if (Eof()) return {};
+  std::string line;
+  ReadString(line);
+  return line;
+}
+
+void TStringFileStream::ReadString(std::string& ALine) {
+  ALine.clear();
+  if (Eof()) return;
   const size_t length = Scan(0, false);
-  std::string line = FReadBuffer.substr(FBufferPos, length);
+  ALine.assign(FReadBuffer, FBufferPos, length);
   const size_t breaks = Scan(length, true);
   FBufferPos += length + breaks;
-  return line;
 }
 
 void TStringFileStream::WriteString(const std::string& AValue) {

@@ -27,6 +27,8 @@ class TStringFileStream : public platform::TFileStream {
   // The next line without its line end; the CR and LF characters after it, in any order and
   // number, are consumed with it, so blank lines are never returned. '' at the end of the data.
   std::string ReadString();
+  // The same into ALine, reusing its room: a reader of many lines allocates once.
+  void ReadString(std::string& ALine);
   // True when every character up to the stream size has been returned. (Named Eof: EOF is a
   // macro of the C library.)
   bool Eof() const;

@@ -18,6 +18,8 @@ namespace {
 
 const char* const kListNames[] = {"Input", "Filtered", "Skipped"};
 
+constexpr size_t kSampleLines = 1000;
+
 int CompareTextAscii(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
@@ -79,14 +81,14 @@ bool ParseEmailLine(std::string_view ALine, TEmailItem& AItem) {
   AItem.URL.clear();
   AItem.Title.clear();
   AItem.Reason.clear();
-  for (std::string& field : platform::SetCommaText(ALine)) {
+  platform::ForEachDelimited(ALine, ',', '"', [&AItem](std::string&& field) {
     if (field.find('@') != std::string::npos)
       AItem.Email = std::move(field);
     else if (IsURLField(field))
       AItem.URL = std::move(field);
     else
       AItem.Title = UUtils::Incs(AItem.Title, field, ";");
-  }
+  });
   return !AItem.Email.empty();
 }
 
@@ -142,8 +144,14 @@ void TFrmEmailFilterMain::LoadFromFile(const std::filesystem::path& AFileName) {
   TProcess process(*this, 100);
   FInput.clear();
   TEmailItem item;
+  std::string line;
   while (!file.Eof()) {
-    if (ParseEmailLine(file.ReadString(), item)) FInput.push_back(std::move(item));
+    file.ReadString(line);
+    if (ParseEmailLine(line, item)) FInput.push_back(std::move(item));
+    // Room for the whole file by the mean length of its first lines, so a large list is not
+    // moved again and again as it grows.
+    if (FInput.size() == kSampleLines && file.ReadPosition() > 0)
+      FInput.reserve(static_cast<size_t>(file.Size() / file.ReadPosition() + 1) * kSampleLines);
     SetPosition(file.ReadPercent());
     CheckCancel();
   }
@@ -155,18 +163,26 @@ void TFrmEmailFilterMain::Filter() {
   // Fresh bookkeeping per run, so filtering the same input twice gives the same result.
   TThreadHashList uniqueEmails(true), uniqueDomains(true), uniqueURLDomains(true);
   TThreadHashList domainEmails;
+  uniqueEmails.Reserve(static_cast<int>(FInput.size()));
   FFiltered.clear();
   FSkipped.clear();
+  FFiltered.reserve(FInput.size());
+  FReplaced.reserve(FInput.size());
+  // Only these rules look at the page host; the others spare parsing every URL.
+  const bool needsHost = FOptions.MatchEmailAndDomain() || FOptions.NoDuplicateURLDomains();
   int referenceIdx = -1;
   bool replaceEmail = false;
   std::string replaceName;
   for (size_t i = 0; i < FInput.size(); ++i) {
     const TEmailItem& input = FInput[i];
     if (!input.Email.empty()) {
-      try {
-        UEmailFilterOptions::CheckEmail(FOptions, input.Email, HostOfURL(FURL, input.URL),
-                                        input.Title, uniqueEmails, uniqueURLDomains, uniqueDomains,
-                                        domainEmails, referenceIdx, replaceEmail, replaceName);
+      // The rule's reason comes back as a value: a run may drop most of a million addresses.
+      if (const char* reason = UEmailFilterOptions::EmailSkipReason(
+              FOptions, input.Email, needsHost ? HostOfURL(FURL, input.URL) : std::string(),
+              input.Title, uniqueEmails, uniqueURLDomains, uniqueDomains, domainEmails,
+              referenceIdx, replaceEmail, replaceName)) {
+        FSkipped.push_back({input.Email, input.URL, input.Title, reason});
+      } else {
         if (replaceEmail) {
           // The filtered items only grow during the run, so the index kept for the domain's
           // earlier address still names it.
@@ -181,8 +197,6 @@ void TFrmEmailFilterMain::Filter() {
         FReplaced.push_back(false);
         if (referenceIdx != -1)
           domainEmails.PutObject(referenceIdx, static_cast<std::intptr_t>(FFiltered.size() - 1));
-      } catch (const UEmailFilterOptions::ESkip& e) {
-        FSkipped.push_back({input.Email, input.URL, input.Title, e.what()});
       }
     }
     SetPosition(static_cast<int>(i));
