@@ -1,9 +1,18 @@
 #include "Generic/UStringFileStream.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <random>
+#include <system_error>
 
 #include "Generic/ULog.h"
+#include "platform/Errors.h"
 
 namespace UStringFileStream {
 
@@ -20,6 +29,9 @@ TStringFileStream::~TStringFileStream() {
     ULog::AppLog().LogMessage(e.what());
   }
 }
+
+TStringFileStream::TStringFileStream(int AHandle, const std::filesystem::path& AFileName)
+    : platform::TFileStream(AHandle, AFileName) {}
 
 bool TStringFileStream::Eof() const {
   return FFilePosition >= FStreamSize && FBufferPos >= FReadBuffer.size();
@@ -81,12 +93,18 @@ size_t TStringFileStream::Scan(size_t AFrom, bool AIsBreak) {
 }
 
 std::string TStringFileStream::ReadString() {
-  if (Eof()) return {};
+  std::string line;
+  ReadString(line);
+  return line;
+}
+
+void TStringFileStream::ReadString(std::string& ALine) {
+  ALine.clear();
+  if (Eof()) return;
   const size_t length = Scan(0, false);
-  std::string line = FReadBuffer.substr(FBufferPos, length);
+  ALine.assign(FReadBuffer, FBufferPos, length);
   const size_t breaks = Scan(length, true);
   FBufferPos += length + breaks;
-  return line;
 }
 
 void TStringFileStream::WriteString(const std::string& AValue) {
@@ -109,6 +127,57 @@ void TStringFileStream::FlushBuffer(bool AForce) {
   FWriteQueue.clear();
   FWriteLength = 0;
   Write(block);
+}
+
+namespace {
+
+// Creates a file of a new name beside AFileName (never an existing file or a link), with the
+// mode a plain new file gets; returns its descriptor and sets ATemporary to its name.
+int CreateTemporaryBeside(const std::filesystem::path& AFileName,
+                          std::filesystem::path& ATemporary) {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0;; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFULL));
+    ATemporary = AFileName;
+    ATemporary += suffix;
+    const int fd = ::open(ATemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST || attempt == 9)
+      throw platform::EFCreateError("Cannot create file \"" + AFileName.string() + "\". " +
+                                    std::strerror(errno));
+  }
+}
+
+}  // namespace
+
+TFileReplacement::TFileReplacement(const std::filesystem::path& AFileName) : FFileName(AFileName) {
+  const int fd = CreateTemporaryBeside(AFileName, FTemporary);
+  FStream = std::make_unique<TStringFileStream>(fd, FTemporary);
+}
+
+TFileReplacement::~TFileReplacement() {
+  if (!FStream) return;
+  // Abandoned: the partial file goes.
+  FStream.reset();
+  std::error_code ignored;
+  std::filesystem::remove(FTemporary, ignored);
+}
+
+void TFileReplacement::Commit() {
+  try {
+    FStream->FlushBuffer(true);
+    FStream->Close();
+    FStream.reset();
+    std::filesystem::rename(FTemporary, FFileName);
+  } catch (...) {
+    FStream.reset();
+    std::error_code ignored;
+    std::filesystem::remove(FTemporary, ignored);
+    throw;
+  }
 }
 
 }  // namespace UStringFileStream

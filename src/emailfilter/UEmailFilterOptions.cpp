@@ -66,11 +66,11 @@ int PreferenceRank(std::string_view AEmail, const TStrings& APreferences) {
 
 }  // namespace
 
-void CheckEmail(const TEmailFilterOptions& AOptions, std::string_view AEmail,
-                std::string_view AHost, std::string_view ATitle, TThreadHashList& AUniqueEmails,
-                TThreadHashList& AUniqueURLDomains, TThreadHashList& AUniqueDomains,
-                TThreadHashList& ADomainEmails, int& AReferenceIdx, bool& AReplaceEmail,
-                std::string& AReplaceName) {
+const char* EmailSkipReason(const TEmailFilterOptions& AOptions, std::string_view AEmail,
+                            std::string_view AHost, std::string_view ATitle,
+                            TThreadHashList& AUniqueEmails, TThreadHashList& AUniqueURLDomains,
+                            TThreadHashList& AUniqueDomains, TThreadHashList& ADomainEmails,
+                            int& AReferenceIdx, bool& AReplaceEmail, std::string& AReplaceName) {
   AReplaceEmail = false;
   AReplaceName.clear();
   AReferenceIdx = -1;
@@ -82,25 +82,25 @@ void CheckEmail(const TEmailFilterOptions& AOptions, std::string_view AEmail,
       UUtils::LTrim(UUtils::LTrim(UUtils::LTrim(AHost, "http://"), "www."), "ftp.");
 
   if (AOptions.RemoveDuplicates()) {
-    if (AUniqueEmails.IndexOf(AEmail) >= 0) throw ESkip("Duplicate e-mail");
+    if (AUniqueEmails.IndexOf(AEmail) >= 0) return "Duplicate e-mail";
     AUniqueEmails.Add(AEmail);
   }
   if (AOptions.RemoveDomains() && AnyEndsOn(AEmail, AOptions.RemoveDomainsList()))
-    throw ESkip("Domain from remove list");
+    return "Domain from remove list";
   if (AOptions.RemoveWords() && AnyContained(AEmail, AOptions.RemoveWordsList()))
-    throw ESkip("Exists word from remove list");
+    return "Exists word from remove list";
   if (AOptions.IncludeWords() && !AnyContained(AEmail, AOptions.IncludeWordsList()))
-    throw ESkip("Does not contain include words");
+    return "Does not contain include words";
   if (AOptions.TitleIncludeWords() &&
       (ATitle.empty() || !AnyContained(ATitle, AOptions.TitleIncludeWordsList())))
-    throw ESkip("Title page does not contain include words");
+    return "Title page does not contain include words";
   if (AOptions.MatchEmailAndDomain() && !domain.empty() && !UUtils::EndsOn(AEmail, domain))
-    throw ESkip("Domain not match");
+    return "Domain not match";
   if (AOptions.NoDuplicateURLDomains()) {
-    if (AUniqueURLDomains.IndexOf(domain) >= 0) throw ESkip("Duplicate URL domain");
+    if (AUniqueURLDomains.IndexOf(domain) >= 0) return "Duplicate URL domain";
     AUniqueURLDomains.Add(domain);
   }
-  if (!AOptions.NoDuplicateDomains()) return;
+  if (!AOptions.NoDuplicateDomains()) return nullptr;
 
   const int idx = AUniqueDomains.IndexOf(emailDomain);
   if (idx == -1) {
@@ -108,20 +108,33 @@ void CheckEmail(const TEmailFilterOptions& AOptions, std::string_view AEmail,
     AUniqueDomains.Add(emailDomain, reference);
     ADomainEmails.Add(AEmail);
     AReferenceIdx = reference;
-    return;
+    return nullptr;
   }
-  if (AOptions.ExceptMailServices() && AnyEndsOn(AEmail, AOptions.MailServicesList())) return;
-  if (!AOptions.Preference()) throw ESkip("Duplicate domain");
+  if (AOptions.ExceptMailServices() && AnyEndsOn(AEmail, AOptions.MailServicesList()))
+    return nullptr;
+  if (!AOptions.Preference()) return "Duplicate domain";
 
   const int emailIdx = static_cast<int>(AUniqueDomains.Objects(idx));
   const std::string emailCurr = ADomainEmails.Strings(emailIdx);
   const int curIdx = PreferenceRank(emailCurr, AOptions.PreferencesList());
   const int newIdx = PreferenceRank(AEmail, AOptions.PreferencesList());
-  if (newIdx == -1 || (curIdx != -1 && newIdx >= curIdx)) throw ESkip("Duplicate domain");
+  if (newIdx == -1 || (curIdx != -1 && newIdx >= curIdx)) return "Duplicate domain";
   ADomainEmails.PutString(emailIdx, AEmail);
   AReplaceEmail = true;
   AReplaceName = emailCurr;
   AReferenceIdx = emailIdx;
+  return nullptr;
+}
+
+void CheckEmail(const TEmailFilterOptions& AOptions, std::string_view AEmail,
+                std::string_view AHost, std::string_view ATitle, TThreadHashList& AUniqueEmails,
+                TThreadHashList& AUniqueURLDomains, TThreadHashList& AUniqueDomains,
+                TThreadHashList& ADomainEmails, int& AReferenceIdx, bool& AReplaceEmail,
+                std::string& AReplaceName) {
+  if (const char* reason = EmailSkipReason(AOptions, AEmail, AHost, ATitle, AUniqueEmails,
+                                           AUniqueURLDomains, AUniqueDomains, ADomainEmails,
+                                           AReferenceIdx, AReplaceEmail, AReplaceName))
+    throw ESkip(reason);
 }
 
 }  // namespace UEmailFilterOptions

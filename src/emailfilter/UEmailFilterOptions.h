@@ -108,4 +108,12 @@ void CheckEmail(const TEmailFilterOptions& AOptions, std::string_view AEmail,
                 TThreadHashList& ADomainEmails, int& AReferenceIdx, bool& AReplaceEmail,
                 std::string& AReplaceName);
 
+// The same rule for a caller that drops many addresses: the reason as the return value (null
+// when the address is kept) instead of ESkip. The lists change exactly as with CheckEmail.
+const char* EmailSkipReason(const TEmailFilterOptions& AOptions, std::string_view AEmail,
+                            std::string_view AHost, std::string_view ATitle,
+                            TThreadHashList& AUniqueEmails, TThreadHashList& AUniqueURLDomains,
+                            TThreadHashList& AUniqueDomains, TThreadHashList& ADomainEmails,
+                            int& AReferenceIdx, bool& AReplaceEmail, std::string& AReplaceName);
+
 }  // namespace UEmailFilterOptions

@@ -1,37 +1,62 @@
 #include "emailfilter/UThreadHashList.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 
 namespace UThreadHashList {
 
+std::uint64_t TThreadHashList::FoldedHash(std::string_view S) {
+  std::uint64_t h = 14695981039346656037ULL;  // FNV-1a over the upper-case bytes
+  for (const char c : S) {
+    h ^= platform::UpperCharLocale(static_cast<unsigned char>(c));
+    h *= 1099511628211ULL;
+  }
+  // Mixes the high bits down: the table takes the low ones.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return h;
+}
+
 int TThreadHashList::Add(std::string_view S, std::intptr_t AObject) {
   std::lock_guard guard(FCritical);
-  std::vector<int>& slots = FIndex[platform::UpperCaseLocale(S)];
-  if (FIgnoreDuplicates && !slots.empty()) return slots.front();
+  const std::uint64_t hash = FoldedHash(S);
+  if (FIgnoreDuplicates) {
+    const int held = Find(S, hash);
+    if (held >= 0) return held;
+  }
   const int index = static_cast<int>(FEntries.size());
-  FEntries.push_back({std::string(S), AObject});
-  slots.push_back(index);
+  FEntries.push_back({std::string(S), AObject, hash});
+  Index(index);
   return index;
 }
 
 void TThreadHashList::Clear() {
   std::lock_guard guard(FCritical);
   FEntries.clear();
-  FIndex.clear();
+  FSlots.clear();
+  FUsedSlots = 0;
 }
 
 int TThreadHashList::IndexOf(std::string_view S) const {
   std::lock_guard guard(FCritical);
-  auto it = FIndex.find(platform::UpperCaseLocale(S));
-  return it == FIndex.end() || it->second.empty() ? -1 : it->second.front();
+  return Find(S, FoldedHash(S));
 }
 
 int TThreadHashList::Count() const {
   std::lock_guard guard(FCritical);
   return static_cast<int>(FEntries.size());
+}
+
+void TThreadHashList::Reserve(int ACount) {
+  std::lock_guard guard(FCritical);
+  if (ACount <= 0) return;
+  FEntries.reserve(static_cast<size_t>(ACount));
+  if (FSlots.size() < 2 * static_cast<size_t>(ACount))
+    Rebuild(std::bit_ceil(2 * static_cast<size_t>(ACount)));
 }
 
 std::string TThreadHashList::Strings(int AIndex) const {
@@ -45,8 +70,8 @@ void TThreadHashList::PutString(int AIndex, std::string_view S) {
   CheckIndex(AIndex);
   Unindex(AIndex);
   FEntries[AIndex].Text = std::string(S);
-  std::vector<int>& slots = FIndex[platform::UpperCaseLocale(S)];
-  slots.insert(std::lower_bound(slots.begin(), slots.end(), AIndex), AIndex);
+  FEntries[AIndex].Hash = FoldedHash(S);
+  Index(AIndex);
 }
 
 std::intptr_t TThreadHashList::Objects(int AIndex) const {
@@ -66,11 +91,54 @@ void TThreadHashList::CheckIndex(int AIndex) const {
     throw platform::Exception("List index out of bounds (" + std::to_string(AIndex) + ")");
 }
 
+int TThreadHashList::Find(std::string_view S, std::uint64_t AHash) const {
+  if (FSlots.empty()) return -1;
+  const size_t mask = FSlots.size() - 1;
+  int best = -1;
+  // Equal entries may sit anywhere in the run of used slots (an overwritten entry is indexed
+  // again where its probe finds room), so the whole run is searched for the smallest index.
+  const auto tag = static_cast<std::uint32_t>(AHash >> 32);
+  for (size_t pos = AHash & mask; FSlots[pos].Index != kEmpty; pos = (pos + 1) & mask) {
+    const int slot = FSlots[pos].Index;
+    if (slot < 0 || FSlots[pos].Tag != tag || FEntries[slot].Hash != AHash ||
+        !platform::SameTextLocale(FEntries[slot].Text, S))
+      continue;
+    if (best < 0 || slot < best) best = slot;
+  }
+  return best;
+}
+
+void TThreadHashList::Index(int AIndex) {
+  if (2 * (FUsedSlots + 1) > FSlots.size()) {
+    Rebuild(std::bit_ceil(std::max<size_t>(16, 4 * FEntries.size())));
+    return;  // the rebuild indexed every entry, this one too
+  }
+  const size_t mask = FSlots.size() - 1;
+  const std::uint64_t hash = FEntries[AIndex].Hash;
+  size_t pos = hash & mask;
+  while (FSlots[pos].Index >= 0) pos = (pos + 1) & mask;
+  if (FSlots[pos].Index == kEmpty) ++FUsedSlots;
+  FSlots[pos] = {AIndex, static_cast<std::uint32_t>(hash >> 32)};
+}
+
 void TThreadHashList::Unindex(int AIndex) {
-  auto it = FIndex.find(platform::UpperCaseLocale(FEntries[AIndex].Text));
-  std::vector<int>& slots = it->second;
-  slots.erase(std::lower_bound(slots.begin(), slots.end(), AIndex));
-  if (slots.empty()) FIndex.erase(it);
+  const size_t mask = FSlots.size() - 1;
+  size_t pos = FEntries[AIndex].Hash & mask;
+  while (FSlots[pos].Index != AIndex) pos = (pos + 1) & mask;
+  FSlots[pos].Index = kRemoved;
+}
+
+void TThreadHashList::Rebuild(size_t ASlots) {
+  FSlots.assign(ASlots, {kEmpty, 0});
+  FUsedSlots = 0;
+  const size_t mask = ASlots - 1;
+  for (size_t i = 0; i < FEntries.size(); ++i) {
+    const std::uint64_t hash = FEntries[i].Hash;
+    size_t pos = hash & mask;
+    while (FSlots[pos].Index != kEmpty) pos = (pos + 1) & mask;
+    FSlots[pos] = {static_cast<int>(i), static_cast<std::uint32_t>(hash >> 32)};
+    ++FUsedSlots;
+  }
 }
 
 }  // namespace UThreadHashList

@@ -1,6 +1,8 @@
 #pragma once
 // The bookkeeping lists of the e-mail rule and the crawl's visited set: a string list whose
-// look-up goes through a hash, without regard to letter case (locale rule), behind its own lock.
+// look-up goes through a hash of the folded text, without regard to letter case (locale rule),
+// behind its own lock. The hash table holds entry indexes only (open addressing), so an entry
+// costs its text and a few bytes, and a look-up allocates nothing.
 //
 // Every operation takes the lock, so a list may be read on one thread while another adds to it.
 // A caller that walks the list by index holds EnterCritical() around the walk; the lock is
@@ -9,7 +11,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace UThreadHashList {
@@ -28,6 +29,8 @@ class TThreadHashList {
   // The first entry equal to S without regard to case, or -1.
   int IndexOf(std::string_view S) const;
   int Count() const;
+  // Makes room for ACount entries in all, so adding up to that many does not grow the table.
+  void Reserve(int ACount);
 
   // Entry access; an index out of range raises platform::Exception.
   std::string Strings(int AIndex) const;
@@ -44,15 +47,31 @@ class TThreadHashList {
   struct TEntry {
     std::string Text;
     std::intptr_t Object;
+    std::uint64_t Hash;  // of the folded text
   };
+  static constexpr int kEmpty = -1;
+  static constexpr int kRemoved = -2;
+
+  static std::uint64_t FoldedHash(std::string_view S);
   void CheckIndex(int AIndex) const;
+  // The smallest index of an entry equal to S, or -1.
+  int Find(std::string_view S, std::uint64_t AHash) const;
+  void Index(int AIndex);
   void Unindex(int AIndex);
+  // A table of ASlots slots (a power of two) holding every entry.
+  void Rebuild(size_t ASlots);
 
   mutable std::recursive_mutex FCritical;
   const bool FIgnoreDuplicates;
   std::vector<TEntry> FEntries;
-  // Upper-case text -> the indexes of the entries that hold it, ascending.
-  std::unordered_map<std::string, std::vector<int>> FIndex;
+  // Linear probing: each slot holds kEmpty, kRemoved or an entry index, with the high half of the
+  // entry's hash so that a probe rarely has to look at the entry itself. At most half are used.
+  struct TSlot {
+    int Index;
+    std::uint32_t Tag;
+  };
+  std::vector<TSlot> FSlots;
+  size_t FUsedSlots = 0;  // entries and removed marks
 };
 
 }  // namespace UThreadHashList

@@ -47,11 +47,6 @@ std::string ReplaceAll(std::string AText, const std::string& AFrom, const std::s
   return AText;
 }
 
-// Removes the progress window when the scope ends.
-struct TSplashGuard {
-  ~TSplashGuard() { platform::RemoveSplash(); }
-};
-
 // The visited set's key of an address: its http form.
 std::string VisitedKey(const std::string& AUrl) {
   constexpr std::string_view kHttps = "https://";
@@ -288,7 +283,7 @@ bool TExtractorManager::LoadURLList() {
     const std::shared_ptr<USettings::TSettings> settings = Settings();
     UStringFileStream::TStringFileStream file(settings->URLListFileName,
                                               platform::fmOpenRead | platform::fmShareDenyNone);
-    TSplashGuard splash;
+    platform::TSplashGuard splash;
     platform::InvokeSplash(SApplicationTitle, "Loading URLs", 100, true);
     int lastPercent = 0;
     while (!file.Eof()) {
@@ -446,7 +441,7 @@ bool TExtractorManager::Load(int32_t AManagerId) {
   FId = AManagerId;
   if (AManagerId == -1) return false;
   bool result = false;
-  TSplashGuard splash;
+  platform::TSplashGuard splash;
   platform::InvokeSplash("Load session", "Loading session settings...", 0, true);
   try {
     FSettingsForm->Load(FId);

@@ -40,6 +40,14 @@ TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void TFileStream::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0)
+    throw EInOutError("Write error on \"" + fileName_.string() + "\". " + Reason());
+}
+
 size_t TFileStream::Read(void* buffer, size_t count) {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer, count);

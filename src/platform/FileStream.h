@@ -38,6 +38,8 @@ class TFileStream {
   int64_t Size() const;
   const std::filesystem::path& FileName() const { return fileName_; }
   int Handle() const { return fd_; }
+  // Closes the file now; throws EInOutError when the system reports a failed write on closing.
+  void Close();
 
  private:
   int fd_ = -1;

@@ -12,6 +12,7 @@ struct FormatSettings {
   char DateSeparator = '/';
   char TimeSeparator = ':';
   char DecimalSeparator = '.';
+  char ThousandSeparator = ',';
   std::array<std::string, 12> ShortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::array<std::string, 12> LongMonthNames{"January",   "February", "March",    "April",

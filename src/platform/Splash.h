@@ -60,4 +60,12 @@ void StepSplash(const std::string& AText, int AStep);
 void RemoveSplash();
 bool SplashCancelled();
 
+// Removes the progress display when the scope ends, also by an error.
+struct TSplashGuard {
+  TSplashGuard() = default;
+  TSplashGuard(const TSplashGuard&) = delete;
+  TSplashGuard& operator=(const TSplashGuard&) = delete;
+  ~TSplashGuard() { RemoveSplash(); }
+};
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/StringList.h"
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -35,6 +37,13 @@ std::string GetDelimitedText(const std::vector<std::string>& items, char delimit
 
 std::vector<std::string> SetDelimitedText(std::string_view text, char delimiter, char quote) {
   std::vector<std::string> items;
+  ForEachDelimited(text, delimiter, quote,
+                   [&items](std::string&& item) { items.push_back(std::move(item)); });
+  return items;
+}
+
+void ForEachDelimited(std::string_view text, char delimiter, char quote,
+                      const std::function<void(std::string&&)>& AItem) {
   size_t p = 0;
   const size_t n = text.size();
   auto skip_blanks = [&] {
@@ -46,32 +55,33 @@ std::vector<std::string> SetDelimitedText(std::string_view text, char delimiter,
     if (text[p] == quote) {
       ++p;
       while (p < n) {
-        if (text[p] == quote) {
-          if (p + 1 < n && text[p + 1] == quote) {
-            item += quote;
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
+        // Up to the next quote in one piece.
+        const size_t q = std::min(text.find(quote, p), n);
+        item.append(text.substr(p, q - p));
+        p = q;
+        if (p >= n) break;
+        if (p + 1 < n && text[p + 1] == quote) {
+          item += quote;
+          p += 2;
+          continue;
         }
-        item += text[p++];
+        ++p;
+        break;
       }
     } else {
       const size_t start = p;
       while (p<n&& static_cast<unsigned char>(text[p])> ' ' && text[p] != delimiter) ++p;
       item.assign(text.substr(start, p - start));
     }
-    items.push_back(std::move(item));
+    AItem(std::move(item));
     skip_blanks();
     if (p < n && text[p] == delimiter) {
-      if (p + 1 >= n) items.emplace_back();
+      if (p + 1 >= n) AItem(std::string());
       do {
         ++p;
       } while (p < n && IsBlank(text[p]));
     }
   }
-  return items;
 }
 
 }  // namespace platform

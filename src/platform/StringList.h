@@ -1,5 +1,6 @@
 #pragma once
 // The delimited text of a list of strings, as stored lists and comma text use it.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ std::string GetDelimitedText(const std::vector<std::string>& items, char delimit
 // its quotes and doubled quotes become one; a delimiter at the very end adds an empty item.
 std::vector<std::string> SetDelimitedText(std::string_view text, char delimiter = ',',
                                           char quote = '"');
+// The same split, handing each item to AItem in order instead of collecting them.
+void ForEachDelimited(std::string_view text, char delimiter, char quote,
+                      const std::function<void(std::string&&)>& AItem);
 
 // The comma text of a list: delimited text with "," and the double quote.
 inline std::string GetCommaText(const std::vector<std::string>& items) {

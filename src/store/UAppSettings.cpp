@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "Generic/ULog.h"
+#include "Generic/UStringFileStream.h"
 #include "Generic/UUtils.h"
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
@@ -74,17 +75,11 @@ void TAppSettings::Load() {
 
 void TAppSettings::Save() {
   if (URLFileHistory.size() > kMaxURLFileHistory) URLFileHistory.erase(URLFileHistory.begin());
-  const fs::path file = FileName();
-  const fs::path temporary = file.string() + ".tmp";
   try {
-    {
-      platform::TFileStream stream(temporary, platform::fmCreate);
-      stream.Write(UUtils::ComponentToString(*this));
-    }
-    fs::rename(temporary, file);
+    UStringFileStream::TFileReplacement file(FileName());
+    file.Stream().Write(UUtils::ComponentToString(*this));
+    file.Commit();
   } catch (const std::exception& e) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
     ULog::AppLog().LogMessage(std::string("Settings save failed: ") + e.what());
   }
 }

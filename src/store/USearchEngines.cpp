@@ -49,20 +49,9 @@ std::string LineOf(const TSearchEngine& AEngine) {
 
 // Writes the lines through a temporary file beside the list, so a failure keeps the old list.
 void WriteLines(const std::vector<std::string>& ALines) {
-  const fs::path file = TSearchEngineList::FileName();
-  const fs::path temporary = file.string() + ".tmp";
-  try {
-    {
-      UStringFileStream::TStringFileStream stream(temporary, platform::fmCreate);
-      for (const std::string& line : ALines) stream.WriteString(line);
-      stream.FlushBuffer(true);
-    }
-    fs::rename(temporary, file);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw;
-  }
+  UStringFileStream::TFileReplacement file(TSearchEngineList::FileName());
+  for (const std::string& line : ALines) file.Stream().WriteString(line);
+  file.Commit();
 }
 
 }  // namespace

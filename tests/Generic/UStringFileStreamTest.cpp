@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -234,6 +235,53 @@ TEST(TStringFileStream, CreateTruncatesAnExistingFile) {
   const fs::path file = temp.Write("list.txt", "old content\r\n");
   { TStringFileStream stream(file, platform::fmCreate); }
   EXPECT_EQ(Contents(file), "");
+}
+
+}  // namespace
+
+namespace {
+
+using UStringFileStream::TFileReplacement;
+
+size_t EntriesIn(const fs::path& folder) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+TEST(FileReplacement, CommitReplacesTheFileWithTheLinesWritten) {
+  testsupport::TempFolder folder;
+  const fs::path file = folder.Write("list.txt", "old\r\n");
+  {
+    TFileReplacement replacement(file);
+    replacement.Stream().WriteString("new");
+    replacement.Stream().WriteString("");
+    EXPECT_EQ(Contents(file), "old\r\n");  // nothing shows before the commit
+    replacement.Commit();
+  }
+  EXPECT_EQ(Contents(file), "new\r\n\r\n");
+  EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+}
+
+TEST(FileReplacement, AnAbandonedOrFailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  testsupport::TempFolder folder;
+  const fs::path file = folder.Write("list.txt", "old\r\n");
+  {
+    TFileReplacement abandoned(file);
+    abandoned.Stream().WriteString("half");
+  }
+  EXPECT_EQ(Contents(file), "old\r\n");
+  {
+    TFileReplacement failing(file);
+    failing.Stream().WriteString(std::string(4096, 'x'));
+    testsupport::FileSizeLimit full(1024);
+    EXPECT_THROW(failing.Commit(), platform::EInOutError);
+  }
+  EXPECT_EQ(Contents(file), "old\r\n");
+  EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+}
+
+TEST(FileReplacement, AMissingFolderRaisesTheCreateError) {
+  testsupport::TempFolder folder;
+  EXPECT_THROW(TFileReplacement(folder.Path() / "missing" / "list.txt"), platform::EFCreateError);
 }
 
 }  // namespace

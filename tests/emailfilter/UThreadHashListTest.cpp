@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Cp1252.h"
 #include "platform/Errors.h"
 
 using UThreadHashList::TThreadHashList;
@@ -54,6 +55,35 @@ TEST(ThreadHashList, OverwritingAnEntryMovesItsLookup) {
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.IndexOf("new"), -1);
+}
+
+// Against a plain model: the smallest index of each folded text, through growth of the table,
+// overwrites and a reserve in the middle.
+TEST(ThreadHashList, LookupsStayRightThroughGrowthAndOverwrites) {
+  TThreadHashList list;
+  std::vector<std::string> texts;
+  const auto expected = [&](const std::string& text) {
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (platform::SameTextLocale(texts[i], text)) return static_cast<int>(i);
+    return -1;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    if (i == 1000) list.Reserve(5000);
+    std::string text = (i % 7 == 0 ? "DUP" : "item") + std::to_string(i % 7 == 0 ? i % 50 : i);
+    EXPECT_EQ(list.Add(text), i);
+    texts.push_back(text);
+    if (i % 11 == 0) {
+      const int at = i / 2;
+      texts[at] = "moved" + std::to_string(i % 40);
+      list.PutString(at, texts[at]);
+    }
+  }
+  for (const std::string& probe :
+       {std::string("dup0"), std::string("DUP49"), std::string("MOVED3"), std::string("item2999"),
+        std::string("item1"), std::string("none")})
+    EXPECT_EQ(list.IndexOf(probe), expected(probe)) << probe;
+  for (size_t i = 0; i < texts.size(); i += 13)
+    EXPECT_EQ(list.IndexOf(texts[i]), expected(texts[i])) << texts[i];
 }
 
 TEST(ThreadHashList, IndexOutOfRangeRaises) {

@@ -4,6 +4,7 @@
 
 #include "Generic/ULog.h"
 #include "Generic/UUtils.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 using UAppSettings::TAppSettings;
@@ -82,9 +83,11 @@ TEST(AppSettings, AFailedSaveKeepsTheOldFile) {
   TAppSettings settings;
   settings.MaxJobs = 3;
   settings.Save();
-  std::filesystem::create_directory(TAppSettings::FileName().string() + ".tmp");  // in the way
   settings.MaxJobs = 4;
-  settings.Save();
+  {
+    testsupport::FileSizeLimit full(64);
+    settings.Save();
+  }
   TAppSettings back;
   back.Load();
   EXPECT_EQ(back.MaxJobs, 3);
