@@ -4,11 +4,16 @@
 // the progress window, the dialogs and the bridge.
 #include <QApplication>
 #include <QLocale>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/FormatSettings.h"
 #include "platform/UserDialogs.h"
@@ -18,6 +23,36 @@
 #include "ui/USingleInstance.h"
 #include "ui/UText.h"
 #include "ui/UfrmMain.h"
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM end the event loop like the quit request of a finished run: the release
+// still runs, so the engine stops and the settings are saved. The handler only writes to a pipe.
+void QuitOnStopSignals(QObject* AContext) {
+  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, AContext);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char byte = 0;
+    while (::read(gSignalPipe[0], &byte, 1) > 0) {
+    }
+    QCoreApplication::exit(0);
+  });
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  ::sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -52,6 +87,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   window->ShowAsStored();
+  QuitOnStopSignals(window.get());
   const int code = QApplication::exec();
   window.reset();
   return code;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -54,13 +56,18 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   setMinimumSize(651, 504);
   BuildActions();
   BuildMenus();
-  BuildTopBar();
 
-  pgc = new QTabWidget(this);
+  auto* client = new QWidget(this);
+  FClient = new QVBoxLayout(client);
+  FClient->setContentsMargins(0, 0, 0, 0);
+  FClient->setSpacing(0);
+  BuildTopBar();
+  pgc = new QTabWidget(client);
   pgc->setObjectName(QStringLiteral("pgc"));
   BuildSessionTab();
   BuildResultTabs();
-  setCentralWidget(pgc);
+  FClient->addWidget(pgc, 1);
+  setCentralWidget(client);
 
   Timer = new QTimer(this);
   Timer->setObjectName(QStringLiteral("Timer"));
@@ -193,7 +200,11 @@ void TfrmMain::BuildMenus() {
 }
 
 void TfrmMain::BuildTopBar() {
-  auto* bar = new QToolBar(QStringLiteral("Session"), this);
+  auto* top = new QWidget;
+  top->setObjectName(QStringLiteral("pnlTop"));
+  auto* row = new QHBoxLayout(top);
+  row->setContentsMargins(2, 2, 2, 2);
+  auto* bar = new QToolBar(QStringLiteral("Session"), top);
   bar->setObjectName(QStringLiteral("ToolBar"));
   bar->setMovable(false);
   bar->setIconSize(QSize(24, 24));
@@ -204,9 +215,10 @@ void TfrmMain::BuildTopBar() {
   bar->addSeparator();
   bar->addAction(actStartSession);
   bar->addAction(actStopSession);
-  bar->addSeparator();
+  row->addWidget(bar);
 
-  auto* panel = new QWidget(bar);
+  auto* panel = new QFrame(top);
+  panel->setFrameShape(QFrame::StyledPanel);
   panel->setObjectName(QStringLiteral("pnlJobs"));
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(6, 2, 6, 2);
@@ -219,7 +231,7 @@ void TfrmMain::BuildTopBar() {
   tbJobs->setValue(5);
   tbJobs->setTickInterval(2);
   tbJobs->setTickPosition(QSlider::TicksBelow);
-  tbJobs->setMinimumWidth(110);
+  tbJobs->setMinimumWidth(100);
   tbJobs->setToolTip(QStringLiteral("Select number of jobs to run simultaneously"));
   connect(tbJobs, &QSlider::valueChanged, this, [this] {
     if (FLogic) FLogic->tbJobsChange();
@@ -232,8 +244,8 @@ void TfrmMain::BuildTopBar() {
   grid->addLayout(jobsRow, 0, 0);
   grid->addWidget(tbJobs, 1, 0);
 
-  edtSpd = ReadOnlyField(panel, "edtSpd", QString(), 90);
-  edtAvgSpd = ReadOnlyField(panel, "edtAvgSpd", QString(), 90);
+  edtSpd = ReadOnlyField(panel, "edtSpd", QString(), 80);
+  edtAvgSpd = ReadOnlyField(panel, "edtAvgSpd", QString(), 80);
   grid->addWidget(Caption(panel, QStringLiteral("Cur. speed"), edtSpd), 0, 1);
   grid->addWidget(edtSpd, 0, 2);
   grid->addWidget(Caption(panel, QStringLiteral("Avg. speed"), edtAvgSpd), 1, 1);
@@ -241,14 +253,14 @@ void TfrmMain::BuildTopBar() {
 
   Graph = new TTrafficChart(panel);
   Graph->setObjectName(QStringLiteral("Graph"));
-  Graph->setMinimumSize(120, 44);
+  Graph->setMinimumSize(80, 44);
   Graph->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   Graph->setToolTip(QStringLiteral("No active sessions"));
   grid->addWidget(Graph, 0, 3, 2, 1);
   grid->setColumnStretch(3, 1);
   panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  bar->addWidget(panel);
-  addToolBar(Qt::TopToolBarArea, bar);
+  row->addWidget(panel, 1);
+  FClient->addWidget(top);
 }
 
 void TfrmMain::BuildSessionTab() {

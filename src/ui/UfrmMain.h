@@ -22,6 +22,7 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class QTreeView;
+class QVBoxLayout;
 
 namespace UfrmMain {
 
@@ -89,6 +90,7 @@ class TfrmMain : public QMainWindow, public IMainView {
   QLineEdit *edtJobs, *edtJobsTotal, *edtSpd, *edtAvgSpd, *edtURLCnt, *edtTraffic;
   QSlider* tbJobs;
   TTrafficChart* Graph;
+  QVBoxLayout* FClient;  // the top bar over the page control
   QTabWidget* pgc;
   QWidget* tbsHidden;
   QLabel* lblSites;
