@@ -40,7 +40,8 @@ TEngineEvents::TEngineEvents(UExtractorManager::TExtractorManager& AManager,
       [this](UJobManager::TCustomJob* ASender) { ProcessDownloadJobState(ASender); });
   FManager.SetOnSessionStateChanged(
       [this](UJobManager::TCustomJob* ASender) { ProcessSessionState(ASender); });
-  FManager.SetOnStateChanged([this](UJobManager::TCustomManager*) { ProcessSessionManagerState(); });
+  FManager.SetOnStateChanged(
+      [this](UJobManager::TCustomManager*) { ProcessSessionManagerState(); });
 }
 
 TEngineEvents::~TEngineEvents() {
@@ -69,7 +70,8 @@ bool TEngineEvents::StopDownload(int32_t AJobId, bool AStopSite) {
   if (!job || job->EndClaimed()) return false;
   if (AStopSite) {
     if (auto* item = dynamic_cast<TExtractorItem*>(job->Owner())) {
-      if (auto* session = dynamic_cast<TExtractorSession*>(item->DownloadSession())) session->Stop();
+      if (auto* session = dynamic_cast<TExtractorSession*>(item->DownloadSession()))
+        session->Stop();
     }
   }
   job->SetResultCode(UJobManager::kcUserStop);

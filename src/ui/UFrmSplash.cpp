@@ -70,7 +70,9 @@ TFrmSplash::~TFrmSplash() {
   EnableOthers();
 }
 
-void TFrmSplash::BtnCancelClick() { platform::GetSplashWindow().Cancel(); }
+void TFrmSplash::BtnCancelClick() {
+  platform::GetSplashWindow().Cancel();
+}
 
 void TFrmSplash::Refresh(const platform::TSplashState& AState) {
   if (AState.OthersDisabled() && !FHoldsWindows) DisableOthers();

@@ -11,7 +11,9 @@ THandOverBridge::THandOverBridge() {
   platform::SetHandOverWakeUp([this] { WakeUp(); });
 }
 
-THandOverBridge::~THandOverBridge() { platform::SetHandOverWakeUp(nullptr); }
+THandOverBridge::~THandOverBridge() {
+  platform::SetHandOverWakeUp(nullptr);
+}
 
 void THandOverBridge::WakeUp() {
   if (FPosted.exchange(true)) return;

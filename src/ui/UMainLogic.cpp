@@ -83,7 +83,9 @@ void CleanTempFolder(const fs::path& AFolder) {
 
 TMainLogic::TMainLogic(IMainView& AView) : FView(AView) {}
 
-TMainLogic::~TMainLogic() { FormDestroy(); }
+TMainLogic::~TMainLogic() {
+  FormDestroy();
+}
 
 void TMainLogic::Create(const std::vector<std::string>& AArgs) {
   FAutoMode = amNone;
@@ -92,8 +94,8 @@ void TMainLogic::Create(const std::vector<std::string>& AArgs) {
   FCaption = AppTitle;
   FView.SetCaption(FCaption);
   try {
-    FDatabase =
-        UDtmDatabase::TDtmDatabase::CreateDataModule((platform::ProgramFolder() / "Quarnel.dat").string());
+    FDatabase = UDtmDatabase::TDtmDatabase::CreateDataModule(
+        (platform::ProgramFolder() / "Quarnel.dat").string());
     FDatabase->ExecuteSql(
         "DELETE FROM EXTRACTOR_MANAGER e WHERE NAME LIKE '%Autosave%' AND (select count(1) from "
         "session where extractor_manager_id = e.id) = 0",
@@ -146,7 +148,8 @@ void TMainLogic::InitSessionManager() {
   FExtractorManager->SetSessionsLimit(1);
   FEvents = std::make_unique<UEngineEvents::TEngineEvents>(*FExtractorManager, *this);
   FExtractorManager->SearchEngineHosts().Clear();
-  for (const std::string& host : FSearchEngineHosts) FExtractorManager->SearchEngineHosts().Add(host);
+  for (const std::string& host : FSearchEngineHosts)
+    FExtractorManager->SearchEngineHosts().Add(host);
 
   FSettings = std::make_unique<USessionSettings::TSessionSettings>();
   FSettings->Database = FDatabase.get();
@@ -341,7 +344,9 @@ void TMainLogic::DownloadChanged(const UEngineEvents::TDownloadRow& ARow) {
   FView.DownloadChanged(ARow);
 }
 
-void TMainLogic::DownloadEnded(int32_t AJobId) { FView.DownloadEnded(AJobId); }
+void TMainLogic::DownloadEnded(int32_t AJobId) {
+  FView.DownloadEnded(AJobId);
+}
 
 void TMainLogic::PagesParsed(std::vector<UEngineEvents::TParsedPage> APages) {
   FExtractedItemsCnt += static_cast<int32_t>(APages.size());

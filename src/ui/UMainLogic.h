@@ -31,7 +31,7 @@ namespace UfrmMain {
 // How the current run was started: by the user, or from the command line.
 enum TAutoMode { amNone = 0, amRestart = 1, amResume = 2 };
 
-extern const char* const AppTitle;     // "Quarnel 7.1"
+extern const char* const AppTitle;      // "Quarnel 7.1"
 extern const char* const SCantConnect;  // "Application cannot be started. Cannot open data file."
 extern const char* const SSaveSessionQuestion;  // "Do you want to save current session?"
 
@@ -124,9 +124,7 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   const std::filesystem::path& TempFolder() const { return FTempFolder; }
   UDtmDatabase::TDtmDatabase* Database() const { return FDatabase.get(); }
   UAppSettings::TAppSettings* AppSettings() const { return FAppSettings.get(); }
-  UExtractorManager::TExtractorManager* ExtractorManager() const {
-    return FExtractorManager.get();
-  }
+  UExtractorManager::TExtractorManager* ExtractorManager() const { return FExtractorManager.get(); }
   USessionSettings::TSessionSettings* Settings() const { return FSettings.get(); }
   UEngineEvents::TEngineEvents* Events() const { return FEvents.get(); }
 

@@ -25,7 +25,9 @@ TQtUserDialogs::TQtUserDialogs()
   platform::SetUserDialogs(this);
 }
 
-TQtUserDialogs::~TQtUserDialogs() { platform::SetUserDialogs(nullptr); }
+TQtUserDialogs::~TQtUserDialogs() {
+  platform::SetUserDialogs(nullptr);
+}
 
 TModalResult TQtUserDialogs::MessageDlg(const std::string& AText, TMsgDlgType AType,
                                         platform::TMsgDlgButtons AButtons) {
@@ -84,9 +86,9 @@ bool TQtUserDialogs::InputQuery(const std::string& ACaption, const std::string& 
                                 std::string& AValue) {
   if (FHeadless) return false;
   bool ok = false;
-  const QString value = QInputDialog::getText(
-      QApplication::activeWindow(), UText::ToQString(ACaption), UText::ToQString(APrompt),
-      QLineEdit::Normal, UText::ToQString(AValue), &ok);
+  const QString value = QInputDialog::getText(QApplication::activeWindow(),
+                                              UText::ToQString(ACaption), UText::ToQString(APrompt),
+                                              QLineEdit::Normal, UText::ToQString(AValue), &ok);
   if (ok) AValue = UText::ToCp1252(value);
   return ok;
 }

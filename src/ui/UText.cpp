@@ -7,10 +7,10 @@ namespace UText {
 namespace {
 
 // 0x80 to 0x9F of Windows-1252; 0 marks the five unassigned bytes (shown as U+FFFD).
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 }  // namespace
 
@@ -87,6 +87,8 @@ char FirstSeparator(const std::string& AFormat, char ADefault) {
 
 platform::FormatSettings FormatsFromLocale(const QLocale& ALocale) {
   platform::FormatSettings formats;
+  // The C locale's formats name months in words; the program's defaults stand for it.
+  if (ALocale.language() == QLocale::C) return formats;
   formats.ShortDateFormat = FormatLetters(ALocale.dateFormat(QLocale::ShortFormat));
   formats.LongTimeFormat = FormatLetters(ALocale.timeFormat(QLocale::LongFormat));
   if (formats.LongTimeFormat.empty() || formats.ShortDateFormat.empty()) return {};

@@ -80,7 +80,9 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   FLogic->Create(AArgs);
 }
 
-TfrmMain::~TfrmMain() { FLogic.reset(); }
+TfrmMain::~TfrmMain() {
+  FLogic.reset();
+}
 
 QAction* TfrmMain::MakeAction(const char* AName, const QString& ACaption) {
   auto* action = new QAction(ACaption, this);
@@ -318,8 +320,8 @@ QWidget* TfrmMain::ResultTab(const char* ATabName, const char* AGridName, const 
   auto* tools = new QToolBar(tab);
   tools->setIconSize(QSize(16, 16));
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  auto* save = new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                           QStringLiteral("Save"), tab);
+  auto* save =
+      new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save"), tab);
   save->setObjectName(QLatin1String(ASaveName));
   save->setToolTip(QLatin1String(kSaveHint));
   tools->addAction(save);
@@ -368,16 +370,16 @@ void TfrmMain::BuildResultTabs() {
                         {"Fax", "Source", "Tag", "URL", "Title", "Host", density, onPage},
                         {200, 200, 100, 350, 500, 100, 0, 400}),
               QStringLiteral("Faxes"));
-  pgc->addTab(ResultTab("tbsMerged", "dbgMerged", "tbSaveMerged",
-                        {"URL", "Host", "Domain", "Title", "Description", "Keywords", "Email",
-                         "Phone", "Phone source", "Phone tag", "Fax", "Fax source", "Fax tag"},
-                        {298, 104, 48, 216, 277, 267, 182, 110, 113, 73, 109, 123, 52},
-                        actMergeLists),
-              QStringLiteral("Merged list"));
+  pgc->addTab(
+      ResultTab("tbsMerged", "dbgMerged", "tbSaveMerged",
+                {"URL", "Host", "Domain", "Title", "Description", "Keywords", "Email", "Phone",
+                 "Phone source", "Phone tag", "Fax", "Fax source", "Fax tag"},
+                {298, 104, 48, 216, 277, 267, 182, 110, 113, 73, 109, 123, 52}, actMergeLists),
+      QStringLiteral("Merged list"));
   pgc->addTab(ResultTab("tbsUrls", "dbgUrls", "tbSaveUrls", {"URL"}, {800}),
               QStringLiteral("Urls"));
-  QWidget* inactive = ResultTab("tbsInactiveSites", "dbgInactiveSites", "tbSaveInactiveSites",
-                                {"URL"}, {544});
+  QWidget* inactive =
+      ResultTab("tbsInactiveSites", "dbgInactiveSites", "tbSaveInactiveSites", {"URL"}, {544});
   inactive->findChild<QTableView*>()->horizontalHeader()->setStretchLastSection(true);
   pgc->addTab(inactive, QStringLiteral("Inactive sites"));
 
@@ -389,8 +391,8 @@ void TfrmMain::BuildResultTabs() {
   working->setObjectName(QStringLiteral("ListView_MergedList"));
   auto* workingModel = new QStandardItemModel(0, 13, working);
   workingModel->setHorizontalHeaderLabels({"URL", "Host", "Domain", "Title", "Description",
-                                           "Keywords", "EMail", "Phone", "PhoneSource",
-                                           "PhoneTag", "Fax", "FaxSource", "FaxTag"});
+                                           "Keywords", "EMail", "Phone", "PhoneSource", "PhoneTag",
+                                           "Fax", "FaxSource", "FaxTag"});
   working->setModel(workingModel);
   layout->addWidget(working);
   const int hidden = pgc->addTab(tbsHidden, QString());
@@ -421,16 +423,22 @@ void TfrmMain::SetCaption(const std::string& ACaption) {
   setWindowTitle(UText::ToQString(ACaption));
 }
 
-int TfrmMain::JobsPosition() const { return tbJobs->value(); }
+int TfrmMain::JobsPosition() const {
+  return tbJobs->value();
+}
 
 void TfrmMain::SetJobsPosition(int APosition) {
   const QSignalBlocker quiet(tbJobs);  // the caller runs tbJobsChange itself
   tbJobs->setValue(APosition);
 }
 
-void TfrmMain::SetJobsTotal(int AValue) { edtJobsTotal->setText(QString::number(AValue)); }
+void TfrmMain::SetJobsTotal(int AValue) {
+  edtJobsTotal->setText(QString::number(AValue));
+}
 
-bool TfrmMain::TimerEnabled() const { return Timer->isActive(); }
+bool TfrmMain::TimerEnabled() const {
+  return Timer->isActive();
+}
 
 void TfrmMain::SetTimerEnabled(bool AValue) {
   if (AValue) {
@@ -448,7 +456,9 @@ void TfrmMain::SetTrafficTimerEnabled(bool AValue) {
   }
 }
 
-void TfrmMain::ShowFirstTab() { pgc->setCurrentIndex(0); }
+void TfrmMain::ShowFirstTab() {
+  pgc->setCurrentIndex(0);
+}
 
 void TfrmMain::ApplyGeometry(const TWindowGeometry& AGeometry, bool AMaximized) {
   resize(AGeometry.Width, AGeometry.Height);
@@ -494,7 +504,9 @@ platform::TModalResult TfrmMain::AskStartMode() {
   return platform::TModalResult::mrCancel;
 }
 
-void TfrmMain::Defer(std::function<void()> ACall) { QTimer::singleShot(0, this, std::move(ACall)); }
+void TfrmMain::Defer(std::function<void()> ACall) {
+  QTimer::singleShot(0, this, std::move(ACall));
+}
 
 void TfrmMain::Quit(int AExitCode) {
   QMetaObject::invokeMethod(

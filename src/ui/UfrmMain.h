@@ -82,8 +82,8 @@ class TfrmMain : public QMainWindow, public IMainView {
   QAction *actShowRootDataFolder, *actShowDataFolder, *actSessionInfo;
   QAction *mniIndex, *mniHomePage, *mniTechSupport, *mniOtherTool1, *mniOtherTool2, *mniAbout;
   QAction *actMergeLists, *actEmailFilter;
-  QAction *actGridCopy, *actGridDelete, *actGridClear, *actGridSelectAll,
-      *actGridInvertSelection, *actGridGoToURL;
+  QAction *actGridCopy, *actGridDelete, *actGridClear, *actGridSelectAll, *actGridInvertSelection,
+      *actGridGoToURL;
   QAction *tbStopUrl, *tbStopSession;
   QMenu *GridPopUp, *pmLv;
 
