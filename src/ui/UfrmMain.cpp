@@ -239,6 +239,7 @@ void TfrmMain::BuildTopBar() {
     if (FLogic) FLogic->tbJobsChange();
   });
   auto* jobsRow = new QHBoxLayout;
+  jobsRow->setSpacing(4);
   jobsRow->addWidget(Caption(panel, QStringLiteral("&Jobs"), tbJobs));
   jobsRow->addWidget(edtJobs);
   jobsRow->addWidget(new QLabel(QStringLiteral("/"), panel));
