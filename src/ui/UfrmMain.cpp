@@ -482,8 +482,8 @@ TWindowState TfrmMain::WindowState() const {
 }
 
 TWindowGeometry TfrmMain::NormalGeometry() const {
-  const QRect normal = isVisible() ? geometry() : QRect(pos(), size());
-  return {normal.x(), normal.y(), normal.width(), normal.height()};
+  // The frame's place and the client's size: what move and resize take back at the next start.
+  return {pos().x(), pos().y(), width(), height()};
 }
 
 platform::TModalResult TfrmMain::AskStartMode() {
