@@ -168,7 +168,6 @@ void TfrmMain::BuildMenus() {
   file->setObjectName(QStringLiteral("mniFile"));
   // The first item carries the Edit action under the name of the New item.
   file->addAction(actEditSession);
-  file->actions().constLast()->setProperty("menuItemName", QStringLiteral("mniNewSession"));
   file->addAction(actOpenSession);
   file->addAction(actSaveSession);
   file->addSeparator();

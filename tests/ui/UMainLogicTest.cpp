@@ -277,4 +277,17 @@ TEST_F(MainLogicTest, UnknownCommandLineSessionStartsNothing) {
   EXPECT_FALSE(logic->ExtractorManager()->InProgress());
 }
 
+TEST_F(MainLogicTest, CommandLineSessionThatDoesNotLoadFailsTheStart) {
+  Execute(
+      "INSERT INTO EXTRACTOR_MANAGER (ID, NAME, FILTER_PAGE_LAST_MODIFIED_DATE) "
+      "VALUES (4, 'Broken', 'no date')");
+  logic = std::make_unique<TMainLogic>(view);
+  EXPECT_ANY_THROW(logic->Create({"-restart", "broken"}));
+  EXPECT_TRUE(view.Quits.empty());
+  ASSERT_FALSE(dialogs.Asked.empty());
+  EXPECT_EQ(dialogs.Asked.back(), UfrmMain::SCantConnect);
+  logic.reset();
+  EXPECT_FALSE(fs::exists(UAppSettings::TAppSettings::FileName()));
+}
+
 }  // namespace
