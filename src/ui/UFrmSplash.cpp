@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -94,6 +95,8 @@ void TFrmSplash::Refresh(const platform::TSplashState& AState) {
       move(screen->availableGeometry().center() - rect().center());
     }
   }
+  // The layout is applied now, not on a later event: the window is drawn before the loop runs.
+  layout()->activate();
   adjustSize();
   if (FHoldsWindows) {
     QCoreApplication::processEvents();
