@@ -33,7 +33,7 @@ TEST_F(CrawlTest, StopsOneDownloadByItsRowAndTheRunEndsRace) {
     for (const auto& [id, row] : downloads) {
       if (row.Url == site + "/slow.html") slowJob = id;
     }
-    return slowJob != 0;
+    return slowJob != 0 && slowCalls > 0;  // the row comes before the request
   }));
   EXPECT_EQ(downloads.at(slowJob).DisplayName, site + "/slow.html");
   EXPECT_TRUE(events->StopDownload(slowJob, false));
