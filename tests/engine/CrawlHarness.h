@@ -5,15 +5,18 @@
 // the result tables copy them) and the end notification. The database and the request log of the
 // test server are read by the test.
 #include <chrono>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "EngineFixture.h"
+#include "engine/UEngineEvents.h"
 #include "store/USearchEngines.h"
 
 namespace enginetest {
 
-class CrawlTest : public EngineTest {
+class CrawlTest : public EngineTest, public UEngineEvents::IEngineListener {
  protected:
   struct TParsedPage {
     std::string url;
@@ -21,20 +24,21 @@ class CrawlTest : public EngineTest {
     std::vector<std::string> emails;
   };
 
-  ~CrawlTest() override { manager.reset(); }
+  ~CrawlTest() override {
+    events.reset();
+    manager.reset();
+  }
 
-  // A manager wired like the main window's: the search-engine hosts of the engine list, the
-  // pass hand-over and the end notification.
+  // A manager wired like the main window's: the search-engine hosts of the engine list and the
+  // engine's events as the window gets them.
   TExtractorManager& Crawler() {
+    events.reset();
     TExtractorManager& m = MakeManager();
     m.SetDownloadJobsLimit(4);
     for (const std::string& host : USearchEngines::GetSearchEngineHosts())
       m.SearchEngineHosts().Add(host);
     ended = false;
-    m.SetOnSessionStateChanged([this](UJobManager::TCustomJob* ASender) { TakeParsed(ASender); });
-    m.SetOnStateChanged([this](UJobManager::TCustomManager*) {
-      if (manager->NothingToDo()) ended = true;
-    });
+    events = std::make_unique<UEngineEvents::TEngineEvents>(m, *this);
     return m;
   }
   // Starts (or resumes) the run and serves the main thread until it has ended.
@@ -65,17 +69,21 @@ class CrawlTest : public EngineTest {
 
   std::vector<TParsedPage> parsed;
   bool ended = false;
+  std::map<int32_t, UEngineEvents::TDownloadRow> downloads;  // the jobs list: rows in progress
+  // Created after the manager, freed before it.
+  std::unique_ptr<UEngineEvents::TEngineEvents> events;
 
  private:
-  // The main window's pass handler: takes the session's parsed pages and empties the list.
-  void TakeParsed(UJobManager::TCustomJob* ASender) {
-    auto* pass = dynamic_cast<UDownloadSession::TDownloadSessionThread*>(ASender);
-    if (pass == nullptr || pass->DownloadSession() == nullptr) return;
-    auto* session = static_cast<TExtractorSession*>(pass->DownloadSession());
-    auto pages = session->ParsedItems().LockList();
-    for (TExtractorItem* page : *pages)
-      parsed.push_back({page->Url(), page->DataExtracted(), page->Emails});
-    pages->clear();
+  void DownloadChanged(const UEngineEvents::TDownloadRow& ARow) override {
+    downloads[ARow.JobId] = ARow;
+  }
+  void DownloadEnded(int32_t AJobId) override { downloads.erase(AJobId); }
+  void PagesParsed(std::vector<UEngineEvents::TParsedPage> APages) override {
+    for (UEngineEvents::TParsedPage& page : APages)
+      parsed.push_back({page.Url, page.DataExtracted, std::move(page.Emails)});
+  }
+  void RunStateChanged(const UEngineEvents::TRunState& AState) override {
+    if (AState.NothingToDo) ended = true;
   }
 };
 

@@ -1,0 +1,105 @@
+#pragma once
+// What the main window learns from the engine, as value copies: download rows keyed by job id,
+// the pages a crawl pass has parsed, and the run's state after each session loop. The window
+// never reads an engine page or locks an engine list itself; it holds a TEngineEvents, which
+// registers the engine's three notification handlers and calls a listener with copies.
+//
+// Every callback runs on the main thread inside a hand-over while a worker waits for it to
+// return: a listener copies what it needs and returns. It must not ask a modal question, start,
+// clear or free the engine there; such work is deferred to the event loop.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/UExtractorManager.h"
+
+namespace UJobManager {
+class TCustomJob;
+}
+
+namespace UEngineEvents {
+
+// One download in progress, as the jobs list shows it.
+struct TDownloadRow {
+  int32_t JobId = 0;
+  std::string DisplayName;  // the page's display name
+  std::string Url;          // the page's address
+  bool Redirected = false;
+  std::string RedirectUrl;
+  int64_t TotalSize = 0;       // expected bytes, 0 when unknown
+  int64_t DownloadedSize = 0;  // bytes received so far
+  std::string StatusText;
+  bool IntelligentSearch = false;  // the page's crawl session is a site query for one host
+};
+
+// One page handed over by a crawl pass: an extracted page or a failed download.
+struct TParsedPage {
+  std::string Url;
+  std::string Host;
+  std::string DisplayName;
+  bool DataExtracted = false;
+  bool SearchEngineRequest = false;
+  int32_t Level = 0;
+  std::string Title, Description, Keywords, Keywords1, Body;
+  int32_t SearchKeywordsCnt = 0;
+  std::vector<std::string> Metas, Emails, Phones, Faxes, Urls, OtherUrls;
+};
+
+// The run after a session loop.
+struct TRunState {
+  bool NothingToDo = false;  // every crawl session of the run has finished
+  bool Paused = false;
+  bool InProgress = false;
+  int32_t TotalSessions = 0;
+  int32_t FinishedSessions = 0;
+  int32_t WorkingPasses = 0;
+  int32_t PendingDownloads = 0;
+  int32_t WorkingDownloads = 0;
+};
+
+class IEngineListener {
+ public:
+  virtual ~IEngineListener() = default;
+  // Main thread, in a hand-over: a download started or changed its status or sizes.
+  virtual void DownloadChanged(const TDownloadRow& ARow) = 0;
+  // Main thread, in a hand-over: the download ended; its row goes.
+  virtual void DownloadEnded(int32_t AJobId) = 0;
+  // Main thread, in a hand-over: pages a crawl pass has parsed, in the order it parsed them.
+  virtual void PagesParsed(std::vector<TParsedPage> APages) = 0;
+  // Main thread, in a hand-over (or at Start): the state after a session loop.
+  virtual void RunStateChanged(const TRunState& AState) = 0;
+};
+
+class TEngineEvents {
+ public:
+  // Registers the three notification handlers on AManager. Created after the manager and freed
+  // before it; the destructor unregisters the handlers.
+  TEngineEvents(UExtractorManager::TExtractorManager& AManager, IEngineListener& AListener);
+  ~TEngineEvents();
+  TEngineEvents(const TEngineEvents&) = delete;
+  TEngineEvents& operator=(const TEngineEvents&) = delete;
+
+  // The state now; main thread.
+  TRunState RunState() const;
+  // Stops one download of the jobs list: the job framework's next check kills it and its page
+  // is given up silently. With AStopSite its crawl session also ends after its current pass.
+  // False when the job has ended already. Main thread.
+  bool StopDownload(int32_t AJobId, bool AStopSite);
+
+ private:
+  void ProcessDownloadJobState(UJobManager::TCustomJob* ASender);
+  void ProcessSessionState(UJobManager::TCustomJob* ASender);
+  void ProcessSessionManagerState();
+
+  UExtractorManager::TExtractorManager& FManager;
+  IEngineListener& FListener;
+  // The jobs that have a row; main thread only.
+  std::map<int32_t, std::weak_ptr<UJobManager::TCustomJob>> FJobs;
+};
+
+// A page's findings as a value copy.
+TParsedPage CopyPage(const UExtractorSession::TExtractorItem& AItem);
+
+}  // namespace UEngineEvents

@@ -1,0 +1,362 @@
+#include "ui/UMainLogic.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Generic/ULog.h"
+#include "Generic/UUtils.h"
+#include "engine/UExtractorManager.h"
+#include "platform/Cp1252.h"
+#include "platform/Errors.h"
+#include "platform/Folders.h"
+#include "platform/Synchronize.h"
+#include "store/UAppSettings.h"
+#include "store/UDtmDatabase.h"
+#include "store/USearchEngines.h"
+#include "store/USessionSettings.h"
+
+namespace fs = std::filesystem;
+
+namespace UfrmMain {
+
+using platform::TModalResult;
+using platform::TMsgDlgType;
+
+const char* const AppTitle = "Quarnel 7.1";
+const char* const SCantConnect = "Application cannot be started. Cannot open data file.";
+const char* const SSaveSessionQuestion = "Do you want to save current session?";
+
+namespace {
+
+constexpr const char* kURLOnlyQuestion =
+    "You'v selected URL extraction only. Do you want to extract URL from Search Engines results "
+    "only (you will not spider external sites)?";
+
+std::string RemoveAll(std::string AText, char AChar) {
+  AText.erase(std::remove(AText.begin(), AText.end(), AChar), AText.end());
+  return AText;
+}
+
+// The name after the last path delimiter or drive colon.
+std::string ShortName(const std::string& AName) {
+  const size_t cut = AName.find_last_of("\\/:");
+  return cut == std::string::npos ? AName : AName.substr(cut + 1);
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs) {
+  TCommandLine command;
+  if (AArgs.empty()) return command;
+  if (platform::SameTextAscii(AArgs[0], "-restart")) {
+    command.Mode = amRestart;
+  } else if (platform::SameTextAscii(AArgs[0], "-resume")) {
+    command.Mode = amResume;
+  } else {
+    return command;
+  }
+  if (AArgs.size() > 1) command.SessionName = RemoveAll(RemoveAll(AArgs[1], '"'), '\'');
+  return command;
+}
+
+void CleanTempFolder(const fs::path& AFolder) {
+  struct stat folder {};
+  // A folder that is missing, or a link in its place, is left as it is.
+  if (::lstat(AFolder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return;
+  std::error_code ec;
+  for (fs::directory_iterator it(AFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path entry = it->path();
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (::rmdir(entry.c_str()) != 0) CleanTempFolder(entry);
+    } else if (::unlink(entry.c_str()) != 0) {
+      break;  // a link counts as a file: only the link goes
+    }
+  }
+  ::rmdir(AFolder.c_str());
+}
+
+TMainLogic::TMainLogic(IMainView& AView) : FView(AView) {}
+
+TMainLogic::~TMainLogic() {
+  FormDestroy();
+}
+
+void TMainLogic::Create(const std::vector<std::string>& AArgs) {
+  FAutoMode = amNone;
+  FExtractedItemsCnt = 0;
+  FView.SetTimerEnabled(false);
+  FCaption = AppTitle;
+  FView.SetCaption(FCaption);
+  try {
+    FDatabase = UDtmDatabase::TDtmDatabase::CreateDataModule(
+        (platform::ProgramFolder() / "Quarnel.dat").string());
+    FDatabase->ExecuteSql(
+        "DELETE FROM EXTRACTOR_MANAGER e WHERE NAME LIKE '%Autosave%' AND (select count(1) from "
+        "session where extractor_manager_id = e.id) = 0",
+        true);
+    BuildSearchEngineHosts();
+    FAppSettings = std::make_unique<UAppSettings::TAppSettings>();
+    FAppSettings->Load();
+    InitSessionManager();
+    FView.SetJobsPosition(FAppSettings->MaxJobs);
+    tbJobsChange();
+    FView.ShowFirstTab();
+    RestoreGeometry();
+    FView.SetTimerEnabled(true);
+    RunCommandLine(ParseCommandLine(AArgs));
+  } catch (...) {
+    platform::MessageDlg(SCantConnect, TMsgDlgType::mtError, platform::mbOK);
+    throw;
+  }
+  FStarted = true;
+}
+
+void TMainLogic::BuildSearchEngineHosts() {
+  USearchEngines::InstallDefaultList();
+  FSearchEngineHosts = USearchEngines::GetSearchEngineHosts();
+}
+
+void TMainLogic::RestoreGeometry() {
+  TWindowGeometry geometry;
+  geometry.Height = std::abs(FAppSettings->LastHeight);
+  geometry.Width = FAppSettings->LastWidth;
+  geometry.Left = FAppSettings->LastLeft;
+  geometry.Top = FAppSettings->LastTop;
+  FView.ApplyGeometry(geometry, FAppSettings->LastHeight < 0);
+}
+
+void TMainLogic::FreeEngine() {
+  if (FExtractorManager) FExtractorManager->SafeTerminate();
+  // The events go first: the manager's destructor may still serve hand-overs.
+  FEvents.reset();
+  FExtractorManager.reset();
+  FSettings.reset();
+}
+
+void TMainLogic::InitSessionManager() {
+  FView.SetTrafficTimerEnabled(false);
+  FreeEngine();
+  FExtractorManager = std::make_unique<UExtractorManager::TExtractorManager>();
+  FExtractorManager->SetDatabase(FDatabase.get());
+  FExtractorManager->SetLoadedSessionsLimit(5);
+  FExtractorManager->SetSessionsLimit(1);
+  FEvents = std::make_unique<UEngineEvents::TEngineEvents>(*FExtractorManager, *this);
+  FExtractorManager->SearchEngineHosts().Clear();
+  for (const std::string& host : FSearchEngineHosts)
+    FExtractorManager->SearchEngineHosts().Add(host);
+
+  FSettings = std::make_unique<USessionSettings::TSessionSettings>();
+  FSettings->Database = FDatabase.get();
+  FSettings->AppSettings = FAppSettings.get();
+  FExtractorManager->SetSettingsForm(FSettings.get());
+
+  // Below the private folder only: an empty answer means that folder is not safe to use.
+  const std::string tempRoot = UUtils::GetTempPathOnly();
+  if (tempRoot.empty()) throw platform::Exception("The temporary folder is not private");
+  FTempFolder = fs::path(tempRoot) / "Quarnel";
+  FSettings->TempFolder = FTempFolder.string() + "/";
+  CleanTempFolder(FTempFolder);
+  FExtractorManager->SetTempFolder(FTempFolder);
+
+  FSessionReady = false;
+  tbJobsChange();
+  FView.SetTrafficTimerEnabled(true);
+}
+
+void TMainLogic::tbJobsChange() {
+  const int position = FView.JobsPosition();
+  if (FExtractorManager) {
+    FExtractorManager->SetDownloadJobsLimit(position);
+    FExtractorManager->SetLoadedSessionsLimit(position);
+  }
+  FView.SetJobsTotal(position);
+}
+
+void TMainLogic::RunCommandLine(const TCommandLine& ACommand) {
+  if (ACommand.Mode == amNone) return;
+  const int32_t id = FindSession(ACommand.SessionName);
+  if (id == -1) {
+    const std::string line = "No stored session is named \"" + ACommand.SessionName + "\".";
+    std::fprintf(stderr, "quarnel: %s\n", line.c_str());
+    ULog::AppLog().LogMessage(line);
+    return;
+  }
+  if (!LoadSession(id)) {
+    const std::string line = "The stored session \"" + ACommand.SessionName +
+                             "\" cannot be loaded; nothing was started.";
+    std::fprintf(stderr, "quarnel: %s\n", line.c_str());
+    ULog::AppLog().LogMessage(line);
+    throw platform::Exception(line);
+  }
+  FAutoMode = ACommand.Mode;
+  actStartSessionExecute();
+}
+
+int32_t TMainLogic::FindSession(const std::string& AName) {
+  UDtmDatabase::TScopedQuery query(*FDatabase);
+  if (!FDatabase->OpenQuery({"SELECT ID FROM EXTRACTOR_MANAGER WHERE UPPER(NAME) = ?",
+                             {USql::TSqlValue::Text(platform::UpperCaseLocale(AName), 100)}},
+                            query.Ref())) {
+    throw platform::Exception("Cannot read the stored sessions");
+  }
+  if (FDatabase->Eof(query.Get())) return -1;
+  return FDatabase->FieldIntValue(query.Get(), "ID");
+}
+
+bool TMainLogic::LoadSession(int32_t ASessionId) {
+  ResetSessionData(false);
+  InitSessionManager();
+  const bool loaded = FExtractorManager->Load(ASessionId);
+  FView.SetCaption(FCaption);
+  if (loaded && !FSettings->SessionName.empty()) {
+    FView.SetCaption(FCaption + " - " + FSettings->SessionName);
+  }
+  return loaded;
+}
+
+void TMainLogic::ResetSessionData(bool AClearStored) {
+  FExtractedItemsCnt = 0;
+  if (!FExtractorManager) return;
+  FExtractorManager->ClearAll(AClearStored);
+  FExtractorManager->SetSearchURLOnly(false);
+}
+
+void TMainLogic::actStartSessionExecute() {
+  UExtractorManager::TExtractorManager& engine = *FExtractorManager;
+  FSessionReady = true;
+  FSaveDataFlag = 0;
+  if (!engine.Saved()) engine.Save(true);
+  if (engine.InProgress() || engine.GetFinishedSessionsCount() > 0) {
+    TModalResult answer = TModalResult::mrCancel;
+    if (FAutoMode == amResume) {
+      answer = TModalResult::mrYes;
+    } else if (FAutoMode == amRestart) {
+      answer = TModalResult::mrNo;
+    } else {
+      answer = FView.AskStartMode();
+    }
+    if (answer == TModalResult::mrYes) {
+      engine.Start();
+    } else if (answer == TModalResult::mrNo) {
+      const bool searchURLOnly = engine.SearchURLOnly();
+      ResetSessionData(true);
+      engine.SetSearchURLOnly(searchURLOnly);
+      engine.Start();
+    } else {
+      return;
+    }
+  } else {
+    const USessionSettings::TSessionSettings& s = *FSettings;
+    if (s.ExtractorMode == USessionSettings::emSearchEngine && FAutoMode == amNone &&
+        s.ExtractURL && !s.ExtractMeta && !s.ExtractEmail && !s.ExtractPhone && !s.ExtractFax &&
+        platform::MessageDlg(kURLOnlyQuestion, TMsgDlgType::mtConfirmation,
+                             platform::mbYes | platform::mbNo) == TModalResult::mrYes) {
+      engine.SetSearchURLOnly(true);
+    }
+    engine.Start();
+  }
+  FView.ShowFirstTab();
+  if (engine.InProgress()) engine.SetSaved(false);
+}
+
+void TMainLogic::actStopSessionExecute() {
+  if (FExtractorManager) FExtractorManager->Pause();
+  FAutoMode = amNone;
+}
+
+void TMainLogic::actSaveSessionExecute() {
+  UExtractorManager::TExtractorManager& engine = *FExtractorManager;
+  if (engine.InDatabase()) {
+    engine.Save(false);
+    return;
+  }
+  std::string name = "session01";
+  if (!platform::InputQuery("Save session", "Please specify session name: ", name)) return;
+  if (name.empty()) name = "session01";
+  FView.SetCaption(FCaption + " - " + ShortName(name));
+  FSettings->SessionName = name.substr(0, 100);
+  engine.Save(false);
+}
+
+void TMainLogic::FormCloseQuery(bool& CanClose) {
+  actStopSessionExecute();
+  // The killed downloads end through hand-overs; give them a moment.
+  platform::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
+  if (FSessionReady && FExtractorManager && !FExtractorManager->Saved()) {
+    switch (platform::MessageDlg(SSaveSessionQuestion, TMsgDlgType::mtConfirmation,
+                                 platform::mbYes | platform::mbNo | platform::mbCancel)) {
+      case TModalResult::mrYes:
+        actSaveSessionExecute();
+        break;
+      case TModalResult::mrNo:
+        if (!FExtractorManager->InDatabase() && FExtractorManager->Id() != -1) {
+          FExtractorManager->Delete();
+        }
+        break;
+      case TModalResult::mrCancel:
+        CanClose = false;
+        break;
+      default:
+        break;
+    }
+  }
+  if (CanClose) FView.SetTimerEnabled(false);
+}
+
+void TMainLogic::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  if (FStarted && FAppSettings) {
+    switch (FView.WindowState()) {
+      case TWindowState::wsNormal: {
+        const TWindowGeometry geometry = FView.NormalGeometry();
+        FAppSettings->LastHeight = geometry.Height;
+        FAppSettings->LastWidth = geometry.Width;
+        FAppSettings->LastLeft = geometry.Left;
+        FAppSettings->LastTop = geometry.Top;
+        break;
+      }
+      case TWindowState::wsMaximized:
+        FAppSettings->LastHeight = -std::abs(FAppSettings->LastHeight);
+        break;
+      case TWindowState::wsMinimized:
+        break;
+    }
+    FAppSettings->MaxJobs = FView.JobsPosition();
+    FAppSettings->Save();
+  }
+  FreeEngine();
+  FAppSettings.reset();
+  FDatabase.reset();
+}
+
+bool TMainLogic::StopDownload(int32_t AJobId, bool AStopSite) {
+  return FEvents && FEvents->StopDownload(AJobId, AStopSite);
+}
+
+void TMainLogic::DownloadChanged(const UEngineEvents::TDownloadRow& ARow) {
+  FView.DownloadChanged(ARow);
+}
+
+void TMainLogic::DownloadEnded(int32_t AJobId) {
+  FView.DownloadEnded(AJobId);
+}
+
+void TMainLogic::PagesParsed(std::vector<UEngineEvents::TParsedPage> APages) {
+  FExtractedItemsCnt += static_cast<int32_t>(APages.size());
+  FView.PagesParsed(APages);
+}
+
+void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
+  if (!AState.NothingToDo) return;
+  // A command-line run ends the program when the session has ended, without the close question.
+  if (FAutoMode != amNone) FView.Quit(0);
+}
+
+}  // namespace UfrmMain

@@ -1,0 +1,164 @@
+#pragma once
+// The main window's logic without widgets: the program's start-up and shut-down, the engine it
+// owns and replaces, the command-line run and the session commands these need. TfrmMain shows it
+// and forwards to it; tests drive it through a fake IMainView. Main thread only.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/UEngineEvents.h"
+#include "platform/UserDialogs.h"
+
+namespace UDtmDatabase {
+class TDtmDatabase;
+}
+namespace UAppSettings {
+class TAppSettings;
+}
+namespace USessionSettings {
+class TSessionSettings;
+}
+namespace UExtractorManager {
+class TExtractorManager;
+}
+
+namespace UfrmMain {
+
+// How the current run was started: by the user, or from the command line.
+enum TAutoMode { amNone = 0, amRestart = 1, amResume = 2 };
+
+extern const char* const AppTitle;      // "Quarnel 7.1"
+extern const char* const SCantConnect;  // "Application cannot be started. Cannot open data file."
+extern const char* const SSaveSessionQuestion;  // "Do you want to save current session?"
+
+// The command line of a run: the mode switch and the session name without quotes.
+struct TCommandLine {
+  TAutoMode Mode = amNone;
+  std::string SessionName;
+};
+// The first argument is the mode ("-restart", "-resume", without regard to case), the second the
+// session name with every double, then every single quote removed. Other switches give amNone.
+TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs);
+
+// Deletes every entry of AFolder and then the folder itself, never following a link (a link is
+// removed, not what it points to; a folder that is itself a link is left alone). A file that
+// cannot be deleted ends the walk of its folder. Reports nothing.
+void CleanTempFolder(const std::filesystem::path& AFolder);
+
+// The window's place: the frame's left and top, the size of its normal (not maximized) state.
+struct TWindowGeometry {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+enum class TWindowState { wsNormal, wsMaximized, wsMinimized };
+
+// What the logic asks of the window. Main thread.
+class IMainView {
+ public:
+  virtual ~IMainView() = default;
+  virtual void SetCaption(const std::string& ACaption) = 0;
+  // The slider tbJobs and the field edtJobsTotal.
+  virtual int JobsPosition() const = 0;
+  virtual void SetJobsPosition(int APosition) = 0;
+  virtual void SetJobsTotal(int AValue) = 0;
+  virtual bool TimerEnabled() const = 0;
+  virtual void SetTimerEnabled(bool AValue) = 0;
+  virtual void SetTrafficTimerEnabled(bool AValue) = 0;
+  virtual void ShowFirstTab() = 0;
+  virtual void ApplyGeometry(const TWindowGeometry& AGeometry, bool AMaximized) = 0;
+  virtual TWindowState WindowState() const = 0;
+  virtual TWindowGeometry NormalGeometry() const = 0;
+  // The "Start session" choice: mrYes Resume, mrNo Restart, mrCancel.
+  virtual platform::TModalResult AskStartMode() = 0;
+  // Runs ACall from the event loop once the current hand-over has returned (a zero-time
+  // single-shot timer).
+  virtual void Defer(std::function<void()> ACall) = 0;
+  // Ends the event loop with the exit code once it runs (queued: the loop may not run yet).
+  virtual void Quit(int AExitCode) = 0;
+  // Engine events, value copies; called inside hand-overs: the view copies and returns.
+  virtual void DownloadChanged(const UEngineEvents::TDownloadRow& ARow) = 0;
+  virtual void DownloadEnded(int32_t AJobId) = 0;
+  virtual void PagesParsed(const std::vector<UEngineEvents::TParsedPage>& APages) = 0;
+};
+
+class TMainLogic : public UEngineEvents::IEngineListener {
+ public:
+  explicit TMainLogic(IMainView& AView);
+  // The release (FormDestroy) when the start-up succeeded.
+  ~TMainLogic() override;
+  TMainLogic(const TMainLogic&) = delete;
+  TMainLogic& operator=(const TMainLogic&) = delete;
+
+  // The start-up, with the program's arguments after its name. Any failure shows SCantConnect
+  // and is passed on; the settings file is then not written.
+  void Create(const std::vector<std::string>& AArgs);
+  // Replaces the engine and its settings form; the temporary folder is emptied.
+  void InitSessionManager();
+  // The slider's position becomes the download and loaded-sessions limits.
+  void tbJobsChange();
+  // The close request: Stop, then the save question. CanClose false keeps the window open.
+  void FormCloseQuery(bool& CanClose);
+  // Geometry and job count saved, the engine stopped and freed before its settings form, the
+  // database last. Runs once; the destructor calls it when the window did not.
+  void FormDestroy();
+
+  // Session commands used by the start-up and the close question.
+  bool LoadSession(int32_t ASessionId);
+  void ResetSessionData(bool AClearStored);
+  void actStartSessionExecute();
+  void actStopSessionExecute();
+  void actSaveSessionExecute();
+
+  // Stops one download of the jobs list, by its job id.
+  bool StopDownload(int32_t AJobId, bool AStopSite);
+
+  TAutoMode AutoMode() const { return FAutoMode; }
+  bool SessionReady() const { return FSessionReady; }
+  void SetSessionReady(bool AValue) { FSessionReady = AValue; }
+  int32_t ExtractedItemsCnt() const { return FExtractedItemsCnt; }
+  const std::string& Caption() const { return FCaption; }
+  const std::vector<std::string>& SearchEngineHosts() const { return FSearchEngineHosts; }
+  const std::filesystem::path& TempFolder() const { return FTempFolder; }
+  UDtmDatabase::TDtmDatabase* Database() const { return FDatabase.get(); }
+  UAppSettings::TAppSettings* AppSettings() const { return FAppSettings.get(); }
+  UExtractorManager::TExtractorManager* ExtractorManager() const { return FExtractorManager.get(); }
+  USessionSettings::TSessionSettings* Settings() const { return FSettings.get(); }
+  UEngineEvents::TEngineEvents* Events() const { return FEvents.get(); }
+
+  // IEngineListener: main thread, inside hand-overs.
+  void DownloadChanged(const UEngineEvents::TDownloadRow& ARow) override;
+  void DownloadEnded(int32_t AJobId) override;
+  void PagesParsed(std::vector<UEngineEvents::TParsedPage> APages) override;
+  void RunStateChanged(const UEngineEvents::TRunState& AState) override;
+
+ private:
+  void BuildSearchEngineHosts();
+  void RestoreGeometry();
+  void RunCommandLine(const TCommandLine& ACommand);
+  // The id of the stored session named AName (without regard to case), or -1.
+  int32_t FindSession(const std::string& AName);
+  void FreeEngine();
+
+  IMainView& FView;
+  std::string FCaption;
+  TAutoMode FAutoMode = amNone;
+  bool FSessionReady = false;
+  bool FStarted = false;  // the start-up succeeded: the release saves the settings
+  bool FDestroyed = false;
+  int32_t FExtractedItemsCnt = 0;
+  int32_t FSaveDataFlag = 0;
+  std::vector<std::string> FSearchEngineHosts;
+  std::filesystem::path FTempFolder;
+  // Freed in reverse: the engine (with its events) before its settings form, the database last.
+  std::unique_ptr<UDtmDatabase::TDtmDatabase> FDatabase;
+  std::unique_ptr<UAppSettings::TAppSettings> FAppSettings;
+  std::unique_ptr<USessionSettings::TSessionSettings> FSettings;
+  std::unique_ptr<UExtractorManager::TExtractorManager> FExtractorManager;
+  // Created after the engine, freed before it.
+  std::unique_ptr<UEngineEvents::TEngineEvents> FEvents;
+};
+
+}  // namespace UfrmMain

@@ -1,0 +1,550 @@
+#include "ui/UfrmMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "ui/UText.h"
+#include "ui/UTrafficChart.h"
+
+namespace UfrmMain {
+namespace {
+
+constexpr const char* kSaveHint = "Save shown data in the different formats";
+
+QLineEdit* ReadOnlyField(QWidget* AParent, const char* AName, const QString& AText, int AWidth) {
+  auto* field = new QLineEdit(AText, AParent);
+  field->setObjectName(QLatin1String(AName));
+  field->setReadOnly(true);
+  field->setMinimumWidth(AWidth);
+  field->setMaximumWidth(AWidth * 2);
+  field->setFocusPolicy(Qt::ClickFocus);
+  return field;
+}
+
+QLabel* Caption(QWidget* AParent, const QString& AText, QWidget* ABuddy) {
+  auto* label = new QLabel(AText, AParent);
+  label->setBuddy(ABuddy);
+  return label;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
+  setObjectName(QStringLiteral("frmMain"));
+  setMinimumSize(651, 504);
+  BuildActions();
+  BuildMenus();
+
+  auto* client = new QWidget(this);
+  FClient = new QVBoxLayout(client);
+  FClient->setContentsMargins(0, 0, 0, 0);
+  FClient->setSpacing(0);
+  BuildTopBar();
+  pgc = new QTabWidget(client);
+  pgc->setObjectName(QStringLiteral("pgc"));
+  BuildSessionTab();
+  BuildResultTabs();
+  FClient->addWidget(pgc, 1);
+  setCentralWidget(client);
+
+  Timer = new QTimer(this);
+  Timer->setObjectName(QStringLiteral("Timer"));
+  Timer->setInterval(3000);
+  TrafficTimer = new QTimer(this);
+  TrafficTimer->setObjectName(QStringLiteral("TrafficTimer"));
+  TrafficTimer->setInterval(1000);
+
+  FLogic = std::make_unique<TMainLogic>(*this);
+  FLogic->Create(AArgs);
+}
+
+TfrmMain::~TfrmMain() {
+  FLogic.reset();
+}
+
+QAction* TfrmMain::MakeAction(const char* AName, const QString& ACaption) {
+  auto* action = new QAction(ACaption, this);
+  action->setObjectName(QLatin1String(AName));
+  return action;
+}
+
+void TfrmMain::BuildActions() {
+  QStyle* s = style();
+  actNewSession = MakeAction("actNewSession", QStringLiteral("&New"));
+  actNewSession->setIcon(s->standardIcon(QStyle::SP_FileIcon));
+  actEditSession = MakeAction("actEditSession", QStringLiteral("&Edit session"));
+  actEditSession->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+  actEditSession->setIconText(QStringLiteral("&Edit"));
+  actOpenSession = MakeAction("actOpenSession", QStringLiteral("&Open session"));
+  actOpenSession->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
+  actOpenSession->setIconText(QStringLiteral("&Open"));
+  actSaveSession = MakeAction("actSaveSession", QStringLiteral("Sa&ve session"));
+  actSaveSession->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  actStartSession = MakeAction("actStartSession", QStringLiteral("&Start session"));
+  actStartSession->setIcon(s->standardIcon(QStyle::SP_MediaPlay));
+  actStartSession->setIconText(QStringLiteral("&Start"));
+  actStopSession = MakeAction("actStopSession", QStringLiteral("Sto&p session"));
+  actStopSession->setIcon(s->standardIcon(QStyle::SP_MediaStop));
+  actStopSession->setIconText(QStringLiteral("Sto&p"));
+  actStopQueue = MakeAction("actStopQueue", QStringLiteral("Stop Queuing sites"));
+  actDeleteSession = MakeAction("actDeleteSession", QStringLiteral("Delete session"));
+  actDeleteAllSessions = MakeAction("actDeleteAllSessions", QStringLiteral("Delete All sessions"));
+  actExit = MakeAction("actExit", QStringLiteral("E&xit"));
+  connect(actExit, &QAction::triggered, this, &QWidget::close);
+  connect(actStartSession, &QAction::triggered, this, [this] { FLogic->actStartSessionExecute(); });
+  connect(actStopSession, &QAction::triggered, this, [this] { FLogic->actStopSessionExecute(); });
+  connect(actSaveSession, &QAction::triggered, this, [this] { FLogic->actSaveSessionExecute(); });
+
+  actShowRootDataFolder = MakeAction("actShowRootDataFolder", QStringLiteral("Root data folder"));
+  actShowDataFolder = MakeAction("actShowDataFolder", QStringLiteral("Session data folder"));
+  actSessionInfo = MakeAction("actSessionInfo", QStringLiteral("Show session info"));
+  mniIndex = MakeAction("mniIndex", QStringLiteral("Index"));
+  mniIndex->setShortcut(QKeySequence(Qt::Key_F1));
+  mniHomePage = MakeAction("mniHomePage", QStringLiteral("Home page"));
+  mniTechSupport = MakeAction("mniTechSupport", QStringLiteral("Tech support"));
+  mniOtherTool1 = MakeAction("mniOtherTool1", QStringLiteral("Web site tools"));
+  mniOtherTool2 = MakeAction("mniOtherTool2", QStringLiteral("E-mail tools"));
+  mniAbout = MakeAction("mniAbout", QStringLiteral("About"));
+
+  actMergeLists = MakeAction("actMergeLists", QStringLiteral("Merge"));
+  actMergeLists->setToolTip(QStringLiteral("Generate merged list for extracted data"));
+  actEmailFilter = MakeAction("actEmailFilter", QStringLiteral("Filter"));
+  actEmailFilter->setToolTip(QStringLiteral("Run filtering tool for emails"));
+
+  actGridCopy = MakeAction("actGridCopy", QStringLiteral("Copy"));
+  actGridDelete = MakeAction("actGridDelete", QStringLiteral("Delete"));
+  actGridClear = MakeAction("actGridClear", QStringLiteral("Clear"));
+  actGridSelectAll = MakeAction("actGridSelectAll", QStringLiteral("Select all"));
+  actGridSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+  actGridSelectAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  actGridInvertSelection = MakeAction("actGridInvertSelection", QStringLiteral("Invert selection"));
+  actGridGoToURL = MakeAction("actGridGoToURL", QStringLiteral("Go to URL"));
+  GridPopUp = new QMenu(this);
+  GridPopUp->setObjectName(QStringLiteral("GridPopUp"));
+  GridPopUp->addAction(actGridCopy);
+  GridPopUp->addSeparator();
+  GridPopUp->addAction(actGridDelete);
+  GridPopUp->addAction(actGridClear);
+  GridPopUp->addSeparator();
+  GridPopUp->addAction(actGridSelectAll);
+  GridPopUp->addAction(actGridInvertSelection);
+  GridPopUp->addSeparator();
+  GridPopUp->addAction(actGridGoToURL);
+
+  tbStopUrl = MakeAction("tbStopUrl", QStringLiteral("Stop this URL"));
+  tbStopSession = MakeAction("tbStopSession", QStringLiteral("Stop this site"));
+  connect(tbStopUrl, &QAction::triggered, this, [this] { tbStopUrlClick(false); });
+  connect(tbStopSession, &QAction::triggered, this, [this] { tbStopUrlClick(true); });
+  pmLv = new QMenu(this);
+  pmLv->setObjectName(QStringLiteral("pmLv"));
+  pmLv->addAction(tbStopUrl);
+  pmLv->addAction(tbStopSession);
+}
+
+void TfrmMain::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("mniFile"));
+  // The first item carries the Edit action under the name of the New item.
+  file->addAction(actEditSession);
+  file->addAction(actOpenSession);
+  file->addAction(actSaveSession);
+  file->addSeparator();
+  file->addAction(actDeleteSession);
+  file->addAction(actDeleteAllSessions);
+  file->addSeparator();
+  file->addAction(actStartSession);
+  file->addAction(actStopSession);
+  file->addAction(actStopQueue);
+  file->addSeparator();
+  file->addAction(actExit);
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  view->setObjectName(QStringLiteral("mniView"));
+  view->addAction(actShowRootDataFolder);
+  view->addAction(actShowDataFolder);
+  view->addAction(actSessionInfo);
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("mniHelp"));
+  help->addAction(mniIndex);
+  help->addSeparator();
+  help->addAction(mniHomePage);
+  help->addAction(mniTechSupport);
+  QMenu* other = help->addMenu(QStringLiteral("Other tools"));
+  other->setObjectName(QStringLiteral("mniOtherTools"));
+  other->addAction(mniOtherTool1);
+  other->addAction(mniOtherTool2);
+  help->addSeparator();
+  help->addAction(mniAbout);
+}
+
+void TfrmMain::BuildTopBar() {
+  auto* top = new QWidget;
+  top->setObjectName(QStringLiteral("pnlTop"));
+  auto* row = new QHBoxLayout(top);
+  row->setContentsMargins(2, 2, 2, 2);
+  auto* bar = new QToolBar(QStringLiteral("Session"), top);
+  bar->setObjectName(QStringLiteral("ToolBar"));
+  bar->setMovable(false);
+  bar->setIconSize(QSize(24, 24));
+  bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  bar->addAction(actNewSession);
+  bar->addAction(actEditSession);
+  bar->addAction(actOpenSession);
+  bar->addSeparator();
+  bar->addAction(actStartSession);
+  bar->addAction(actStopSession);
+  row->addWidget(bar);
+
+  auto* panel = new QFrame(top);
+  panel->setFrameShape(QFrame::StyledPanel);
+  panel->setObjectName(QStringLiteral("pnlJobs"));
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(6, 2, 6, 2);
+  grid->setVerticalSpacing(2);
+  edtJobs = ReadOnlyField(panel, "edtJobs", QStringLiteral("0"), 32);
+  edtJobsTotal = ReadOnlyField(panel, "edtJobsTotal", QStringLiteral("0"), 32);
+  tbJobs = new QSlider(Qt::Horizontal, panel);
+  tbJobs->setObjectName(QStringLiteral("tbJobs"));
+  tbJobs->setRange(1, 16);
+  tbJobs->setValue(5);
+  tbJobs->setTickInterval(2);
+  tbJobs->setTickPosition(QSlider::TicksBelow);
+  tbJobs->setMinimumWidth(100);
+  tbJobs->setToolTip(QStringLiteral("Select number of jobs to run simultaneously"));
+  connect(tbJobs, &QSlider::valueChanged, this, [this] {
+    if (FLogic) FLogic->tbJobsChange();
+  });
+  auto* jobsRow = new QHBoxLayout;
+  jobsRow->setSpacing(4);
+  jobsRow->addWidget(Caption(panel, QStringLiteral("&Jobs"), tbJobs));
+  jobsRow->addWidget(edtJobs);
+  jobsRow->addWidget(new QLabel(QStringLiteral("/"), panel));
+  jobsRow->addWidget(edtJobsTotal);
+  grid->addLayout(jobsRow, 0, 0);
+  grid->addWidget(tbJobs, 1, 0);
+
+  edtSpd = ReadOnlyField(panel, "edtSpd", QString(), 80);
+  edtAvgSpd = ReadOnlyField(panel, "edtAvgSpd", QString(), 80);
+  grid->addWidget(Caption(panel, QStringLiteral("Cur. speed"), edtSpd), 0, 1);
+  grid->addWidget(edtSpd, 0, 2);
+  grid->addWidget(Caption(panel, QStringLiteral("Avg. speed"), edtAvgSpd), 1, 1);
+  grid->addWidget(edtAvgSpd, 1, 2);
+
+  Graph = new TTrafficChart(panel);
+  Graph->setObjectName(QStringLiteral("Graph"));
+  Graph->setMinimumSize(80, 44);
+  Graph->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  Graph->setToolTip(QStringLiteral("No active sessions"));
+  grid->addWidget(Graph, 0, 3, 2, 1);
+  grid->setColumnStretch(3, 1);
+  panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  row->addWidget(panel, 1);
+  FClient->addWidget(top);
+}
+
+void TfrmMain::BuildSessionTab() {
+  auto* tab = new QWidget(pgc);
+  tab->setObjectName(QStringLiteral("tbsSession"));
+  auto* column = new QVBoxLayout(tab);
+  lblSites = new QLabel(QStringLiteral("Site(s) processing"), tab);
+  lblSites->setObjectName(QStringLiteral("lblSites"));
+  pgb = new QProgressBar(tab);
+  pgb->setObjectName(QStringLiteral("pgb"));
+  pgb->setTextVisible(false);
+  pgb->setValue(0);
+  column->addWidget(lblSites);
+  column->addWidget(pgb);
+
+  auto* figures = new QHBoxLayout;
+  edtURLCnt = ReadOnlyField(tab, "edtURLCnt", QString(), 80);
+  edtTraffic = ReadOnlyField(tab, "edtTraffic", QString(), 80);
+  figures->addWidget(Caption(tab, QStringLiteral("URL processed"), edtURLCnt));
+  figures->addWidget(edtURLCnt);
+  figures->addSpacing(16);
+  figures->addWidget(Caption(tab, QStringLiteral("Traffic received"), edtTraffic));
+  figures->addWidget(edtTraffic);
+  figures->addStretch();
+  column->addLayout(figures);
+
+  FJobsModel = new QStandardItemModel(0, 3, tab);
+  FJobsModel->setHorizontalHeaderLabels(
+      {QStringLiteral("URL"), QStringLiteral("Size"), QStringLiteral("State")});
+  lvwJobs = new QTreeView(tab);
+  lvwJobs->setObjectName(QStringLiteral("lvwJobs"));
+  lvwJobs->setModel(FJobsModel);
+  lvwJobs->setRootIsDecorated(false);
+  lvwJobs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvwJobs->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvwJobs->header()->setStretchLastSection(false);
+  lvwJobs->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  lvwJobs->setColumnWidth(1, 181);
+  lvwJobs->setColumnWidth(2, 181);
+  lvwJobs->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lvwJobs, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& APos) { pmLv->popup(lvwJobs->viewport()->mapToGlobal(APos)); });
+  column->addWidget(lvwJobs, 1);
+  pgc->addTab(tab, QStringLiteral("Session"));
+}
+
+QWidget* TfrmMain::ResultTab(const char* ATabName, const char* AGridName, const char* ASaveName,
+                             const QStringList& AColumns, const std::vector<int>& AWidths,
+                             QAction* AExtra) {
+  auto* tab = new QWidget(pgc);
+  tab->setObjectName(QLatin1String(ATabName));
+  auto* column = new QVBoxLayout(tab);
+  column->setContentsMargins(2, 2, 2, 2);
+  column->setSpacing(2);
+  auto* tools = new QToolBar(tab);
+  tools->setIconSize(QSize(16, 16));
+  tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  auto* save =
+      new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save"), tab);
+  save->setObjectName(QLatin1String(ASaveName));
+  save->setToolTip(QLatin1String(kSaveHint));
+  tools->addAction(save);
+  if (AExtra != nullptr) tools->addAction(AExtra);
+  column->addWidget(tools);
+
+  auto* model = new QStandardItemModel(0, static_cast<int>(AColumns.size()), tab);
+  model->setHorizontalHeaderLabels(AColumns);
+  auto* grid = new QTableView(tab);
+  grid->setObjectName(QLatin1String(AGridName));
+  grid->setModel(model);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+  for (size_t i = 0; i < AWidths.size(); ++i) {
+    if (AWidths[i] > 0) grid->setColumnWidth(static_cast<int>(i), AWidths[i]);
+  }
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& APos) {
+    GridPopUp->popup(grid->viewport()->mapToGlobal(APos));
+  });
+  column->addWidget(grid, 1);
+  return tab;
+}
+
+void TfrmMain::BuildResultTabs() {
+  const QString density = QStringLiteral("Keywords density");
+  const QString onPage = QStringLiteral("Keywords on Page");
+  pgc->addTab(ResultTab("tbsMetaTags", "dbgMetaTags", "tbSaveMetaTags",
+                        {"URL", "Host", "Domain", "Title", "Description", "Keywords", "Body",
+                         "Page size", "Page last modified", density, onPage},
+                        {300, 100, 200, 250, 400, 400, 200, 200, 200, 0, 400}),
+              QStringLiteral("Meta tags"));
+  // Body is kept in the table but not shown.
+  findChild<QTableView*>(QStringLiteral("dbgMetaTags"))->setColumnHidden(6, true);
+  pgc->addTab(ResultTab("tbsEmails", "dbgEmails", "tbSaveEmails",
+                        {"Email", "Name", "URL", "Title", "Host", density, "Keywords"},
+                        {200, 150, 300, 500, 200, 0, 200}, actEmailFilter),
+              QStringLiteral("Emails"));
+  pgc->addTab(ResultTab("tbsPhones", "dbgPhones", "tbSavePhones",
+                        {"Phone", "Source", "Tag", "URL", "Title", "Host", density, onPage},
+                        {200, 200, 200, 300, 400, 200, 0, 400}),
+              QStringLiteral("Phones"));
+  pgc->addTab(ResultTab("tbsFaxes", "dbgFaxes", "tbSaveFaxes",
+                        {"Fax", "Source", "Tag", "URL", "Title", "Host", density, onPage},
+                        {200, 200, 100, 350, 500, 100, 0, 400}),
+              QStringLiteral("Faxes"));
+  pgc->addTab(
+      ResultTab("tbsMerged", "dbgMerged", "tbSaveMerged",
+                {"URL", "Host", "Domain", "Title", "Description", "Keywords", "Email", "Phone",
+                 "Phone source", "Phone tag", "Fax", "Fax source", "Fax tag"},
+                {298, 104, 48, 216, 277, 267, 182, 110, 113, 73, 109, 123, 52}, actMergeLists),
+      QStringLiteral("Merged list"));
+  pgc->addTab(ResultTab("tbsUrls", "dbgUrls", "tbSaveUrls", {"URL"}, {800}),
+              QStringLiteral("Urls"));
+  QWidget* inactive =
+      ResultTab("tbsInactiveSites", "dbgInactiveSites", "tbSaveInactiveSites", {"URL"}, {544});
+  inactive->findChild<QTableView*>()->horizontalHeader()->setStretchLastSection(true);
+  pgc->addTab(inactive, QStringLiteral("Inactive sites"));
+
+  // The merge's working list lives on a tab the user never sees.
+  tbsHidden = new QWidget(pgc);
+  tbsHidden->setObjectName(QStringLiteral("tbsHidden"));
+  auto* layout = new QVBoxLayout(tbsHidden);
+  auto* working = new QTreeView(tbsHidden);
+  working->setObjectName(QStringLiteral("ListView_MergedList"));
+  auto* workingModel = new QStandardItemModel(0, 13, working);
+  workingModel->setHorizontalHeaderLabels({"URL", "Host", "Domain", "Title", "Description",
+                                           "Keywords", "EMail", "Phone", "PhoneSource", "PhoneTag",
+                                           "Fax", "FaxSource", "FaxTag"});
+  working->setModel(workingModel);
+  layout->addWidget(working);
+  const int hidden = pgc->addTab(tbsHidden, QString());
+  pgc->setTabVisible(hidden, false);
+  pgc->setTabEnabled(hidden, false);
+  tbsHidden->setEnabled(false);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* AEvent) {
+  bool canClose = true;
+  FLogic->FormCloseQuery(canClose);
+  if (canClose) {
+    AEvent->accept();
+  } else {
+    AEvent->ignore();
+  }
+}
+
+void TfrmMain::ShowAsStored() {
+  if (FStartMaximized) {
+    showMaximized();
+  } else {
+    show();
+  }
+}
+
+void TfrmMain::SetCaption(const std::string& ACaption) {
+  setWindowTitle(UText::ToQString(ACaption));
+}
+
+int TfrmMain::JobsPosition() const {
+  return tbJobs->value();
+}
+
+void TfrmMain::SetJobsPosition(int APosition) {
+  const QSignalBlocker quiet(tbJobs);  // the caller runs tbJobsChange itself
+  tbJobs->setValue(APosition);
+}
+
+void TfrmMain::SetJobsTotal(int AValue) {
+  edtJobsTotal->setText(QString::number(AValue));
+}
+
+bool TfrmMain::TimerEnabled() const {
+  return Timer->isActive();
+}
+
+void TfrmMain::SetTimerEnabled(bool AValue) {
+  if (AValue) {
+    Timer->start();
+  } else {
+    Timer->stop();
+  }
+}
+
+void TfrmMain::SetTrafficTimerEnabled(bool AValue) {
+  if (AValue) {
+    TrafficTimer->start();
+  } else {
+    TrafficTimer->stop();
+  }
+}
+
+void TfrmMain::ShowFirstTab() {
+  pgc->setCurrentIndex(0);
+}
+
+void TfrmMain::ApplyGeometry(const TWindowGeometry& AGeometry, bool AMaximized) {
+  resize(AGeometry.Width, AGeometry.Height);
+  // A stored place that lies off every screen would hide the window: it is centred instead.
+  const QRect frame(AGeometry.Left, AGeometry.Top, AGeometry.Width, AGeometry.Height);
+  const QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (screen != nullptr) {
+    move(AGeometry.Left, AGeometry.Top);
+  } else if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    move(primary->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  }
+  FStartMaximized = AMaximized;
+  if (AMaximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+TWindowState TfrmMain::WindowState() const {
+  if (isMinimized()) return TWindowState::wsMinimized;
+  if (isMaximized()) return TWindowState::wsMaximized;
+  return TWindowState::wsNormal;
+}
+
+TWindowGeometry TfrmMain::NormalGeometry() const {
+  // The frame's place and the client's size: what move and resize take back at the next start.
+  return {pos().x(), pos().y(), width(), height()};
+}
+
+platform::TModalResult TfrmMain::AskStartMode() {
+  QMessageBox box(this);
+  box.setObjectName(QStringLiteral("frmStart"));
+  box.setWindowTitle(QStringLiteral("Start session"));
+  box.setIcon(QMessageBox::Question);
+  box.setText(
+      QStringLiteral("You can resume or restart current session. if you wish restart the session "
+                     "- all found data will be cleared."));
+  QPushButton* resume = box.addButton(QStringLiteral("Resume"), QMessageBox::YesRole);
+  QPushButton* restart = box.addButton(QStringLiteral("Restart"), QMessageBox::NoRole);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(resume);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == resume) return platform::TModalResult::mrYes;
+  if (box.clickedButton() == restart) return platform::TModalResult::mrNo;
+  return platform::TModalResult::mrCancel;
+}
+
+void TfrmMain::Defer(std::function<void()> ACall) {
+  QTimer::singleShot(0, this, std::move(ACall));
+}
+
+void TfrmMain::Quit(int AExitCode) {
+  QMetaObject::invokeMethod(
+      qApp, [AExitCode] { QCoreApplication::exit(AExitCode); }, Qt::QueuedConnection);
+}
+
+int TfrmMain::JobRow(int32_t AJobId) const {
+  for (int row = 0; row < FJobsModel->rowCount(); ++row) {
+    if (FJobsModel->item(row, 0)->data(Qt::UserRole).toInt() == AJobId) return row;
+  }
+  return -1;
+}
+
+void TfrmMain::DownloadChanged(const UEngineEvents::TDownloadRow& ARow) {
+  int row = JobRow(ARow.JobId);
+  if (row < 0) {
+    auto* caption = new QStandardItem(UText::ToQString(ARow.DisplayName));
+    caption->setData(ARow.JobId, Qt::UserRole);
+    FJobsModel->appendRow({caption, new QStandardItem, new QStandardItem});
+    row = FJobsModel->rowCount() - 1;
+  }
+  FJobsModel->item(row, 2)->setText(UText::ToQString(ARow.StatusText));
+}
+
+void TfrmMain::DownloadEnded(int32_t AJobId) {
+  const int row = JobRow(AJobId);
+  if (row >= 0) FJobsModel->removeRow(row);
+}
+
+void TfrmMain::PagesParsed(const std::vector<UEngineEvents::TParsedPage>&) {
+  edtURLCnt->setText(QString::number(FLogic->ExtractedItemsCnt()));
+}
+
+void TfrmMain::tbStopUrlClick(bool AStopSite) {
+  const QModelIndex current = lvwJobs->currentIndex();
+  if (!current.isValid()) return;
+  const QVariant job = FJobsModel->item(current.row(), 0)->data(Qt::UserRole);
+  if (job.isValid()) FLogic->StopDownload(job.toInt(), AStopSite);
+}
+
+}  // namespace UfrmMain

@@ -1,0 +1,109 @@
+#pragma once
+// The main window: menus, tool bar, the job-count slider, speed fields, traffic chart, the
+// session tab with its jobs list, the result tabs and the two timers. It shows TMainLogic and
+// forwards to it; what a command does lives there.
+#include <QMainWindow>
+#include <QMap>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/UMainLogic.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QSlider;
+class QStandardItemModel;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+class QTreeView;
+class QVBoxLayout;
+
+namespace UfrmMain {
+
+class TTrafficChart;
+
+class TfrmMain : public QMainWindow, public IMainView {
+  Q_OBJECT
+
+ public:
+  // Builds the window and runs the start-up with the program's arguments (after its name);
+  // raises when the start fails.
+  explicit TfrmMain(const std::vector<std::string>& AArgs);
+  ~TfrmMain() override;
+
+  // Shows the window as the start-up left it (maximized when the stored height asks for it).
+  void ShowAsStored();
+
+  TMainLogic& Logic() { return *FLogic; }
+
+  // IMainView
+  void SetCaption(const std::string& ACaption) override;
+  int JobsPosition() const override;
+  void SetJobsPosition(int APosition) override;
+  void SetJobsTotal(int AValue) override;
+  bool TimerEnabled() const override;
+  void SetTimerEnabled(bool AValue) override;
+  void SetTrafficTimerEnabled(bool AValue) override;
+  void ShowFirstTab() override;
+  void ApplyGeometry(const TWindowGeometry& AGeometry, bool AMaximized) override;
+  TWindowState WindowState() const override;
+  TWindowGeometry NormalGeometry() const override;
+  platform::TModalResult AskStartMode() override;
+  void Defer(std::function<void()> ACall) override;
+  void Quit(int AExitCode) override;
+  void DownloadChanged(const UEngineEvents::TDownloadRow& ARow) override;
+  void DownloadEnded(int32_t AJobId) override;
+  void PagesParsed(const std::vector<UEngineEvents::TParsedPage>& APages) override;
+
+ protected:
+  void closeEvent(QCloseEvent* AEvent) override;
+
+ private:
+  QAction* MakeAction(const char* AName, const QString& ACaption);
+  void BuildActions();
+  void BuildMenus();
+  void BuildTopBar();
+  void BuildSessionTab();
+  void BuildResultTabs();
+  QWidget* ResultTab(const char* ATabName, const char* AGridName, const char* ASaveName,
+                     const QStringList& AColumns, const std::vector<int>& AWidths,
+                     QAction* AExtra = nullptr);
+  void tbStopUrlClick(bool AStopSite);
+
+  // Actions of the menus and tool bars, named as the window's components.
+  QAction *actNewSession, *actEditSession, *actOpenSession, *actSaveSession, *actStartSession,
+      *actStopSession, *actStopQueue, *actDeleteSession, *actDeleteAllSessions, *actExit;
+  QAction *actShowRootDataFolder, *actShowDataFolder, *actSessionInfo;
+  QAction *mniIndex, *mniHomePage, *mniTechSupport, *mniOtherTool1, *mniOtherTool2, *mniAbout;
+  QAction *actMergeLists, *actEmailFilter;
+  QAction *actGridCopy, *actGridDelete, *actGridClear, *actGridSelectAll, *actGridInvertSelection,
+      *actGridGoToURL;
+  QAction *tbStopUrl, *tbStopSession;
+  QMenu *GridPopUp, *pmLv;
+
+  QLineEdit *edtJobs, *edtJobsTotal, *edtSpd, *edtAvgSpd, *edtURLCnt, *edtTraffic;
+  QSlider* tbJobs;
+  TTrafficChart* Graph;
+  QVBoxLayout* FClient;  // the top bar over the page control
+  QTabWidget* pgc;
+  QWidget* tbsHidden;
+  QLabel* lblSites;
+  QProgressBar* pgb;
+  QTreeView* lvwJobs;
+  QStandardItemModel* FJobsModel;
+  int JobRow(int32_t AJobId) const;  // the row of lvwJobs that shows a job, or -1
+  QTimer* Timer;
+  QTimer* TrafficTimer;
+  bool FStartMaximized = false;
+
+  // Made last, freed first: its release stops the engine while the widgets still exist.
+  std::unique_ptr<TMainLogic> FLogic;
+};
+
+}  // namespace UfrmMain
