@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -245,16 +244,9 @@ bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder) {
 
 }  // namespace
 
-void MatchPause() {
-  std::this_thread::yield();
-}
-
 void ForEachMatch(platform::TRegExpr& ARegExpr, std::string_view AText,
                   const std::function<void()>& AOnMatch) {
-  for (bool found = ARegExpr.Exec(AText); found; found = ARegExpr.ExecNext()) {
-    AOnMatch();
-    MatchPause();
-  }
+  for (bool found = ARegExpr.Exec(AText); found; found = ARegExpr.ExecNext()) AOnMatch();
   LogLimit(ARegExpr);
 }
 
@@ -293,22 +285,12 @@ void TWebParser::DeleteComment() {
   }
 }
 
-std::string TWebParser::PlainText(std::string_view AString, bool APause) {
-  auto pause = [APause] {
-    if (APause) MatchPause();
-  };
+std::string TWebParser::GetPlainText(std::string_view AString) {
   std::string text = DecodeNumericReferences(AString, true);
-  pause();
   text = DecodeNumericReferences(text, false);
-  pause();
   for (const TEntity& entity : kEntities) Replace(text, entity.Found, entity.Replaced);
   text = UUtils::Trim(text);
-  pause();
   return Contains(text, "  ") ? CollapseBlanks(text) : text;
-}
-
-std::string TWebParser::GetPlainText(std::string_view AString) {
-  return PlainText(AString, true);
 }
 
 // The body text's plain text cut to BodySize. A long body is decoded from its start only: a
@@ -320,11 +302,8 @@ std::string TWebParser::BodyPlainText() const {
        FBodySize > 0 && length < body.size(); length *= 2) {
     const size_t blank = body.find(' ', length);
     if (blank == std::string_view::npos) break;
-    std::string plain = PlainText(body.substr(0, blank + 1), false);
-    if (plain.size() >= static_cast<size_t>(FBodySize)) {
-      MatchPause();
-      return Cut(std::move(plain), FBodySize);
-    }
+    std::string plain = GetPlainText(body.substr(0, blank + 1));
+    if (plain.size() >= static_cast<size_t>(FBodySize)) return Cut(std::move(plain), FBodySize);
   }
   return Cut(GetPlainText(body), FBodySize);
 }
@@ -668,7 +647,6 @@ bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& 
         AddSorted(AList, ReplaceAll(found, "%40", "@"));
       }
       offset = FRegExpr->MatchPos(0) - 1 + found.size();
-      MatchPause();
     } else if (FRegExpr->LimitHit()) {
       break;
     } else {

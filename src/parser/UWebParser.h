@@ -87,7 +87,6 @@ class TWebParser {
                                   std::string_view ALink);
 
  private:
-  static std::string PlainText(std::string_view AString, bool APause);
   std::string BodyPlainText() const;
   void OnTag(std::string_view ATag);
   void OnText(std::string_view AText);
@@ -136,13 +135,11 @@ std::string CastUrl(std::string_view AUrl);
 // "http://" and the host of AUrl ("http://" alone when it has none).
 std::string GetHREFHost(std::string_view AUrl);
 
-// Runs the expression over AText match after match, calling AOnMatch for each, with the pause
-// after each; a text that hits the engine's limits ends the loop with one log line.
+// Runs the expression over AText match after match, calling AOnMatch for each; a text that hits
+// the engine's limits ends the loop with one log line. There is no pause between matches: the
+// crawl threads that run the rules have a lower priority than the main thread, which keeps the
+// window responsive without a system call per match.
 void ForEachMatch(platform::TRegExpr& ARegExpr, std::string_view AText,
                   const std::function<void()>& AOnMatch);
-// Gives the processor to the other threads for a moment: long pages never hold it for long, and
-// a crawl is never slowed by idle waits (a fixed sleep per match would cap it at a few pages a
-// second).
-void MatchPause();
 
 }  // namespace UWebParser
