@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,28 @@
 namespace UWebParser {
 
 using TStrings = std::vector<std::string>;
+
+// A result list in the making: entries without duplicates under the locale case rule (of entries
+// that differ only in letter case the first one added stays), sorted once when taken. Adding
+// costs a hash look-up instead of an insert into the middle of a sorted list.
+class TResultList {
+ public:
+  void Add(std::string AEntry);
+  // The entries sorted under the locale case rule; the collection is left empty.
+  TStrings Take();
+
+ private:
+  struct TFoldedHash {
+    size_t operator()(const std::string& AText) const;
+  };
+  struct TFoldedEqual {
+    bool operator()(const std::string& A, const std::string& B) const;
+  };
+  std::unordered_set<std::string, TFoldedHash, TFoldedEqual> FEntries;
+};
+
+// Where AEntry stands in a result list, or its end (locale case rule).
+TStrings::iterator FindSorted(TStrings& AList, std::string_view AEntry);
 
 class TWebParser {
  public:
