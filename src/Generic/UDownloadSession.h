@@ -141,6 +141,8 @@ class TDownloadItem : public UJobManager::TJobOwner {
   void SetSize(int32_t Value) { FSize = Value; }
   const std::string& ResourceData() const { return FResourceData; }
   void SetResourceData(const std::string& Value) { FResourceData = Value; }
+  // Empties the result text and gives its storage back, once the page is processed.
+  void ReleaseResourceData() { std::string().swap(FResourceData); }
   TResourceType ResourceType() const { return FResourceType; }
   void SetResourceType(TResourceType Value) { FResourceType = Value; }
   const std::string& AttachmentName() const { return FAttachmentName; }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <unordered_set>
 
 #include "Generic/UDownloadJob.h"
 #include "Generic/UDownloadManager.h"
@@ -94,6 +95,14 @@ void TExtractorItem::SetUrl(const std::string& Value) {
   FDomain = UUtils::Csv(FHost, UUtils::CsvCount(FHost, ".") - 1, ".");
   FDisplayName = Value;
   FChanged = true;
+}
+
+void TExtractorItem::ReleaseExtractedData() {
+  for (TStrings* list : {&Emails, &Metas, &Phones, &Faxes, &Urls, &OtherUrls})
+    TStrings().swap(*list);
+  for (std::string* text : {&Title, &Description, &Keywords, &Keywords1, &Body}) {
+    std::string().swap(*text);
+  }
 }
 
 bool TExtractorItem::IsOffsite(const std::string& ANewSite) const {
@@ -224,6 +233,7 @@ void TExtractorSession::PostDownloadJobs(bool AChangeState) {
 
 void TExtractorSession::Execute(TDownloadSessionThread* AThread) {
   if (Stopped(AThread)) return;
+  ReleaseTakenPages();
   if (FLoadItems) LoadItems();
   if (FStartTime == 0) FStartTime = platform::Now();
   const int siteTimeout = FSettings->SiteTimeout;
@@ -237,6 +247,20 @@ void TExtractorSession::Execute(TDownloadSessionThread* AThread) {
   if (!ProcessFailedPages(AThread)) return;
   if (Terminated()) return;
   DecideEnd();
+}
+
+void TExtractorSession::ReleaseTakenPages() {
+  if (FHandedOver.empty()) return;
+  std::unordered_set<TExtractorItem*> waiting;
+  {
+    auto parsed = FParsedItems.LockList();
+    waiting.insert(parsed->begin(), parsed->end());
+  }
+  // A page still on the list was not taken: it keeps its data for whoever takes it later.
+  for (TExtractorItem* page : FHandedOver) {
+    if (!waiting.contains(page)) page->ReleaseExtractedData();
+  }
+  FHandedOver.clear();
 }
 
 void TExtractorSession::FixRedirect(TExtractorItem* AItem) {
@@ -276,12 +300,15 @@ bool TExtractorSession::ProcessDownloadedPages(TDownloadSessionThread* AThread) 
     if (ShouldExtract(item)) {
       FManager->SetProgressText("Extracting data");
       item->SetDataExtracted(ParseData(item));
-      if (item->DataExtracted()) FParsedItems.Add(item);
+      if (item->DataExtracted()) {
+        FParsedItems.Add(item);
+        FHandedOver.push_back(item);
+      }
     }
     Wait(CFG_PageStepWait);
     if (Stopped(AThread)) return false;
     item->SetState(disDownloaded);
-    item->SetResourceData({});
+    item->ReleaseResourceData();
     item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadedNotProcessed));
     if (Stopped(AThread)) return false;
   }
@@ -299,7 +326,7 @@ bool TExtractorSession::ProcessFailedPages(TDownloadSessionThread* AThread) {
       FParsedItems.Add(item);
       item->SetState(disDownloadError);
     }
-    item->SetResourceData({});
+    item->ReleaseResourceData();
     if (Stopped(AThread)) return false;
   }
   return true;
