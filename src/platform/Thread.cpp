@@ -1,5 +1,6 @@
 #include "platform/Thread.h"
 
+#include <openssl/crypto.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -8,9 +9,12 @@
 #include <cassert>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <iterator>
+#include <list>
 #include <thread>
 
 namespace platform {
@@ -43,31 +47,73 @@ class TWorkerPool {
 
   // Runs ATask on an idle thread of the pool, or on a new one when none is idle.
   void Run(std::function<void()> ATask) {
-    std::lock_guard guard(FLock);
-    FTasks.push_back(std::move(ATask));
-    if (FIdle >= FTasks.size()) {
-      FWake.notify_one();
-    } else {
-      std::thread([this] { Work(); }).detach();
+    std::list<TWorker> ended;
+    {
+      std::lock_guard guard(FLock);
+      ended.splice(ended.end(), FEnded);
+      FTasks.push_back(std::move(ATask));
+      if (FIdle >= FTasks.size()) {
+        FWake.notify_one();
+      } else {
+        TWorker& worker = FWorkers.emplace_back();
+        worker.Self = std::prev(FWorkers.end());
+        worker.Thread = std::thread([this, &worker] { Work(worker); });
+      }
     }
+    for (TWorker& worker : ended) worker.Thread.join();
+  }
+
+  // At the end of the process the idle threads end and are waited for, so that what they keep
+  // per thread (a library's thread state, the regular-expression stack) is released as when a
+  // thread ends. A thread still running a body is left to it.
+  void Stop() {
+    std::list<TWorker> leaving;
+    {
+      std::lock_guard guard(FLock);
+      FStopping = true;
+      leaving.splice(leaving.end(), FEnded);
+      for (auto it = FWorkers.begin(); it != FWorkers.end();) {
+        const auto next = std::next(it);
+        if (it->Busy) {
+          it->Thread.detach();
+        } else {
+          leaving.splice(leaving.end(), FWorkers, it);
+        }
+        it = next;
+      }
+    }
+    FWake.notify_all();
+    for (TWorker& worker : leaving) worker.Thread.join();
   }
 
  private:
-  void Work() {
+  struct TWorker {
+    std::thread Thread;
+    std::list<TWorker>::iterator Self;
+    bool Busy = false;
+  };
+
+  void Work(TWorker& AWorker) {
     // Errors are ignored: a priority is a wish, not a requirement.
     if (FNice != 0) (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), FNice);
     std::unique_lock guard(FLock);
     for (;;) {
       ++FIdle;
-      const bool woken = FWake.wait_for(guard, kIdleTime, [this] { return !FTasks.empty(); });
+      FWake.wait_for(guard, kIdleTime, [this] { return FStopping || !FTasks.empty(); });
       --FIdle;
-      if (!woken) return;
+      if (FTasks.empty()) {
+        // Idle too long: the next start or the end of the process waits for this thread.
+        if (!FStopping) FEnded.splice(FEnded.end(), FWorkers, AWorker.Self);
+        return;
+      }
       std::function<void()> task = std::move(FTasks.front());
       FTasks.pop_front();
+      AWorker.Busy = true;
       guard.unlock();
       task();
       task = nullptr;
       guard.lock();
+      AWorker.Busy = false;
     }
   }
 
@@ -75,22 +121,38 @@ class TWorkerPool {
   std::mutex FLock;
   std::condition_variable FWake;
   std::deque<std::function<void()>> FTasks;
-  size_t FIdle = 0;  // threads waiting for a task
+  size_t FIdle = 0;             // threads waiting for a task
+  std::list<TWorker> FWorkers;  // running threads
+  std::list<TWorker> FEnded;    // threads that idled out, to be waited for
+  bool FStopping = false;
 };
 
-// The pools are never freed: an idle thread may still wait in one while the process ends.
+// The pools are never freed: a thread left running a body at the end of the process may still
+// come back to one.
+std::array<TWorkerPool*, 4>& Pools() {
+  static std::array<TWorkerPool*, 4> pools = [] {
+    // Exit handlers run last registered first: the library that keeps per-thread state is set up
+    // before the pools register theirs, so its own clean-up comes after the threads have ended.
+    OPENSSL_init_crypto(0, nullptr);
+    std::atexit([] {
+      for (TWorkerPool* pool : Pools()) pool->Stop();
+    });
+    return std::array<TWorkerPool*, 4>{new TWorkerPool(0), new TWorkerPool(5), new TWorkerPool(10),
+                                       new TWorkerPool(19)};
+  }();
+  return pools;
+}
+
 TWorkerPool& PoolOf(TThreadPriority priority) {
-  static const std::array<TWorkerPool*, 4> pools = {new TWorkerPool(0), new TWorkerPool(5),
-                                                    new TWorkerPool(10), new TWorkerPool(19)};
   switch (NiceOf(priority)) {
     case 5:
-      return *pools[1];
+      return *Pools()[1];
     case 10:
-      return *pools[2];
+      return *Pools()[2];
     case 19:
-      return *pools[3];
+      return *Pools()[3];
     default:
-      return *pools[0];
+      return *Pools()[0];
   }
 }
 
