@@ -58,6 +58,7 @@ class TDownloadItem::TStateQueues {
     const auto& queue = FQueues[AState];
     return queue.empty() ? nullptr : *queue.begin();
   }
+  size_t Count(TDownloadItemState AState) const { return FQueues[AState].size(); }
   // A reachable page changed its state. On a page other than the root, a change between open
   // and closed shows or hides what lies below it.
   void Move(TDownloadItem* AItem, TDownloadItemState AOld, TDownloadItemState ANew) {
@@ -275,6 +276,14 @@ TDownloadItem* TDownloadItem::GetNextStateItem(TDownloadItemState AState) {
   }
   // The walk takes the child lists' locks, so never under the tree lock.
   return WalkNextStateItem(AState);
+}
+
+size_t TDownloadItem::CountNextStateItems(TDownloadItemState AState) {
+  if (!IsQueued(AState)) return 0;
+  std::lock_guard tree(TreeLock());
+  if (FTreeParent != nullptr) return 0;
+  if (!FQueues) FQueues = std::make_unique<TStateQueues>(this);
+  return FQueues->Count(AState);
 }
 
 TDownloadItem* TDownloadItem::WalkNextStateItem(TDownloadItemState AState) {

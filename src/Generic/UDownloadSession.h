@@ -132,6 +132,9 @@ class TDownloadItem : public UJobManager::TJobOwner {
   TDownloadItem* GetNextStateItem(TDownloadItemState AState);
   // The walk itself, which defines the order.
   TDownloadItem* WalkNextStateItem(TDownloadItemState AState);
+  // On the root of a tree: how many pages in an unfinished state a look-up reaches (the pages
+  // GetNextStateItem would give one after another); 0 on any other page.
+  size_t CountNextStateItems(TDownloadItemState AState);
 
   int32_t Id() const { return FId.load(); }
   void SetId(int32_t Value) { FId = Value; }

@@ -216,8 +216,12 @@ void TExtractorSession::PostDownloadJobs(bool AChangeState) {
   auto* item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disNotStartedYet));
   while (item != nullptr && !Terminated()) {
     Wait(CFG_PostAttemptWait);
-    if (downloads->TotalJobsCount() >= downloads->JobsLimit() || FManager->Paused() ||
-        !FManager->CanRunHost(item)) {
+    // Downloaded pages hold their text until the pass has processed them: no more of them may
+    // wait than downloads may run, so a pass slower than the downloads does not pile them up.
+    const int32_t limit = downloads->JobsLimit();
+    if (downloads->TotalJobsCount() >= limit ||
+        Root()->CountNextStateItems(disDownloadedNotProcessed) > static_cast<size_t>(limit) ||
+        FManager->Paused() || !FManager->CanRunHost(item)) {
       if (AChangeState) SetState(ssWaitForItemPost);
       return;
     }
