@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "Generic/UUtils.h"
 #include "platform/Cp1252.h"
@@ -636,6 +637,19 @@ THREFList& THREFList::operator=(const THREFList& Other) {
   FItems = std::move(items);
   FByKey = std::move(byKey);
   FSortedCount = FItems.size();
+  return *this;
+}
+
+THREFList::THREFList(THREFList&& Other) noexcept {
+  *this = std::move(Other);
+}
+
+THREFList& THREFList::operator=(THREFList&& Other) noexcept {
+  if (this == &Other) return *this;
+  FItems = std::move(Other.FItems);
+  FByKey = std::move(Other.FByKey);
+  FSortedCount = std::exchange(Other.FSortedCount, 0);
+  Other.Clear();
   return *this;
 }
 

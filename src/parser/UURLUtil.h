@@ -300,8 +300,8 @@ class THREFList {
   THREFList() = default;
   THREFList(const THREFList& Other);
   THREFList& operator=(const THREFList& Other);
-  THREFList(THREFList&&) noexcept = default;
-  THREFList& operator=(THREFList&&) noexcept = default;
+  THREFList(THREFList&& Other) noexcept;
+  THREFList& operator=(THREFList&& Other) noexcept;
 
   // Adds the trimmed S with a record made from it; returns the index of the new entry or of the
   // entry already holding that text, -1 for an empty text.

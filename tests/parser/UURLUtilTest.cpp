@@ -241,6 +241,18 @@ TEST(THREFList, CollectedLinksMatchTheListSortedAtEveryAdd) {
   }
 }
 
+TEST(THREFList, MovedListLeavesAnEmptyOneBehind) {
+  THREFList list;
+  list.AddLink("http://host/b.html");
+  list.AddLink("http://host/a.html");
+  THREFList moved = std::move(list);
+  EXPECT_EQ(moved.Strings(0), "http://host/a.html");
+  EXPECT_EQ(list.Count(), 0);  // a moved-from list is empty and usable
+  list.AddLink("http://host/c.html");
+  EXPECT_EQ(list.Strings(0), "http://host/c.html");
+  EXPECT_EQ(list.IndexOf("http://host/a.html"), -1);
+}
+
 TEST(THREFList, CopyHoldsRecordsOfItsOwn) {
   THREFList list;
   list.AddHREF("http://host/a.html");
