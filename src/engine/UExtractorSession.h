@@ -83,6 +83,8 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   TStrings Emails, Metas, Phones, Faxes, Urls, OtherUrls;
   std::string Title, Description, Keywords, Keywords1, Body;
   int32_t SearchKeywordsCnt = 0;
+  // Empties the findings and gives their storage back, once the main window has copied them.
+  void ReleaseExtractedData();
 
  private:
   std::atomic<void*> FListViewItem{nullptr};
@@ -157,6 +159,9 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
  private:
   // The crawl session is terminated, or the thread of the pass in work is (the pass was killed).
   bool Stopped() const;
+  // Releases the data of the pages that the main window took from the parsed list at the
+  // reports since their pass put them there (that pass's end, this pass's start).
+  void ReleaseTakenPages();
   void PostDownloadJobs(bool AChangeState);
   // Steps 6 to 9 of a pass: downloaded pages, failed pages, the end rules.
   bool ProcessDownloadedPages();
@@ -173,6 +178,8 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
 
   TExtractorManager* const FManager;
   platform::TThreadList<TExtractorItem*> FParsedItems;
+  // The pages put on the parsed list by the last pass; pass threads only.
+  std::vector<TExtractorItem*> FHandedOver;
   const std::shared_ptr<USettings::TSettings> FSettings;
   std::atomic<int32_t> FPagesQueued{1};
   std::atomic<TExtractorSessionMode> FMode{UExtractorManager::esmBase};
