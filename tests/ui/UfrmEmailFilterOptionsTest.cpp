@@ -49,6 +49,7 @@ TEST_P(OptionsDialogModes, RoundTripsTheOptionsThroughTheControls) {
   ModalScript script;
   bool checked = false;
   script.When("FrmEmailFilterOptions", [&](QWidget* AWindow) {
+    ModalScript::Shot(AWindow, mode.standAlone ? "OptionsSession" : "OptionsTool");
     EXPECT_EQ(AWindow->windowTitle(), mode.caption);
     EXPECT_EQ(ModalScript::Child<QPushButton>(AWindow, "BtnOk")->text(), mode.ok);
     EXPECT_TRUE(ModalScript::Child<QPushButton>(AWindow, "BtnOk")->isDefault());
