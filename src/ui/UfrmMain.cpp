@@ -27,6 +27,7 @@
 
 #include "ui/UText.h"
 #include "ui/UTrafficChart.h"
+#include "ui/UfrmEmailFilterMain.h"
 
 namespace UfrmMain {
 namespace {
@@ -132,6 +133,7 @@ void TfrmMain::BuildActions() {
   actMergeLists->setToolTip(QStringLiteral("Generate merged list for extracted data"));
   actEmailFilter = MakeAction("actEmailFilter", QStringLiteral("Filter"));
   actEmailFilter->setToolTip(QStringLiteral("Run filtering tool for emails"));
+  connect(actEmailFilter, &QAction::triggered, this, [this] { actEmailFilterExecute(); });
 
   actGridCopy = MakeAction("actGridCopy", QStringLiteral("Copy"));
   actGridDelete = MakeAction("actGridDelete", QStringLiteral("Delete"));
@@ -545,6 +547,17 @@ void TfrmMain::tbStopUrlClick(bool AStopSite) {
   if (!current.isValid()) return;
   const QVariant job = FJobsModel->item(current.row(), 0)->data(Qt::UserRole);
   if (job.isValid()) FLogic->StopDownload(job.toInt(), AStopSite);
+}
+
+void TfrmMain::actEmailFilterExecute() {
+  // The tool works on its own copy of the session's filter settings and on the e-mail table's
+  // rows; a failure to open it is not reported.
+  try {
+    const auto* grid = findChild<QTableView*>(QStringLiteral("dbgEmails"));
+    UfrmEmailFilterMain::InvokeEmailFiltering(UfrmEmailFilterMain::EmailRowsOf(*grid->model()),
+                                              FLogic->EmailFilter(), this);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace UfrmMain

@@ -75,6 +75,7 @@ class TfrmMain : public QMainWindow, public IMainView {
                      const QStringList& AColumns, const std::vector<int>& AWidths,
                      QAction* AExtra = nullptr);
   void tbStopUrlClick(bool AStopSite);
+  void actEmailFilterExecute();
 
   // Actions of the menus and tool bars, named as the window's components.
   QAction *actNewSession, *actEditSession, *actOpenSession, *actSaveSession, *actStartSession,
