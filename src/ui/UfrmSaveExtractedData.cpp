@@ -47,7 +47,7 @@ TfrmSaveExtractedData::TfrmSaveExtractedData(TSaveExtractedDataForm& AForm, QWid
   auto* lblFileName = new QLabel(QStringLiteral("&File name"), this);
   FEdtFileName = new QLineEdit(QString::fromStdString(FForm.FileName), this);
   FEdtFileName->setObjectName("edtFileName");
-  FEdtFileName->setMinimumWidth(360);
+  FEdtFileName->setMinimumWidth(440);
   lblFileName->setBuddy(FEdtFileName);
   FBtnFile = new QPushButton(QStringLiteral("..."), this);
   FBtnFile->setObjectName("btnFile");
