@@ -6,6 +6,8 @@
 
 namespace UEmailFilterAction {
 
+const char* const SEmailFilterHint = "Run filtering tool for emails";
+
 void TEmailFilterAction::actEmailFilterExecute(const platform::TMemTable& mtEmails,
                                                TEmailFilterOptions& ASessionOptions,
                                                const TShowEmailFilter& AShowModal) {

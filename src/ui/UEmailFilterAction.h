@@ -13,6 +13,9 @@ namespace UEmailFilterAction {
 
 using UEmailFilterOptions::TEmailFilterOptions;
 
+// The hint of the tool button on the "Emails" tab (action actEmailFilter).
+extern const char* const SEmailFilterHint;  // "Run filtering tool for emails"
+
 // Shows the tool's window modally; returns when the user closes it.
 using TShowEmailFilter = std::function<void(UEmailFilterTool::TFrmEmailFilterMain&)>;
 

@@ -20,6 +20,17 @@ const char* const SFaxFile = "faxes.csv";
 const char* const SURLFile = "urls.txt";
 const char* const SOtherURLFile = "nonhtml_urls.txt";
 
+const std::array<TSaveButton, 7> SaveButtons = {{
+    {"tbSaveInactiveSites", "Inactive sites", "dbgInactiveSites", "mtInactiveSites"},
+    {"tbSaveMetaTags", "Meta tags", "dbgMetaTags", "mtMetaTags"},
+    {"tbSaveEmails", "Emails", "dbgEmails", "mtEmails"},
+    {"tbSavePhones", "Phones", "dbgPhones", "mtPhones"},
+    {"tbSaveFaxes", "Faxes", "dbgFaxes", "mtFaxes"},
+    {"tbSaveMerged", "Merged list", "dbgMerged", "mtMerged"},
+    {"tbSaveUrls", "Urls list", "dbgUrls", "mtURLList"},
+}};
+const char* const SSaveButtonHint = "Save shown data in the different formats";
+
 namespace {
 
 const char* const kEmailListFile = "emails.txt";

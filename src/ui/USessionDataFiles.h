@@ -21,6 +21,17 @@ extern const char* const SFaxFile;       // "faxes.csv"
 extern const char* const SURLFile;       // "urls.txt"
 extern const char* const SOtherURLFile;  // "nonhtml_urls.txt"
 
+// The Save button of each result tab: its name, the caption handed to the export, and the names
+// of the grid and table it exports. All seven share one handler and one hint.
+struct TSaveButton {
+  const char* Button;
+  const char* Caption;
+  const char* Grid;
+  const char* Table;
+};
+extern const std::array<TSaveButton, 7> SaveButtons;
+extern const char* const SSaveButtonHint;  // "Save shown data in the different formats"
+
 // The six shadow tables whose rows go to the data files; the main window owns them.
 struct TShadowTables {
   TMemTable& tmpMetaTags;
