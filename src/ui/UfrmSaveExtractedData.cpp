@@ -73,6 +73,7 @@ TfrmSaveExtractedData::TfrmSaveExtractedData(TSaveExtractedDataForm& AForm, QWid
   FEdtDelimiter->setObjectName("edtDelimiter");
   FEdtDelimiter->setMaximumWidth(60);
   textLayout->addWidget(FEdtDelimiter, 3, 1);
+  textLayout->setColumnStretch(2, 1);  // keeps the edit beside its item
   FCbAppend = new QCheckBox(QStringLiteral("&Append to file"), this);
   FCbAppend->setObjectName("cbAppend");
 
