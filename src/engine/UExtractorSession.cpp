@@ -118,7 +118,7 @@ bool TExtractorItem::IsOffsite(const std::string& ANewSite) const {
   return false;
 }
 
-void TExtractorItem::Save() {
+void TExtractorItem::SaveRow() {
   auto* session = dynamic_cast<TExtractorSession*>(DownloadSession());
   if (session == nullptr || session->Manager() == nullptr) return;
   TExtractorManager& manager = *session->Manager();
@@ -155,6 +155,25 @@ void TExtractorItem::Save() {
                                    false);
   }
   FSavedState = GetState();
+}
+
+void TExtractorItem::Save() {
+  SaveRow();
+  auto items = Items().LockList();
+  for (const auto& child : *items) {
+    if (auto* page = dynamic_cast<TExtractorItem*>(child.get())) page->Save();
+  }
+}
+
+void TExtractorItem::SaveProcessed() {
+  // Processing a page changes only its own row, its new children and the states its ancestors
+  // report: saving these keeps the cost per page independent of the tree's size.
+  std::vector<TExtractorItem*> branch;
+  for (TDownloadItem* item = this; item != nullptr; item = item->Parent()) {
+    if (auto* page = dynamic_cast<TExtractorItem*>(item)) branch.push_back(page);
+  }
+  // From the root down, so that every parent has its id before its children are written.
+  for (auto page = branch.rbegin(); page != branch.rend(); ++page) (*page)->SaveRow();
   auto items = Items().LockList();
   for (const auto& child : *items) {
     if (auto* page = dynamic_cast<TExtractorItem*>(child.get())) page->Save();
@@ -345,7 +364,7 @@ void TExtractorSession::StorePage(TExtractorItem* AItem, bool AText) {
     FManager->StoreSessionRow(*this);
     {
       std::lock_guard tree(FTreeLock);
-      Root()->Save();
+      AItem->SaveProcessed();
     }
     work.Commit();
   } catch (const UDtmDatabase::EDatabaseError& e) {

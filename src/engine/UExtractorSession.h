@@ -58,6 +58,9 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   // Writes the page and its subtree to DOWNLOAD_ITEM: new pages are inserted, changed ones
   // updated. Called under the session's tree lock, inside the caller's unit of work.
   void Save();
+  // Writes what processing this page changed: the rows of its ancestors and itself (inserted or
+  // updated when they read otherwise) and its subtree. Same lock and unit as Save.
+  void SaveProcessed();
   // The page's row holds the page as it is now (a page read back from its row).
   void MarkSaved() {
     FSavedUrl = Url();
@@ -87,6 +90,9 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   void ReleaseExtractedData();
 
  private:
+  // This page's own row only.
+  void SaveRow();
+
   std::atomic<void*> FListViewItem{nullptr};
   std::string FDisplayName;
   std::string FHost;    // "http://" and the host
