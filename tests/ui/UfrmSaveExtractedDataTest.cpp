@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "ModalScript.h"
 #include "ui/ResultTableFields.h"
 
 namespace {
@@ -83,19 +84,19 @@ TEST(FrmSaveExtractedData, SaveAcceptsAndCancelRejects) {
   EXPECT_EQ(dialog.exec(), QDialog::Rejected);
 }
 
-// Set QUARNEL_SCREENSHOTS to a folder to get a picture of the dialog there.
-TEST(FrmSaveExtractedData, Screenshot) {
-  const QString folder = qEnvironmentVariable("QUARNEL_SCREENSHOTS");
-  if (folder.isEmpty()) GTEST_SKIP() << "QUARNEL_SCREENSHOTS is not set";
+// Each form of the dialog as a user meets it (saved as pictures with QUARNEL_UI_SHOTS set).
+TEST(FrmSaveExtractedData, HtmlTakesNoDelimiterAndAOneFieldTableNoFieldList) {
   TSaveExtractedDataForm form = EmailsForm();
   form.Scope = SelectedRowsScope;
   form.Fields[1].Checked = false;
   form.ItemIndex = 2;
   TfrmSaveExtractedData dialog(form);
   dialog.show();
-  EXPECT_TRUE(dialog.grab().save(folder + "/save-extracted-data.png"));
+  uitest::ModalScript::Shot(&dialog, "save-extracted-data");
   dialog.rgFormat()->button(HTMLFormat)->click();
-  EXPECT_TRUE(dialog.grab().save(folder + "/save-extracted-data-html.png"));
+  EXPECT_FALSE(dialog.TextSettingsBox()->isEnabled());
+  EXPECT_FALSE(dialog.cbAppend()->isEnabled());
+  uitest::ModalScript::Shot(&dialog, "save-extracted-data-html");
   TSaveExtractedDataForm urls;
   urls.Caption = "Save Urls list";
   urls.FileName = "/data/urlslist_data.txt";
@@ -103,7 +104,8 @@ TEST(FrmSaveExtractedData, Screenshot) {
   urls.FieldsEnabled = false;
   TfrmSaveExtractedData single(urls);
   single.show();
-  EXPECT_TRUE(single.grab().save(folder + "/save-extracted-data-urls.png"));
+  EXPECT_FALSE(single.findChild<QListWidget*>()->isEnabled());
+  uitest::ModalScript::Shot(&single, "save-extracted-data-urls");
 }
 
 }  // namespace
