@@ -31,7 +31,10 @@ class QuickLinkFormTest : public uitest::WindowFixture {
 };
 
 TEST_F(QuickLinkFormTest, HomePageAndTechSupportOpenTheirPagesOfOneForm) {
-  EXPECT_EQ(ShowThrough("mniTechSupport"), "Support");
+  EXPECT_EQ(
+      ShowThrough("mniTechSupport",
+                  [](TQuickLinkForm* AForm) { uitest::SaveShot(AForm, "quick-links-support"); }),
+      "Support");
   TQuickLinkForm* first = window->QuickLinkForm();
   EXPECT_EQ(ShowThrough("mniHomePage"), "Home Page");
   EXPECT_EQ(window->QuickLinkForm(), first);
