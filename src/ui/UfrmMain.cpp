@@ -96,6 +96,9 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
 
 TfrmMain::~TfrmMain() {
   FLogic.reset();
+  // The tabs go after the tables; a tab change while they go must not reach a table.
+  disconnect(pgc, nullptr, this, nullptr);
+  FGridTables.clear();
 }
 
 QAction* TfrmMain::MakeAction(const char* AName, const QString& ACaption) {
