@@ -1,7 +1,7 @@
 // The program: the Qt application object, the one-instance lock, the bridge that lets the event
-// loop serve the engine's hand-overs, the dialogs and progress window the core asks through, and
-// the main window. Objects are freed in reverse: the window (and with it the engine) first, then
-// the progress window, the dialogs and the bridge.
+// loop serve the engine's hand-overs, the dialogs, shell opener and progress window the core asks
+// through, and the main window. Objects are freed in reverse: the window (and with it the engine)
+// first, then the progress window, the opener, the dialogs and the bridge.
 #include <QApplication>
 #include <QLocale>
 #include <QSocketNotifier>
@@ -20,6 +20,7 @@
 #include "ui/UFrmSplash.h"
 #include "ui/UHandOverBridge.h"
 #include "ui/UQtDialogs.h"
+#include "ui/UQtShellOpener.h"
 #include "ui/USingleInstance.h"
 #include "ui/UText.h"
 #include "ui/UfrmMain.h"
@@ -61,6 +62,7 @@ int main(int argc, char* argv[]) {
 
   UHandOverBridge::THandOverBridge bridge;
   UQtDialogs::TQtUserDialogs dialogs;
+  UQtShellOpener::TQtShellOpener opener;
   std::unique_ptr<USingleInstance::TSingleInstance> instance;
   try {
     instance = std::make_unique<USingleInstance::TSingleInstance>();

@@ -54,7 +54,12 @@ const TClassInfo& TAppSettings::StaticClassInfo() {
                                 IntegerProperty("LastWidth", &C::LastWidth),
                                 IntegerProperty("LastLeft", &C::LastLeft),
                                 IntegerProperty("LastTop", &C::LastTop),
-                                BooleanProperty("LogEnabled", &C::LogEnabled)});
+                                BooleanProperty("LogEnabled", &C::LogEnabled),
+                                StringProperty("ProductWebSite", &C::ProductWebSite),
+                                StringProperty("MakerWebSite", &C::MakerWebSite),
+                                StringProperty("SupportEmail", &C::SupportEmail),
+                                StringProperty("OtherTool1URL", &C::OtherTool1URL),
+                                StringProperty("OtherTool2URL", &C::OtherTool2URL)});
   return info;
 }
 

@@ -50,6 +50,12 @@ class TAppSettings : public UStoredComponent::TStoredComponent {
   std::int32_t LastTop = 155;
   // Writes the application log while set (QUARNEL_LOG=1 switches it on as well).
   bool LogEnabled = false;
+  // The maker's addresses that the Help menu, Quick Links and About open.
+  std::string ProductWebSite = "https://www.quarnel.example.com/";
+  std::string MakerWebSite = "https://www.example.com/";
+  std::string SupportEmail = "support@example.com";
+  std::string OtherTool1URL = "https://www.example.com/site-tools/";
+  std::string OtherTool2URL = "https://www.example.com/email-tools/";
 };
 
 }  // namespace UAppSettings

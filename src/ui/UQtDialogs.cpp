@@ -29,30 +29,34 @@ TQtUserDialogs::~TQtUserDialogs() {
   platform::SetUserDialogs(nullptr);
 }
 
-TModalResult TQtUserDialogs::MessageDlg(const std::string& AText, TMsgDlgType AType,
-                                        platform::TMsgDlgButtons AButtons) {
-  // Message texts use CR LF; a label breaks on LF alone.
+namespace {
+
+// Message texts use CR LF; a label breaks on LF alone.
+QString MessageText(const std::string& AText) {
   QString text = UText::ToQString(AText);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  if (FHeadless) {
-    std::fprintf(stderr, "quarnel: %s\n", text.toLocal8Bit().constData());
-    return ClosedAnswer(AButtons);
-  }
-  QMessageBox box(QApplication::activeWindow());
-  box.setWindowTitle(QString::fromLatin1(UfrmMain::AppTitle));
-  box.setText(text);
+  return text;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& AText, TMsgDlgType AType,
+                                            platform::TMsgDlgButtons AButtons, QWidget* AParent) {
+  auto box = std::make_unique<QMessageBox>(AParent);
+  box->setWindowTitle(QString::fromLatin1(UfrmMain::AppTitle));
+  box->setText(MessageText(AText));
   switch (AType) {
     case TMsgDlgType::mtWarning:
-      box.setIcon(QMessageBox::Warning);
+      box->setIcon(QMessageBox::Warning);
       break;
     case TMsgDlgType::mtError:
-      box.setIcon(QMessageBox::Critical);
+      box->setIcon(QMessageBox::Critical);
       break;
     case TMsgDlgType::mtInformation:
-      box.setIcon(QMessageBox::Information);
+      box->setIcon(QMessageBox::Information);
       break;
     case TMsgDlgType::mtConfirmation:
-      box.setIcon(QMessageBox::Question);
+      box->setIcon(QMessageBox::Question);
       break;
   }
   QMessageBox::StandardButtons buttons;
@@ -61,14 +65,25 @@ TModalResult TQtUserDialogs::MessageDlg(const std::string& AText, TMsgDlgType AT
   if (AButtons & platform::mbOK) buttons |= QMessageBox::Ok;
   if (AButtons & platform::mbCancel) buttons |= QMessageBox::Cancel;
   if (buttons == QMessageBox::NoButton) buttons = QMessageBox::Ok;
-  box.setStandardButtons(buttons);
+  box->setStandardButtons(buttons);
   // Closing the box counts as Cancel where Cancel is offered, else as No.
   if (AButtons & platform::mbCancel) {
-    box.setEscapeButton(QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
   } else if (AButtons & platform::mbNo) {
-    box.setEscapeButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
   }
-  switch (box.exec()) {
+  return box;
+}
+
+TModalResult TQtUserDialogs::MessageDlg(const std::string& AText, TMsgDlgType AType,
+                                        platform::TMsgDlgButtons AButtons) {
+  if (FHeadless) {
+    std::fprintf(stderr, "quarnel: %s\n", MessageText(AText).toLocal8Bit().constData());
+    return ClosedAnswer(AButtons);
+  }
+  const std::unique_ptr<QMessageBox> box =
+      MakeMessageBox(AText, AType, AButtons, QApplication::activeWindow());
+  switch (box->exec()) {
     case QMessageBox::Yes:
       return TModalResult::mrYes;
     case QMessageBox::No:

@@ -2,8 +2,11 @@
 // The questions to the user as message boxes and input boxes. Installed by main for the
 // program's life. Without a screen (the offscreen platform of a command-line run) nobody can
 // answer: a question is then written on standard error and answered as if its box was closed.
+#include <memory>
+
 #include "platform/UserDialogs.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace UQtDialogs {
@@ -23,6 +26,10 @@ class TQtUserDialogs : public platform::IUserDialogs {
  private:
   bool FHeadless;
 };
+
+// The box MessageDlg shows for the text (CR LF breaks lines), its kind and buttons; not shown yet.
+std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& AText, platform::TMsgDlgType AType,
+                                            platform::TMsgDlgButtons AButtons, QWidget* AParent);
 
 // The answer of a closed box: Cancel where offered, else No, else OK.
 platform::TModalResult ClosedAnswer(platform::TMsgDlgButtons AButtons);

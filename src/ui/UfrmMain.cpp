@@ -1,7 +1,9 @@
 #include "ui/UfrmMain.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +27,14 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "store/UAppSettings.h"
+#include "store/USessionSettings.h"
+#include "ui/UAboutForm.h"
+#include "ui/UGridActions.h"
+#include "ui/UHelpLinks.h"
+#include "ui/UMergeLists.h"
+#include "ui/UQuickLinkForm.h"
+#include "ui/UResultGridView.h"
 #include "ui/UText.h"
 #include "ui/UTrafficChart.h"
 #include "ui/UfrmEmailFilterMain.h"
@@ -33,6 +43,9 @@ namespace UfrmMain {
 namespace {
 
 constexpr const char* kSaveHint = "Save shown data in the different formats";
+// The result grids, one on each result tab.
+constexpr const char* kResultGrids[] = {"dbgMetaTags", "dbgEmails", "dbgPhones",       "dbgFaxes",
+                                        "dbgMerged",   "dbgUrls",   "dbgInactiveSites"};
 
 QLineEdit* ReadOnlyField(QWidget* AParent, const char* AName, const QString& AText, int AWidth) {
   auto* field = new QLineEdit(AText, AParent);
@@ -69,6 +82,7 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   BuildResultTabs();
   FClient->addWidget(pgc, 1);
   setCentralWidget(client);
+  ConnectLinksAndGridCommands();
 
   Timer = new QTimer(this);
   Timer->setObjectName(QStringLiteral("Timer"));
@@ -83,6 +97,9 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
 
 TfrmMain::~TfrmMain() {
   FLogic.reset();
+  // The tabs go after the tables; a tab change while they go must not reach a table.
+  disconnect(pgc, nullptr, this, nullptr);
+  FGridTables.clear();
 }
 
 QAction* TfrmMain::MakeAction(const char* AName, const QString& ACaption) {
@@ -558,6 +575,128 @@ void TfrmMain::actEmailFilterExecute() {
                                               FLogic->EmailFilter(), this);
   } catch (const std::exception&) {
   }
+}
+
+void TfrmMain::ConnectLinksAndGridCommands() {
+  const auto links = [this] { return UHelpLinks::MakerLinks(*FLogic->AppSettings()); };
+  const auto dataFolder = [this] {
+    return std::filesystem::path(FLogic->Settings()->SaveDataFolder);
+  };
+  connect(mniIndex, &QAction::triggered, this, [] { UHelpLinks::mniIndexClick(); });
+  connect(mniHomePage, &QAction::triggered, this, [this] { ShowQuickLinks(0); });
+  connect(mniTechSupport, &QAction::triggered, this, [this] { ShowQuickLinks(2); });
+  connect(mniOtherTool1, &QAction::triggered, this,
+          [links] { UHelpLinks::OpenLink(links().OtherTool1URL); });
+  connect(mniOtherTool2, &QAction::triggered, this,
+          [links] { UHelpLinks::OpenLink(links().OtherTool2URL); });
+  connect(mniAbout, &QAction::triggered, this,
+          [this, links] { UAboutForm::TAboutForm::Execute(this, links()); });
+  connect(actShowDataFolder, &QAction::triggered, this,
+          [dataFolder] { UHelpLinks::actShowDataFolderExecute(dataFolder()); });
+  connect(actShowRootDataFolder, &QAction::triggered, this,
+          [dataFolder] { UHelpLinks::actShowRootDataFolderExecute(dataFolder()); });
+  connect(actSessionInfo, &QAction::triggered, this,
+          [this] { UHelpLinks::actSessionInfoExecute(UText::ToCp1252(Graph->toolTip())); });
+
+  // The grid commands act on the active tab's grid; each ends with the view following the table.
+  const auto onGrid = [this](void (*ACommand)(UGridActions::IResultGrid*)) {
+    return [this, ACommand] {
+      std::unique_ptr<UResultGridView::TResultGridView> grid = CurrentResultGrid();
+      ACommand(grid.get());
+      if (grid) grid->ShowCurrentRow();
+      UpdateGridActions();
+    };
+  };
+  connect(actGridCopy, &QAction::triggered, this, [this] { actGridCopyExecute(); });
+  connect(actGridDelete, &QAction::triggered, this, onGrid(UGridActions::actGridDeleteExecute));
+  connect(actGridClear, &QAction::triggered, this, onGrid(UGridActions::actGridClearExecute));
+  connect(actGridSelectAll, &QAction::triggered, this,
+          onGrid(UGridActions::actGridSelectAllExecute));
+  connect(actGridInvertSelection, &QAction::triggered, this,
+          onGrid(UGridActions::actGridInvertSelectionExecute));
+  connect(actGridGoToURL, &QAction::triggered, this, onGrid(UGridActions::actGridGoToURLExecute));
+  connect(GridPopUp, &QMenu::aboutToShow, this, &TfrmMain::UpdateGridActions);
+  connect(pgc, &QTabWidget::currentChanged, this, &TfrmMain::UpdateGridActions);
+  connect(actMergeLists, &QAction::triggered, this, &TfrmMain::actMergeListsExecute);
+  UpdateGridActions();
+}
+
+void TfrmMain::ShowQuickLinks(int ATag) {
+  if (FQuickLinkForm == nullptr) {
+    FQuickLinkForm = new UQuickLinkForm::TQuickLinkForm(
+        this, UHelpLinks::MakerLinks(*FLogic->AppSettings()), [] { UHelpLinks::mniIndexClick(); });
+  }
+  FQuickLinkForm->SetTag(ATag);
+  FQuickLinkForm->exec();
+}
+
+void TfrmMain::SetGridTable(const QString& AGridName, platform::TMemTable* ATable) {
+  if (auto* grid = findChild<QTableView*>(AGridName)) FGridTables.insert(grid, ATable);
+  UpdateGridActions();
+}
+
+QTableView* TfrmMain::GetCurrentGrid() const {
+  const QWidget* tab = pgc->currentWidget();
+  for (const char* name : kResultGrids) {
+    auto* grid = findChild<QTableView*>(QLatin1String(name));
+    if (grid != nullptr && tab != nullptr && tab->isAncestorOf(grid)) return grid;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<UResultGridView::TResultGridView> TfrmMain::CurrentResultGrid() {
+  QTableView* grid = GetCurrentGrid();
+  platform::TMemTable* table = grid == nullptr ? nullptr : FGridTables.value(grid);
+  if (table == nullptr) return nullptr;
+  return std::make_unique<UResultGridView::TResultGridView>(
+      *grid, *table, grid->objectName() != QLatin1String("dbgInactiveSites"));
+}
+
+void TfrmMain::UpdateGridActions() {
+  const std::unique_ptr<UResultGridView::TResultGridView> grid = CurrentResultGrid();
+  const UGridActions::TGridActionsState state = UGridActions::GridActionsState(grid.get());
+  actGridCopy->setEnabled(state.Copy);
+  actGridDelete->setEnabled(state.Delete);
+  actGridClear->setEnabled(state.Clear);
+  actGridSelectAll->setEnabled(state.SelectAll);
+  actGridInvertSelection->setEnabled(state.InvertSelection);
+  actGridGoToURL->setEnabled(state.GoToURL);
+}
+
+void TfrmMain::actGridCopyExecute() {
+  std::unique_ptr<UResultGridView::TResultGridView> grid = CurrentResultGrid();
+  const std::optional<std::vector<std::string>> lines =
+      UGridActions::actGridCopyExecute(grid.get());
+  if (!lines) return;
+  // Each line is decoded on its own, as its cell is shown; the clipboard is set once.
+  QString text;
+  for (const std::string& line : *lines) text += UText::ToQString(line) + QLatin1String("\r\n");
+  QGuiApplication::clipboard()->setText(text);
+}
+
+void TfrmMain::actMergeListsExecute() {
+  platform::TMemTable* tables[5] = {};
+  const char* names[5] = {"dbgMetaTags", "dbgEmails", "dbgFaxes", "dbgPhones", "dbgMerged"};
+  for (int i = 0; i < 5; ++i) {
+    tables[i] = FGridTables.value(findChild<QTableView*>(QLatin1String(names[i])));
+    if (tables[i] == nullptr) return;
+  }
+  // No flush of the data files and no button update while the merge runs.
+  const bool timerWasOn = Timer->isActive();
+  Timer->stop();
+  QElapsedTimer sinceEvents;
+  sinceEvents.start();
+  UMergeLists::TMergeLists merge(*tables[0], *tables[1], *tables[2], *tables[3], *tables[4],
+                                 [&sinceEvents] {
+                                   // Often enough for Cancel, seldom enough not to slow the merge.
+                                   if (sinceEvents.elapsed() < 50) return;
+                                   QCoreApplication::processEvents();
+                                   sinceEvents.restart();
+                                 });
+  merge.actMergeListsExecute();
+  actMergeLists->setEnabled(true);
+  UpdateGridActions();
+  if (timerWasOn) Timer->start();
 }
 
 }  // namespace UfrmMain

@@ -24,6 +24,16 @@ class QToolButton;
 class QTreeView;
 class QVBoxLayout;
 
+namespace platform {
+class TMemTable;
+}
+namespace UQuickLinkForm {
+class TQuickLinkForm;
+}
+namespace UResultGridView {
+class TResultGridView;
+}
+
 namespace UfrmMain {
 
 class TTrafficChart;
@@ -41,6 +51,17 @@ class TfrmMain : public QMainWindow, public IMainView {
   void ShowAsStored();
 
   TMainLogic& Logic() { return *FLogic; }
+
+  // The table a result grid shows ("dbgEmails" ...), for its pop-up commands and the merge; the
+  // table must outlive the window or be set back to null.
+  void SetGridTable(const QString& AGridName, platform::TMemTable* ATable);
+  // The grid of the active result tab, null on any other tab.
+  QTableView* GetCurrentGrid() const;
+  // Enables the grid commands for the active tab (before the pop-up menu opens, and after a tab
+  // change or a command).
+  void UpdateGridActions();
+  // Made on the first Home page or Tech support and kept; null before.
+  UQuickLinkForm::TQuickLinkForm* QuickLinkForm() const { return FQuickLinkForm; }
 
   // IMainView
   void SetCaption(const std::string& ACaption) override;
@@ -76,6 +97,12 @@ class TfrmMain : public QMainWindow, public IMainView {
                      QAction* AExtra = nullptr);
   void tbStopUrlClick(bool AStopSite);
   void actEmailFilterExecute();
+  // The Help and View menus' links and the grids' pop-up commands.
+  void ConnectLinksAndGridCommands();
+  void ShowQuickLinks(int ATag);
+  std::unique_ptr<UResultGridView::TResultGridView> CurrentResultGrid();
+  void actGridCopyExecute();
+  void actMergeListsExecute();
 
   // Actions of the menus and tool bars, named as the window's components.
   QAction *actNewSession, *actEditSession, *actOpenSession, *actSaveSession, *actStartSession,
@@ -102,6 +129,8 @@ class TfrmMain : public QMainWindow, public IMainView {
   QTimer* Timer;
   QTimer* TrafficTimer;
   bool FStartMaximized = false;
+  QMap<QTableView*, platform::TMemTable*> FGridTables;
+  UQuickLinkForm::TQuickLinkForm* FQuickLinkForm = nullptr;
 
   // Made last, freed first: its release stops the engine while the widgets still exist.
   std::unique_ptr<TMainLogic> FLogic;

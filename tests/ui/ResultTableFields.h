@@ -69,3 +69,41 @@ inline std::unique_ptr<platform::TMemTable> MakeResultTable(TResultTable ATable,
 }
 
 }  // namespace testsupport
+
+namespace uitest {
+
+using platform::TFieldDef;
+using platform::TFieldType;
+using platform::TMemTable;
+using testsupport::MakeResultTable;
+using testsupport::TResultTable;
+
+inline std::unique_ptr<TMemTable> MetaTagsTable() {
+  return MakeResultTable(TResultTable::MetaTags);
+}
+inline std::unique_ptr<TMemTable> EmailsTable() {
+  return MakeResultTable(TResultTable::Emails);
+}
+// Phones and faxes share their layout; the first field is "Phone" or "Fax".
+inline std::unique_ptr<TMemTable> NumbersTable(const char* AKind) {
+  return MakeResultTable(std::string(AKind) == "Fax" ? TResultTable::Faxes : TResultTable::Phones);
+}
+
+inline std::unique_ptr<TMemTable> MergedTable() {
+  auto text = [](const char* AName, int ASize, const char* ALabel = "") {
+    return TFieldDef{AName, TFieldType::ftString, ASize, ALabel};
+  };
+  return std::make_unique<TMemTable>(std::vector<TFieldDef>{
+      text("URL", 10000), text("Host", 255), text("Domain", 255), text("Title", 10000),
+      text("Description", 10000), text("Keywords", 10000), text("Email", 255), text("Phone", 255),
+      text("PhoneSource", 255, "Phone source"), text("PhoneTag", 255, "Phone tag"),
+      text("Fax", 255), text("FaxSource", 255, "Fax source"), text("FaxTag", 255, "Fax tag")});
+}
+
+// "Urls" (255) and "Inactive sites" (10000): one URL field.
+inline std::unique_ptr<TMemTable> UrlTable(int ASize = 255) {
+  return std::make_unique<TMemTable>(
+      std::vector<TFieldDef>{TFieldDef{"URL", TFieldType::ftString, ASize, ""}});
+}
+
+}  // namespace uitest
