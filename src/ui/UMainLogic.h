@@ -28,6 +28,8 @@ class TExtractorManager;
 
 namespace UfrmMain {
 
+class TSessionCommands;
+
 // How the current run was started: by the user, or from the command line.
 enum TAutoMode { amNone = 0, amRestart = 1, amResume = 2 };
 
@@ -105,7 +107,8 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   // database last. Runs once; the destructor calls it when the window did not.
   void FormDestroy();
 
-  // Session commands used by the start-up and the close question.
+  // Session commands used by the start-up and the close question; the others are on Commands().
+  TSessionCommands& Commands() { return *FCommands; }
   bool LoadSession(int32_t ASessionId);
   void ResetSessionData(bool AClearStored);
   void actStartSessionExecute();
@@ -135,6 +138,7 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   void RunStateChanged(const UEngineEvents::TRunState& AState) override;
 
  private:
+  friend class TSessionCommands;
   void BuildSearchEngineHosts();
   void RestoreGeometry();
   void RunCommandLine(const TCommandLine& ACommand);
@@ -159,6 +163,7 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   std::unique_ptr<UExtractorManager::TExtractorManager> FExtractorManager;
   // Created after the engine, freed before it.
   std::unique_ptr<UEngineEvents::TEngineEvents> FEvents;
+  std::unique_ptr<TSessionCommands> FCommands;
 };
 
 }  // namespace UfrmMain
