@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/RegExpr.h"
+#include "platform/StringList.h"
 #include "platform/UserDialogs.h"
 
 namespace UfrmSessionSettings {
@@ -169,6 +170,33 @@ void SetSaveFolder(TSessionSettings& S) {
 
 std::string GetDataFolder(const TSessionSettings& S) {
   return S.SaveDataFolder;
+}
+
+std::vector<std::pair<std::string, std::string>> FillEmailFilterList(
+    const TEmailFilterOptions& F) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  if (F.NoDuplicateDomains()) {
+    rows.emplace_back("No duplicate domains", "ON");
+    if (F.ExceptMailServices())
+      rows.emplace_back("  Except mail services", platform::GetCommaText(F.MailServicesList()));
+    if (F.Preference())
+      rows.emplace_back("  Preferences list", platform::GetCommaText(F.PreferencesList()));
+  }
+  if (F.NoDuplicateURLDomains()) rows.emplace_back("No duplicate URL domains", "ON");
+  if (F.MatchEmailAndDomain()) rows.emplace_back("Each email must match url domain", "ON");
+  if (F.RemoveDomains())
+    rows.emplace_back("Remove address in these domains",
+                      platform::GetCommaText(F.RemoveDomainsList()));
+  if (F.RemoveWords())
+    rows.emplace_back("Remove address if it contain words",
+                      platform::GetCommaText(F.RemoveWordsList()));
+  if (F.IncludeWords())
+    rows.emplace_back("Include address only if it contain words",
+                      platform::GetCommaText(F.IncludeWordsList()));
+  if (F.TitleIncludeWords())
+    rows.emplace_back("Include address only if page title contain words",
+                      platform::GetCommaText(F.TitleIncludeWordsList()));
+  return rows;
 }
 
 TEnabling UpdateButtons(const TSessionSettings& S) {

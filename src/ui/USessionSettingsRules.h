@@ -4,6 +4,7 @@
 // must compile and the check that a session can start. The dialog and the session commands use
 // them; tests run them without a display. Main thread only.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/DateTime.h"
@@ -63,6 +64,10 @@ std::string DataFolderName(const TSessionSettings& ASettings, platform::TDateTim
 void SetSaveFolder(TSessionSettings& ASettings);
 // The session's data folder as the settings hold it.
 std::string GetDataFolder(const TSessionSettings& ASettings);
+
+// The active rules of the session's e-mail filter as (caption, value) rows, in the list's order.
+std::vector<std::pair<std::string, std::string>> FillEmailFilterList(
+    const USessionSettings::TEmailFilterOptions& AFilter);
 
 // Which controls are enabled, as the settings stand.
 struct TEnabling {
