@@ -172,8 +172,7 @@ std::string GetDataFolder(const TSessionSettings& S) {
   return S.SaveDataFolder;
 }
 
-std::vector<std::pair<std::string, std::string>> FillEmailFilterList(
-    const TEmailFilterOptions& F) {
+std::vector<std::pair<std::string, std::string>> FillEmailFilterList(const TEmailFilterOptions& F) {
   std::vector<std::pair<std::string, std::string>> rows;
   if (F.NoDuplicateDomains()) {
     rows.emplace_back("No duplicate domains", "ON");

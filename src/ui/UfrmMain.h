@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace UfrmMain {
 
 class TTrafficChart;
+class TQtSessionDialogs;
 
 class TfrmMain : public QMainWindow, public IMainView {
   Q_OBJECT
@@ -104,6 +105,7 @@ class TfrmMain : public QMainWindow, public IMainView {
 
   // Made last, freed first: its release stops the engine while the widgets still exist.
   std::unique_ptr<TMainLogic> FLogic;
+  std::unique_ptr<TQtSessionDialogs> FSessionDialogs;
 };
 
 }  // namespace UfrmMain

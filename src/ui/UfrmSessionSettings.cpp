@@ -115,8 +115,7 @@ void AddHistory(std::vector<std::string>& AHistory, const std::string& AText) {
 }  // namespace
 
 TfrmSessionSettings::TfrmSessionSettings(TSessionSettings& ASettings,
-                                         UAppSettings::TAppSettings* AAppSettings,
-                                         QWidget* AParent)
+                                         UAppSettings::TAppSettings* AAppSettings, QWidget* AParent)
     : QDialog(AParent), FSettings(ASettings), FAppSettings(AAppSettings) {
   setObjectName(QStringLiteral("frmSessionSettings"));
   setWindowTitle(QStringLiteral("Session settings"));
@@ -159,8 +158,7 @@ QWidget* TfrmSessionSettings::BuildSource() {
   bold.setBold(true);
   lblCurrentEngine->setFont(bold);
   memSearchKeywords = Memo("memSearchKeywords");
-  btnSelectEngines =
-      Named(new QPushButton(QStringLiteral("Select Engines")), "btnSelectEngines");
+  btnSelectEngines = Named(new QPushButton(QStringLiteral("Select Engines")), "btnSelectEngines");
   btnGenerateKeywords =
       Named(new QPushButton(QStringLiteral("Generate keywords")), "btnGenerateKeywords");
   btnGenerateKeywords->hide();
@@ -207,12 +205,11 @@ QWidget* TfrmSessionSettings::BuildSource() {
   {
     auto* rg = Named(new QGroupBox(QStringLiteral("Spider in ")), "rgSpiderWith");
     rbSpiderDepth = Named(new QRadioButton(QStringLiteral("Retrieval depth")), "rbSpiderDepth");
-    rbSpiderPages = Named(new QRadioButton(QStringLiteral("Process exact amount of pages")),
-                          "rbSpiderPages");
+    rbSpiderPages =
+        Named(new QRadioButton(QStringLiteral("Process exact amount of pages")), "rbSpiderPages");
     spinSpiderInDepth = Spin("spinSpiderInDepth");
     spinSpiderInPages = Spin("spinSpiderInPages", 1, 1000000);
-    chbStayFullURL =
-        Named(new QCheckBox(QStringLiteral("Stay within full URL")), "chbStayFullURL");
+    chbStayFullURL = Named(new QCheckBox(QStringLiteral("Stay within full URL")), "chbStayFullURL");
     auto* g = new QGridLayout(rg);
     g->addWidget(rbSpiderDepth, 0, 0);
     g->addWidget(spinSpiderInDepth, 0, 1);
@@ -274,13 +271,13 @@ QWidget* TfrmSessionSettings::BuildOffsite() {
       Named(new QCheckBox(QStringLiteral("Follow offsite links")), "chbFollowOffsiteLink");
   cmbOffsiteMode = List("cmbOffsiteMode", {QStringLiteral("Intelligent spidering"),
                                            QStringLiteral("I will specify depth manually")});
-  cmbOffsiteRecursive =
-      List("cmbOffsiteRecursive", {QStringLiteral("Only once"),
-                                   QStringLiteral("Infinite, I will stop the session manually")});
+  cmbOffsiteRecursive = List(
+      "cmbOffsiteRecursive",
+      {QStringLiteral("Only once"), QStringLiteral("Infinite, I will stop the session manually")});
   rgOffsiteSpiderWith = Named(new QGroupBox(QStringLiteral("Spider in ")), "rgOffsiteSpiderWith");
   rbOffsiteDepth = Named(new QRadioButton(QStringLiteral("Retrieval depth")), "rbOffsiteDepth");
-  rbOffsitePages = Named(new QRadioButton(QStringLiteral("Process exact amount of pages")),
-                         "rbOffsitePages");
+  rbOffsitePages =
+      Named(new QRadioButton(QStringLiteral("Process exact amount of pages")), "rbOffsitePages");
   spOffsiteSpiderInDepth = Spin("spOffsiteSpiderInDepth");
   spOffsiteSpiderInPages = Spin("spOffsiteSpiderInPages", 1, 1000000);
   chbOffsiteFullURL =
@@ -296,9 +293,9 @@ QWidget* TfrmSessionSettings::BuildOffsite() {
   }
   chbStopOnEmail =
       Named(new QCheckBox(QStringLiteral("Stop site when first email is found")), "chbStopOnEmail");
-  cmbStopOnEmailRule =
-      List("cmbStopOnEmailRule", {QStringLiteral("Stop site immediately"),
-                                  QStringLiteral("Stop site when all active threads are completed")});
+  cmbStopOnEmailRule = List("cmbStopOnEmailRule",
+                            {QStringLiteral("Stop site immediately"),
+                             QStringLiteral("Stop site when all active threads are completed")});
   chbOffsiteBaseURL =
       Named(new QCheckBox(QStringLiteral("Spider base URL only")), "chbOffsiteBaseURL");
   auto* f = new QFormLayout;
@@ -318,8 +315,8 @@ QWidget* TfrmSessionSettings::BuildFilterURL() {
   QWidget* page = Page("tbsFilterURL");
   memFilterURLInclude = Memo("memFilterURLInclude");
   memFilterURLExclude = Memo("memFilterURLExclude");
-  chbFilterPageLastModified = Named(new QCheckBox(QStringLiteral("Page last modified since")),
-                                    "chbFilterPageLastModified");
+  chbFilterPageLastModified =
+      Named(new QCheckBox(QStringLiteral("Page last modified since")), "chbFilterPageLastModified");
   edtPageDate = Named(new QLineEdit, "edtPageDate");
   edtPageTime = Named(new QLineEdit, "edtPageTime");
   auto* domains = Named(new QGroupBox, "gbCheckDomain");
@@ -407,16 +404,17 @@ QWidget* TfrmSessionSettings::BuildParser() {
     g->addWidget(Caption(QStringLiteral("Fax Prefix"), memFaxPrefixes), 0, 1);
     g->addWidget(memPhonePrefixes, 1, 0);
     g->addWidget(memFaxPrefixes, 1, 1);
-    g->addLayout(Row({Caption(QStringLiteral("Number length"), spinNumberLength),
-                      spinNumberLength}),
-                 2, 0, 1, 2);
+    g->addLayout(
+        Row({Caption(QStringLiteral("Number length"), spinNumberLength), spinNumberLength}), 2, 0,
+        1, 2);
   }
   auto* meta = Named(new QGroupBox(QStringLiteral("Meta tags extraction ")), "gbMeta");
   spinTitleSize = Spin("spinTitleSize", 0, 10000);
   spinDescriptionSize = Spin("spinDescriptionSize", 0, 10000);
   spinKeywordsSize = Spin("spinKeywordsSize", 0, 10000);
   spinBodySize = Spin("spinBodySize", 0, 10000);
-  cmbPageSizeFormat = List("cmbPageSizeFormat", {QStringLiteral("Bytes"), QStringLiteral("KBytes")});
+  cmbPageSizeFormat =
+      List("cmbPageSizeFormat", {QStringLiteral("Bytes"), QStringLiteral("KBytes")});
   cmbDateFormat = List("cmbDateFormat", {QStringLiteral("dd.mm.yyyy"), QStringLiteral("mm.dd.yyyy"),
                                          QStringLiteral("yyyy-MM-dd"), QStringLiteral("yy-mm-dd")});
   cmbDateFormat->setEditable(true);
@@ -425,10 +423,9 @@ QWidget* TfrmSessionSettings::BuildParser() {
   {
     auto* g = new QGridLayout(meta);
     int row = 0;
-    for (auto [caption, spin] : {std::pair{"Title", spinTitleSize},
-                                 std::pair{"Description", spinDescriptionSize},
-                                 std::pair{"Keywords", spinKeywordsSize},
-                                 std::pair{"Body text", spinBodySize}}) {
+    for (auto [caption, spin] :
+         {std::pair{"Title", spinTitleSize}, std::pair{"Description", spinDescriptionSize},
+          std::pair{"Keywords", spinKeywordsSize}, std::pair{"Body text", spinBodySize}}) {
       g->addWidget(Caption(QString::fromLatin1(caption), spin), row, 0);
       g->addWidget(spin, row, 1);
       g->addWidget(new QLabel(QStringLiteral("chars")), row, 2);
@@ -455,9 +452,9 @@ QWidget* TfrmSessionSettings::BuildParser() {
   top->addWidget(meta);
   auto* l = new QVBoxLayout(page);
   l->addLayout(top);
-  l->addLayout(Row({Caption(QStringLiteral("Big / Black hole sites: Stop site after reading "),
-                            spinBlackHole),
-                    spinBlackHole, new QLabel(QStringLiteral("pages"))}));
+  l->addLayout(Row(
+      {Caption(QStringLiteral("Big / Black hole sites: Stop site after reading "), spinBlackHole),
+       spinBlackHole, new QLabel(QStringLiteral("pages"))}));
   l->addWidget(chbKeywordsDensityPhrase);
   l->addWidget(Caption(QStringLiteral("Binary file extentions list (do not load and parse them)"),
                        edtExtentionsList));
@@ -498,8 +495,8 @@ QWidget* TfrmSessionSettings::BuildConnection() {
     l->addStretch(1);
   }
   auto* proxy = Named(new QGroupBox(QStringLiteral("Proxy ")), "gbProxy");
-  rbDirect = Named(new QRadioButton(QStringLiteral("Direct Internet connection (no proxy)")),
-                   "rbDirect");
+  rbDirect =
+      Named(new QRadioButton(QStringLiteral("Direct Internet connection (no proxy)")), "rbDirect");
   rbUseProxy = Named(new QRadioButton(QStringLiteral("Use proxy")), "rbUseProxy");
   edtProxyAddress = Named(new QLineEdit, "edtProxyAddress");
   edtProxyPort = Named(new QLineEdit, "edtProxyPort");
@@ -525,12 +522,12 @@ QWidget* TfrmSessionSettings::BuildConnection() {
     g->addWidget(edtProxyPassword, 5, 1);
   }
   auto* l = new QVBoxLayout(tbsConnection);
-  l->addLayout(Row({Caption(QStringLiteral("Abort thread that shows no activity more than "),
-                            spinTimeOut),
-                    spinTimeOut, new QLabel(QStringLiteral("seconds"))}));
-  l->addLayout(Row({Caption(QStringLiteral("Stop site spidering after "), spnSiteTimeout),
-                    spnSiteTimeout,
-                    new QLabel(QStringLiteral("seconds (* Set zero for unlimited)"))}));
+  l->addLayout(
+      Row({Caption(QStringLiteral("Abort thread that shows no activity more than "), spinTimeOut),
+           spinTimeOut, new QLabel(QStringLiteral("seconds"))}));
+  l->addLayout(
+      Row({Caption(QStringLiteral("Stop site spidering after "), spnSiteTimeout), spnSiteTimeout,
+           new QLabel(QStringLiteral("seconds (* Set zero for unlimited)"))}));
   auto* agent = new QHBoxLayout;
   agent->addWidget(Caption(QStringLiteral("Act as agent "), cmbAgent));
   agent->addWidget(cmbAgent, 1);
@@ -812,9 +809,9 @@ void TfrmSessionSettings::UpdateButtons() {
   chbExtractBody->setEnabled(e.ExtractBody);
   edtPageDate->setEnabled(e.PageDate);
   edtPageTime->setEnabled(e.PageDate);
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           edtProxyAddress, edtProxyPort, edtProxyUserName, edtProxyPassword, lblProxyAddress,
-           lblProxyPort, lblProxyUserName, lblProxyPassword})
+  for (QWidget* w : std::initializer_list<QWidget*>{edtProxyAddress, edtProxyPort, edtProxyUserName,
+                                                    edtProxyPassword, lblProxyAddress, lblProxyPort,
+                                                    lblProxyUserName, lblProxyPassword})
     w->setEnabled(e.Proxy);
   cmbOffsiteMode->setEnabled(e.OffsiteMode);
   chbStopOnEmail->setEnabled(e.StopOnEmail);
@@ -841,17 +838,28 @@ void TfrmSessionSettings::FillEmailFilterList() {
 
 QWidget* TfrmSessionSettings::FieldWidget(TCheckedField AField) const {
   switch (AField) {
-    case TCheckedField::SpiderInDepth: return spinSpiderInDepth;
-    case TCheckedField::SpiderInPages: return spinSpiderInPages;
-    case TCheckedField::OffsiteSpiderInDepth: return spOffsiteSpiderInDepth;
-    case TCheckedField::OffsiteSpiderInPages: return spOffsiteSpiderInPages;
-    case TCheckedField::ThreadTimeout: return spinTimeOut;
-    case TCheckedField::SiteTimeout: return spnSiteTimeout;
-    case TCheckedField::BlackHole: return spinBlackHole;
-    case TCheckedField::ProxyPort: return edtProxyPort;
-    case TCheckedField::FilterTextKeywords: return memFilterTextKeywords;
-    case TCheckedField::FilterDataPhoneInclude: return memFilterDataPhoneInclude;
-    case TCheckedField::FilterDataFaxInclude: return memFilterDataFaxInclude;
+    case TCheckedField::SpiderInDepth:
+      return spinSpiderInDepth;
+    case TCheckedField::SpiderInPages:
+      return spinSpiderInPages;
+    case TCheckedField::OffsiteSpiderInDepth:
+      return spOffsiteSpiderInDepth;
+    case TCheckedField::OffsiteSpiderInPages:
+      return spOffsiteSpiderInPages;
+    case TCheckedField::ThreadTimeout:
+      return spinTimeOut;
+    case TCheckedField::SiteTimeout:
+      return spnSiteTimeout;
+    case TCheckedField::BlackHole:
+      return spinBlackHole;
+    case TCheckedField::ProxyPort:
+      return edtProxyPort;
+    case TCheckedField::FilterTextKeywords:
+      return memFilterTextKeywords;
+    case TCheckedField::FilterDataPhoneInclude:
+      return memFilterDataPhoneInclude;
+    case TCheckedField::FilterDataFaxInclude:
+      return memFilterDataFaxInclude;
   }
   return nullptr;
 }
