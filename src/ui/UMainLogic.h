@@ -119,7 +119,7 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   bool StopDownload(int32_t AJobId, bool AStopSite);
 
   TAutoMode AutoMode() const { return FAutoMode; }
-  TAutoMode& AutoModeRef() { return FAutoMode; }
+  void SetAutoMode(TAutoMode AValue) { FAutoMode = AValue; }
   bool SessionReady() const { return FSessionReady; }
   void SetSessionReady(bool AValue) { FSessionReady = AValue; }
   int32_t ExtractedItemsCnt() const { return FExtractedItemsCnt; }

@@ -380,7 +380,7 @@ TEST_F(SessionCommandsTest, StartDecisionTable) {
   for (const auto& c : cases) {
     Engine().SetInProgress(true);
     Engine().SetSearchURLOnly(true);
-    logic->AutoModeRef() = c.Mode;
+    logic->SetAutoMode(c.Mode);
     view.StartAsked = 0;
     view.StartAnswer = c.Answer;
     data.Calls.clear();
@@ -486,7 +486,7 @@ TEST_F(SessionCommandsTest, DeleteNamesTheFolderAndRemovesTheSessionsFiles) {
 }
 
 TEST_F(SessionCommandsTest, StopDuringACommandLineRunEndsTheAutomaticMode) {
-  logic->AutoModeRef() = amResume;
+  logic->SetAutoMode(amResume);
   Commands().actStopSessionExecute();
   EXPECT_EQ(logic->AutoMode(), amNone);
   EXPECT_EQ(data.Calls, std::vector<std::string>{"SaveCurrentData"});
