@@ -178,6 +178,7 @@ QWidget* TfrmSessionSettings::BuildSource() {
     auto* l = new QVBoxLayout(tbsSite);
     l->addWidget(Caption(QStringLiteral("Starting URL"), edtStartingURL));
     l->addWidget(edtStartingURL);
+    l->addStretch(1);
   }
 
   tbsURLList = Page("tbsURLList");
@@ -196,6 +197,7 @@ QWidget* TfrmSessionSettings::BuildSource() {
     file->addWidget(btnBrowseURLFile);
     l->addLayout(file);
     l->addLayout(Row({btnGenerateURLs}));
+    l->addStretch(1);
   }
   pgcSource->addTab(tbsSearchEngines, QStringLiteral("Search engines"));
   pgcSource->addTab(tbsSite, QStringLiteral("Site / Directory / Groups"));
@@ -220,6 +222,9 @@ QWidget* TfrmSessionSettings::BuildSource() {
     auto* l = new QVBoxLayout(pnlSpiderIn);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(rg);
+    // Owned by the site page until a source page takes it.
+    auto* site = static_cast<QVBoxLayout*>(tbsSite->layout());
+    site->insertWidget(site->count() - 1, pnlSpiderIn);
   }
 
   auto* save = Named(new QGroupBox(QStringLiteral("Save data ")), "gbSaveData");
@@ -780,10 +785,10 @@ void TfrmSessionSettings::StoreControls() {
 void TfrmSessionSettings::SourcePageChanged() {
   QWidget* page = pgcSource->currentWidget();
   if (page != tbsSearchEngines) {
-    page->layout()->addWidget(pnlSpiderIn);
+    // Above the page's closing stretch.
+    auto* layout = static_cast<QVBoxLayout*>(page->layout());
+    layout->insertWidget(layout->count() - 1, pnlSpiderIn);
     pnlSpiderIn->show();
-  } else if (pnlSpiderIn->parentWidget() == nullptr) {
-    tbsSite->layout()->addWidget(pnlSpiderIn);
   }
   StoreControls();
   SetSaveFolder();

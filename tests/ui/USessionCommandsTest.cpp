@@ -35,7 +35,9 @@ TEST(ConvertToPathTest, FolderSafeNames) {
       {"https://www.example.com/a", "__example.com_a"},
       {"red shoes", "red_shoes"},
       {"  a\"b?c;d*e|f\\g  ", "g"},
-      {"a\tb\x01" "c", "abc"},
+      {"a\tb\x01"
+       "c",
+       "abc"},
       {".", ""},
       {"..", ""},
       {" ... ", ""},
@@ -92,8 +94,8 @@ TEST(ValidateControlsTest, BoundsOfTimeoutAndPort) {
     int Timeout;
     const char* Port;
     size_t Failures;
-  } cases[] = {{2147483, "65535", 0}, {2147484, "0", 1}, {60, "65536", 1}, {60, "-1", 1},
-               {0, "8080", 0}};
+  } cases[] = {
+      {2147483, "65535", 0}, {2147484, "0", 1}, {60, "65536", 1}, {60, "-1", 1}, {0, "8080", 0}};
   for (const auto& c : cases) {
     TSessionSettings s;
     s.ThreadTimeout = c.Timeout;
@@ -131,19 +133,43 @@ TEST(SessionReadyTest, FirstGapIsReported) {
     bool Extract;
     const char* Message;
   } cases[] = {
-      {USessionSettings::emSite, "http://", {}, "", true,
+      {USessionSettings::emSite,
+       "http://",
+       {},
+       "",
+       true,
        "Please specify Starting URL in the session settings"},
-      {USessionSettings::emSite, "   ", {}, "", true,
+      {USessionSettings::emSite,
+       "   ",
+       {},
+       "",
+       true,
        "Please specify Starting URL in the session settings"},
-      {USessionSettings::emSite, "http://a.example/", {}, "", false,
+      {USessionSettings::emSite,
+       "http://a.example/",
+       {},
+       "",
+       false,
        "Please specify data to extract in the session setting"},
       {USessionSettings::emSite, "http://a.example/", {}, "", true, ""},
-      {USessionSettings::emSearchEngine, "http://", {" ", ""}, "", true,
+      {USessionSettings::emSearchEngine,
+       "http://",
+       {" ", ""},
+       "",
+       true,
        "Please specify Search keywords in the session settings"},
       {USessionSettings::emSearchEngine, "http://", {"shoes"}, "", true, ""},
-      {USessionSettings::emURLList, "http://", {}, (temp.Path() / "none.txt").string(), true,
+      {USessionSettings::emURLList,
+       "http://",
+       {},
+       (temp.Path() / "none.txt").string(),
+       true,
        "Please specify correct file name for URL list in the session settings"},
-      {USessionSettings::emURLList, "http://", {}, temp.Path().string(), true,
+      {USessionSettings::emURLList,
+       "http://",
+       {},
+       temp.Path().string(),
+       true,
        "Please specify correct file name for URL list in the session settings"},
       {USessionSettings::emURLList, "http://", {}, list.string(), true, ""},
   };
@@ -313,9 +339,7 @@ class SessionCommandsTest : public ::testing::Test {
   TSessionCommands& Commands() { return logic->Commands(); }
   TSessionSettings& Settings() { return *logic->Settings(); }
   UExtractorManager::TExtractorManager& Engine() { return *logic->ExtractorManager(); }
-  int Count(const std::string& AFromWhere) {
-    return logic->Database()->RecordCount(AFromWhere);
-  }
+  int Count(const std::string& AFromWhere) { return logic->Database()->RecordCount(AFromWhere); }
   // A site session that can start, pointed at a port nobody listens on.
   void MakeReady() {
     Settings().SingleURL = "http://127.0.0.1:9/";
@@ -373,7 +397,9 @@ TEST_F(SessionCommandsTest, StartDecisionTable) {
       {amNone, TModalResult::mrYes, 1, {}},
       {amNone, TModalResult::mrNo, 1, {"SaveCurrentData", "ChangeDataFiles", "CleanUpGrids"}},
       {amResume, TModalResult::mrCancel, 0, {}},
-      {amRestart, TModalResult::mrCancel, 0,
+      {amRestart,
+       TModalResult::mrCancel,
+       0,
        {"SaveCurrentData", "ChangeDataFiles", "CleanUpGrids"}},
   };
   MakeReady();
@@ -446,8 +472,8 @@ TEST_F(SessionCommandsTest, OpenWritesWaitingRowsThenLoadsAndAsksForTheData) {
   Commands().actOpenSessionExecute();
   EXPECT_EQ(view.Caption, "Quarnel 7.1 - alpha");
   EXPECT_EQ(dialogs.Asked, std::vector<std::string>{SLoadDataQuestion});
-  EXPECT_EQ(data.Calls, (std::vector<std::string>{"SaveCurrentData", "CleanUpGrids",
-                                                  "CleanUpGrids", "ChangeDataFiles"}));
+  EXPECT_EQ(data.Calls, (std::vector<std::string>{"SaveCurrentData", "CleanUpGrids", "CleanUpGrids",
+                                                  "ChangeDataFiles"}));
   EXPECT_EQ(Engine().Id(), id);
 }
 

@@ -42,8 +42,8 @@ W* Child(QWidget& AParent, const char* AName) {
 void Shot(QWidget& AWidget, const char* AName) {
   const QByteArray folder = qgetenv("QUARNEL_SHOTS");
   if (folder.isEmpty()) return;
-  AWidget.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(QLatin1String(AName) +
-                                                                     QStringLiteral(".png")));
+  AWidget.grab().save(
+      QDir(QString::fromLocal8Bit(folder)).filePath(QLatin1String(AName) + QStringLiteral(".png")));
 }
 
 // Presses a button of the next modal dialog once it shows.
@@ -70,9 +70,9 @@ TEST_F(SettingsDialogTest, NumberChecksShowEveryMessageAndEndOnTheLastField) {
   form.Prepare();
   form.show();
   form.btnOKClick();
-  EXPECT_EQ(dialogs.Asked, (std::vector<std::string>{
-                               "You must specify valid integer value for Timeout",
-                               "You must specify valid integer value for proxy Port"}));
+  EXPECT_EQ(dialogs.Asked,
+            (std::vector<std::string>{"You must specify valid integer value for Timeout",
+                                      "You must specify valid integer value for proxy Port"}));
   EXPECT_EQ(form.Pages()->currentWidget()->objectName(), QStringLiteral("tbsConnection"));
   EXPECT_EQ(form.focusWidget(), Child<QLineEdit>(form, "edtProxyPort"));
   EXPECT_TRUE(form.isVisible());
@@ -142,9 +142,9 @@ TEST_F(SettingsDialogTest, ScreenshotsOfEveryPage) {
   TfrmSessionSettings form(settings, &app);
   form.Prepare();
   form.show();
-  const char* const names[] = {"settings-source",     "settings-offsite", "settings-filter-url",
-                               "settings-filter-text", "settings-filter-data",
-                               "settings-parser",      "settings-connection"};
+  const char* const names[] = {
+      "settings-source",      "settings-offsite", "settings-filter-url", "settings-filter-text",
+      "settings-filter-data", "settings-parser",  "settings-connection"};
   ASSERT_EQ(form.Pages()->count(), 7);
   for (int i = 0; i < 7; ++i) {
     form.Pages()->setCurrentIndex(i);
@@ -153,8 +153,9 @@ TEST_F(SettingsDialogTest, ScreenshotsOfEveryPage) {
   form.Pages()->setCurrentIndex(0);
   for (int i = 0; i < 3; ++i) {
     form.SourcePages()->setCurrentIndex(i);
-    Shot(form, i == 0 ? "settings-source-engines" : i == 1 ? "settings-source-site"
-                                                           : "settings-source-urllist");
+    Shot(form, i == 0   ? "settings-source-engines"
+               : i == 1 ? "settings-source-site"
+                        : "settings-source-urllist");
   }
   // Every caption fits: no page is wider than the dialog shows.
   EXPECT_LE(form.Pages()->sizeHint().width(), form.width());
