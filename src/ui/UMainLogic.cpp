@@ -186,6 +186,7 @@ void TMainLogic::RunCommandLine(const TCommandLine& ACommand) {
     ULog::AppLog().LogMessage(line);
     throw platform::Exception(line);
   }
+  FCommands->Data().LoadSavedData();
   FAutoMode = ACommand.Mode;
   actStartSessionExecute();
 }
