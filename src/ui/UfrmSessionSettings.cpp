@@ -579,10 +579,10 @@ void TfrmSessionSettings::WireEvents() {
       if (!FFilling) ValidateControls();
       UpdateButtons();
     });
-  // A negative depth becomes 0 at once.
+  // A negative depth typed becomes 0 at once; one loaded with a session stays for the checks.
   for (QSpinBox* spin : {spinSpiderInDepth, spOffsiteSpiderInDepth})
-    connect(spin, &QSpinBox::valueChanged, this, [spin](int AValue) {
-      if (AValue < 0) spin->setValue(0);
+    connect(spin, &QSpinBox::valueChanged, this, [this, spin](int AValue) {
+      if (AValue < 0 && !FFilling) spin->setValue(0);
     });
   const auto setSaveFolder = [this] {
     if (!FFilling) SetSaveFolder();

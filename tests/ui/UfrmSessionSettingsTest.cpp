@@ -63,6 +63,7 @@ class SettingsDialogTest : public ::testing::Test {
 };
 
 TEST_F(SettingsDialogTest, NumberChecksShowEveryMessageAndEndOnTheLastField) {
+  settings.SpiderInDepth = -2;  // as a stored session may hold it
   settings.ThreadTimeout = -1;
   settings.UseProxy = true;
   settings.ProxyPortText = "port";
@@ -71,7 +72,8 @@ TEST_F(SettingsDialogTest, NumberChecksShowEveryMessageAndEndOnTheLastField) {
   form.show();
   form.btnOKClick();
   EXPECT_EQ(dialogs.Asked,
-            (std::vector<std::string>{"You must specify valid integer value for Timeout",
+            (std::vector<std::string>{"You must specify valid integer value in Retrieval depth",
+                                      "You must specify valid integer value for Timeout",
                                       "You must specify valid integer value for proxy Port"}));
   EXPECT_EQ(form.Pages()->currentWidget()->objectName(), QStringLiteral("tbsConnection"));
   EXPECT_EQ(form.focusWidget(), Child<QLineEdit>(form, "edtProxyPort"));
