@@ -785,9 +785,12 @@ void TfrmSessionSettings::StoreControls() {
 void TfrmSessionSettings::SourcePageChanged() {
   QWidget* page = pgcSource->currentWidget();
   if (page != tbsSearchEngines) {
-    // Above the page's closing stretch.
-    auto* layout = static_cast<QVBoxLayout*>(page->layout());
-    layout->insertWidget(layout->count() - 1, pnlSpiderIn);
+    if (pnlSpiderIn->parentWidget() != page) {
+      pnlSpiderIn->parentWidget()->layout()->removeWidget(pnlSpiderIn);
+      // Above the page's closing stretch.
+      auto* layout = static_cast<QVBoxLayout*>(page->layout());
+      layout->insertWidget(layout->count() - 1, pnlSpiderIn);
+    }
     pnlSpiderIn->show();
   }
   StoreControls();
