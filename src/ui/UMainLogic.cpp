@@ -18,6 +18,7 @@
 #include "store/UDtmDatabase.h"
 #include "store/USearchEngines.h"
 #include "store/USessionSettings.h"
+#include "ui/USessionCommands.h"
 
 namespace fs = std::filesystem;
 
@@ -32,19 +33,9 @@ const char* const SSaveSessionQuestion = "Do you want to save current session?";
 
 namespace {
 
-constexpr const char* kURLOnlyQuestion =
-    "You'v selected URL extraction only. Do you want to extract URL from Search Engines results "
-    "only (you will not spider external sites)?";
-
 std::string RemoveAll(std::string AText, char AChar) {
   AText.erase(std::remove(AText.begin(), AText.end(), AChar), AText.end());
   return AText;
-}
-
-// The name after the last path delimiter or drive colon.
-std::string ShortName(const std::string& AName) {
-  const size_t cut = AName.find_last_of("\\/:");
-  return cut == std::string::npos ? AName : AName.substr(cut + 1);
 }
 
 }  // namespace
@@ -81,7 +72,8 @@ void CleanTempFolder(const fs::path& AFolder) {
   ::rmdir(AFolder.c_str());
 }
 
-TMainLogic::TMainLogic(IMainView& AView) : FView(AView) {}
+TMainLogic::TMainLogic(IMainView& AView)
+    : FView(AView), FCommands(std::make_unique<TSessionCommands>(*this)) {}
 
 TMainLogic::~TMainLogic() {
   FormDestroy();
@@ -195,6 +187,7 @@ void TMainLogic::RunCommandLine(const TCommandLine& ACommand) {
     ULog::AppLog().LogMessage(line);
     throw platform::Exception(line);
   }
+  FCommands->Data().LoadSavedData();
   FAutoMode = ACommand.Mode;
   actStartSessionExecute();
 }
@@ -211,78 +204,23 @@ int32_t TMainLogic::FindSession(const std::string& AName) {
 }
 
 bool TMainLogic::LoadSession(int32_t ASessionId) {
-  ResetSessionData(false);
-  InitSessionManager();
-  const bool loaded = FExtractorManager->Load(ASessionId);
-  FView.SetCaption(FCaption);
-  if (loaded && !FSettings->SessionName.empty()) {
-    FView.SetCaption(FCaption + " - " + FSettings->SessionName);
-  }
-  return loaded;
+  return FCommands->LoadSession(ASessionId);
 }
 
 void TMainLogic::ResetSessionData(bool AClearStored) {
-  FExtractedItemsCnt = 0;
-  if (!FExtractorManager) return;
-  FExtractorManager->ClearAll(AClearStored);
-  FExtractorManager->SetSearchURLOnly(false);
+  FCommands->ResetSessionData(AClearStored);
 }
 
 void TMainLogic::actStartSessionExecute() {
-  UExtractorManager::TExtractorManager& engine = *FExtractorManager;
-  FSessionReady = true;
-  FSaveDataFlag = 0;
-  if (!engine.Saved()) engine.Save(true);
-  if (engine.InProgress() || engine.GetFinishedSessionsCount() > 0) {
-    TModalResult answer = TModalResult::mrCancel;
-    if (FAutoMode == amResume) {
-      answer = TModalResult::mrYes;
-    } else if (FAutoMode == amRestart) {
-      answer = TModalResult::mrNo;
-    } else {
-      answer = FView.AskStartMode();
-    }
-    if (answer == TModalResult::mrYes) {
-      engine.Start();
-    } else if (answer == TModalResult::mrNo) {
-      const bool searchURLOnly = engine.SearchURLOnly();
-      ResetSessionData(true);
-      engine.SetSearchURLOnly(searchURLOnly);
-      engine.Start();
-    } else {
-      return;
-    }
-  } else {
-    const USessionSettings::TSessionSettings& s = *FSettings;
-    if (s.ExtractorMode == USessionSettings::emSearchEngine && FAutoMode == amNone &&
-        s.ExtractURL && !s.ExtractMeta && !s.ExtractEmail && !s.ExtractPhone && !s.ExtractFax &&
-        platform::MessageDlg(kURLOnlyQuestion, TMsgDlgType::mtConfirmation,
-                             platform::mbYes | platform::mbNo) == TModalResult::mrYes) {
-      engine.SetSearchURLOnly(true);
-    }
-    engine.Start();
-  }
-  FView.ShowFirstTab();
-  if (engine.InProgress()) engine.SetSaved(false);
+  FCommands->actStartSessionExecute();
 }
 
 void TMainLogic::actStopSessionExecute() {
-  if (FExtractorManager) FExtractorManager->Pause();
-  FAutoMode = amNone;
+  FCommands->actStopSessionExecute();
 }
 
 void TMainLogic::actSaveSessionExecute() {
-  UExtractorManager::TExtractorManager& engine = *FExtractorManager;
-  if (engine.InDatabase()) {
-    engine.Save(false);
-    return;
-  }
-  std::string name = "session01";
-  if (!platform::InputQuery("Save session", "Please specify session name: ", name)) return;
-  if (name.empty()) name = "session01";
-  FView.SetCaption(FCaption + " - " + ShortName(name));
-  FSettings->SessionName = name.substr(0, 100);
-  engine.Save(false);
+  FCommands->actSaveSessionExecute();
 }
 
 void TMainLogic::FormCloseQuery(bool& CanClose) {

@@ -31,6 +31,8 @@ class TEmailFilterOptions;
 
 namespace UfrmMain {
 
+class TSessionCommands;
+
 // How the current run was started: by the user, or from the command line.
 enum TAutoMode { amNone = 0, amRestart = 1, amResume = 2 };
 
@@ -108,7 +110,8 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   // database last. Runs once; the destructor calls it when the window did not.
   void FormDestroy();
 
-  // Session commands used by the start-up and the close question.
+  // Session commands used by the start-up and the close question; the others are on Commands().
+  TSessionCommands& Commands() { return *FCommands; }
   bool LoadSession(int32_t ASessionId);
   void ResetSessionData(bool AClearStored);
   void actStartSessionExecute();
@@ -123,6 +126,7 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   bool StopDownload(int32_t AJobId, bool AStopSite);
 
   TAutoMode AutoMode() const { return FAutoMode; }
+  void SetAutoMode(TAutoMode AValue) { FAutoMode = AValue; }
   bool SessionReady() const { return FSessionReady; }
   void SetSessionReady(bool AValue) { FSessionReady = AValue; }
   int32_t ExtractedItemsCnt() const { return FExtractedItemsCnt; }
@@ -142,6 +146,7 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   void RunStateChanged(const UEngineEvents::TRunState& AState) override;
 
  private:
+  friend class TSessionCommands;
   void BuildSearchEngineHosts();
   void RestoreGeometry();
   void RunCommandLine(const TCommandLine& ACommand);
@@ -168,6 +173,7 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   std::unique_ptr<UEngineEvents::TEngineEvents> FEvents;
   // Null until the filtering tool is first opened; dropped with every engine replacement.
   std::unique_ptr<UEmailFilterOptions::TEmailFilterOptions> FEmailFilter;
+  std::unique_ptr<TSessionCommands> FCommands;
 };
 
 }  // namespace UfrmMain

@@ -38,6 +38,7 @@
 #include "ui/UText.h"
 #include "ui/UTrafficChart.h"
 #include "ui/UfrmEmailFilterMain.h"
+#include "ui/UfrmSessionDialogs.h"
 
 namespace UfrmMain {
 namespace {
@@ -92,6 +93,8 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   TrafficTimer->setInterval(1000);
 
   FLogic = std::make_unique<TMainLogic>(*this);
+  FSessionDialogs = std::make_unique<TQtSessionDialogs>(*FLogic, this);
+  FLogic->Commands().SetDialogs(FSessionDialogs.get());
   FLogic->Create(AArgs);
 }
 
@@ -134,6 +137,16 @@ void TfrmMain::BuildActions() {
   connect(actStartSession, &QAction::triggered, this, [this] { FLogic->actStartSessionExecute(); });
   connect(actStopSession, &QAction::triggered, this, [this] { FLogic->actStopSessionExecute(); });
   connect(actSaveSession, &QAction::triggered, this, [this] { FLogic->actSaveSessionExecute(); });
+  const auto command = [this](QAction* AAction, void (TSessionCommands::*ACommand)()) {
+    connect(AAction, &QAction::triggered, this,
+            [this, ACommand] { (FLogic->Commands().*ACommand)(); });
+  };
+  command(actNewSession, &TSessionCommands::actNewSessionExecute);
+  command(actEditSession, &TSessionCommands::actEditSessionExecute);
+  command(actOpenSession, &TSessionCommands::actOpenSessionExecute);
+  command(actStopQueue, &TSessionCommands::actStopQueueExecute);
+  command(actDeleteSession, &TSessionCommands::actDeleteSessionExecute);
+  command(actDeleteAllSessions, &TSessionCommands::actDeleteAllSessionsExecute);
 
   actShowRootDataFolder = MakeAction("actShowRootDataFolder", QStringLiteral("Root data folder"));
   actShowDataFolder = MakeAction("actShowDataFolder", QStringLiteral("Session data folder"));
@@ -505,22 +518,7 @@ TWindowGeometry TfrmMain::NormalGeometry() const {
 }
 
 platform::TModalResult TfrmMain::AskStartMode() {
-  QMessageBox box(this);
-  box.setObjectName(QStringLiteral("frmStart"));
-  box.setWindowTitle(QStringLiteral("Start session"));
-  box.setIcon(QMessageBox::Question);
-  box.setText(
-      QStringLiteral("You can resume or restart current session. if you wish restart the session "
-                     "- all found data will be cleared."));
-  QPushButton* resume = box.addButton(QStringLiteral("Resume"), QMessageBox::YesRole);
-  QPushButton* restart = box.addButton(QStringLiteral("Restart"), QMessageBox::NoRole);
-  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-  box.setDefaultButton(resume);
-  box.setEscapeButton(cancel);
-  box.exec();
-  if (box.clickedButton() == resume) return platform::TModalResult::mrYes;
-  if (box.clickedButton() == restart) return platform::TModalResult::mrNo;
-  return platform::TModalResult::mrCancel;
+  return TfrmStart::Ask(this);
 }
 
 void TfrmMain::Defer(std::function<void()> ACall) {

@@ -37,6 +37,7 @@ class TResultGridView;
 namespace UfrmMain {
 
 class TTrafficChart;
+class TQtSessionDialogs;
 
 class TfrmMain : public QMainWindow, public IMainView {
   Q_OBJECT
@@ -134,6 +135,7 @@ class TfrmMain : public QMainWindow, public IMainView {
 
   // Made last, freed first: its release stops the engine while the widgets still exist.
   std::unique_ptr<TMainLogic> FLogic;
+  std::unique_ptr<TQtSessionDialogs> FSessionDialogs;
 };
 
 }  // namespace UfrmMain

@@ -1,0 +1,328 @@
+#include "ui/USessionCommands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "engine/UExtractorManager.h"
+#include "platform/Splash.h"
+#include "platform/UserDialogs.h"
+#include "store/UDtmDatabase.h"
+#include "store/USessionSettings.h"
+#include "ui/UMainLogic.h"
+#include "ui/USessionSettingsRules.h"
+
+namespace fs = std::filesystem;
+
+namespace UfrmMain {
+
+using platform::TModalResult;
+using platform::TMsgDlgType;
+
+const char* const SNewSessionQuestion =
+    "Changing session settings will clear current result set. Do you wish to continue?";
+const char* const SEditSessionQuestion = "Do you wish to clear current result set?";
+const char* const SLoadDataQuestion = "Do you want to load extracted data as well?";
+const char* const SURLOnlyQuestion =
+    "You'v selected URL extraction only. Do you want to extract URL from Search Engines results "
+    "only (you will not spider external sites)?";
+const char* const SDeleteAllQuestion =
+    "Do you really want to delete ALL sessions (including current one)?";
+const char* const SDeleteAllConfirmation = "You are going to delete ALL sessions, proceed?";
+
+namespace {
+
+constexpr platform::TMsgDlgButtons kYesNo = platform::mbYes | platform::mbNo;
+
+TModalResult Ask(const std::string& AText, platform::TMsgDlgButtons AButtons = kYesNo) {
+  return platform::MessageDlg(AText, TMsgDlgType::mtConfirmation, AButtons);
+}
+
+// The name after the last path delimiter or drive colon.
+std::string ShortName(const std::string& AName) {
+  const size_t cut = AName.find_last_of("\\/:");
+  return cut == std::string::npos ? AName : AName.substr(cut + 1);
+}
+
+// The progress window for as long as the object lives.
+class TSplashGuard {
+ public:
+  TSplashGuard(const std::string& ACaption, const std::string& AText) {
+    platform::InvokeSplash(ACaption, AText, 0, true);
+  }
+  ~TSplashGuard() { platform::RemoveSplash(); }
+  TSplashGuard(const TSplashGuard&) = delete;
+  TSplashGuard& operator=(const TSplashGuard&) = delete;
+};
+
+// The files a session's run and its exports write to its data folder.
+bool IsSessionFile(const std::string& AName) {
+  static const std::regex kDataFile(
+      "(metatag|emails|phones|faxes)[0-9]*\\.csv|(emails|urls|nonhtml_urls)[0-9]*\\.txt|"
+      ".+_data\\.txt");
+  return std::regex_match(AName, kDataFile);
+}
+
+ISessionData& NoData() {
+  static ISessionData none;
+  return none;
+}
+
+}  // namespace
+
+std::vector<TStoredSession> ListStoredSessions(UDtmDatabase::TDtmDatabase& ADatabase,
+                                               int32_t ACurrentId) {
+  std::vector<TStoredSession> sessions;
+  UDtmDatabase::TScopedQuery query(ADatabase);
+  if (!ADatabase.OpenQuery({"SELECT ID, NAME FROM EXTRACTOR_MANAGER WHERE NAME <> '' AND ID <> ? "
+                            "ORDER BY ID DESC",
+                            {USql::TSqlValue::Int(ACurrentId)}},
+                           query.Ref())) {
+    throw platform::Exception("Cannot read the stored sessions");
+  }
+  for (; !ADatabase.Eof(query.Get()); ADatabase.Next(query.Get()))
+    sessions.push_back(
+        {ADatabase.FieldIntValue(query.Get(), "ID"), ADatabase.FieldStrValue(query.Get(), "NAME")});
+  return sessions;
+}
+
+bool DeleteSessionFiles(const fs::path& AFolder) {
+  if (AFolder.empty() || !AFolder.is_absolute()) return false;
+  fs::path folder = AFolder.lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();
+  std::error_code ec;
+  // canonical resolves every link on the way: a path that changes passes through one.
+  const fs::path real = fs::canonical(folder, ec);
+  if (ec || real != folder) return false;
+  const char* home = std::getenv("HOME");
+  if (real == real.root_path() || (home && *home && real == fs::path(home).lexically_normal()))
+    return false;
+  struct stat st {};
+  if (::lstat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  for (fs::directory_iterator it(real, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path entry = it->path();
+    struct stat fileStat {};
+    if (::lstat(entry.c_str(), &fileStat) != 0 || S_ISDIR(fileStat.st_mode)) continue;
+    if (IsSessionFile(entry.filename().string())) ::unlink(entry.c_str());
+  }
+  ::rmdir(real.c_str());
+  return true;
+}
+
+TSessionCommands::TSessionCommands(TMainLogic& ALogic) : FLogic(ALogic), FData(&NoData()) {}
+
+void TSessionCommands::SetDialogs(ISessionDialogs* ADialogs) {
+  FDialogs = ADialogs;
+}
+
+void TSessionCommands::SetData(ISessionData* AData) {
+  FData = AData ? AData : &NoData();
+}
+
+UExtractorManager::TExtractorManager& TSessionCommands::Engine() const {
+  return *FLogic.FExtractorManager;
+}
+
+bool TSessionCommands::InvokeSettings() {
+  return FDialogs && FDialogs->InvokeSettings();
+}
+
+void TSessionCommands::actNewSessionExecute() {
+  if (Engine().InProgress() && Ask(SNewSessionQuestion) != TModalResult::mrYes) return;
+  ResetSessionData(true);
+  UfrmSessionSettings::FormCreate(*FLogic.FSettings);
+  if (InvokeSettings()) {
+    FLogic.FSessionReady = true;
+    Engine().SetSaved(false);
+  }
+  FData->SetModeText();
+  FData->UpdateButtons();
+}
+
+void TSessionCommands::actEditSessionExecute() {
+  if (Engine().InProgress()) {
+    const TModalResult answer =
+        Ask(SEditSessionQuestion, platform::mbYes | platform::mbNo | platform::mbCancel);
+    if (answer == TModalResult::mrCancel) return;
+    if (answer == TModalResult::mrYes) ResetSessionData(true);
+  }
+  if (InvokeSettings()) {
+    FLogic.FSessionReady = true;
+    Engine().SetSaved(false);
+  }
+  FData->SetModeText();
+  FData->UpdateButtons();
+}
+
+void TSessionCommands::actOpenSessionExecute() {
+  if (FLogic.FSessionReady && !Engine().Saved()) {
+    const TModalResult answer =
+        Ask(SSaveSessionQuestion, platform::mbYes | platform::mbNo | platform::mbCancel);
+    if (answer == TModalResult::mrCancel) return;
+    if (answer == TModalResult::mrYes) actSaveSessionExecute();
+  }
+  const int32_t id = FDialogs ? FDialogs->InvokeOpenSession(Engine()) : -1;
+  if (id == -1) return;
+  if (FDialogs) FDialogs->ProcessMessages();
+  // The rows of the run that ends here belong to its own files.
+  FData->SaveCurrentData();
+  if (LoadSession(id)) {
+    FData->SuspendResultTables();
+    try {
+      FData->CleanUpGrids();
+      if (FDialogs) FDialogs->ProcessMessages();
+      if (Ask(SLoadDataQuestion) == TModalResult::mrYes) {
+        FData->LoadSavedData();
+      } else {
+        FData->ChangeDataFiles();
+      }
+    } catch (...) {
+      FData->ResumeResultTables();
+      FData->UpdateButtons();
+      throw;
+    }
+    FData->ResumeResultTables();
+  }
+  FData->UpdateButtons();
+}
+
+void TSessionCommands::actSaveSessionExecute() {
+  USessionSettings::TSessionSettings& settings = *FLogic.FSettings;
+  if (Engine().InDatabase()) {
+    Engine().Save(false);
+    return;
+  }
+  std::string name = UfrmSessionSettings::GetSessionPath(settings);
+  if (name.empty()) name = "session01";
+  if (!platform::InputQuery("Save session", "Please specify session name: ", name)) return;
+  if (name.empty()) name = "session01";
+  FLogic.FView.SetCaption(FLogic.FCaption + " - " + ShortName(name));
+  settings.SessionName = name.substr(0, 100);
+  Engine().Save(false);
+}
+
+void TSessionCommands::actStartSessionExecute() {
+  USessionSettings::TSessionSettings& settings = *FLogic.FSettings;
+  FLogic.FSessionReady = UfrmSessionSettings::IsSessionReady(settings);
+  while (!FLogic.FSessionReady) {
+    if (!InvokeSettings()) {
+      FData->UpdateButtons();
+      return;
+    }
+    FLogic.FSessionReady = UfrmSessionSettings::IsSessionReady(settings);
+  }
+  UExtractorManager::TExtractorManager& engine = Engine();
+  FLogic.FSaveDataFlag = 0;
+  if (!engine.Saved()) engine.Save(true);
+  if (engine.InProgress() || engine.GetFinishedSessionsCount() > 0) {
+    TModalResult answer = TModalResult::mrCancel;
+    if (FLogic.FAutoMode == amResume) {
+      answer = TModalResult::mrYes;
+    } else if (FLogic.FAutoMode == amRestart) {
+      answer = TModalResult::mrNo;
+    } else {
+      answer = FLogic.FView.AskStartMode();
+    }
+    if (answer == TModalResult::mrYes) {
+      engine.Start();
+    } else if (answer == TModalResult::mrNo) {
+      // The rows of the run before go to its files before they are moved aside.
+      FData->SaveCurrentData();
+      FData->ChangeDataFiles();
+      const bool searchURLOnly = engine.SearchURLOnly();
+      ResetSessionData(true);
+      engine.SetSearchURLOnly(searchURLOnly);
+      engine.Start();
+    } else {
+      return;
+    }
+  } else {
+    FData->ChangeDataFiles();
+    const USessionSettings::TSessionSettings& s = settings;
+    if (s.ExtractorMode == USessionSettings::emSearchEngine && FLogic.FAutoMode == amNone &&
+        s.ExtractURL && !s.ExtractMeta && !s.ExtractEmail && !s.ExtractPhone && !s.ExtractFax &&
+        Ask(SURLOnlyQuestion) == TModalResult::mrYes) {
+      engine.SetSearchURLOnly(true);
+    }
+    engine.Start();
+    FData->CleanUpGrids();
+  }
+  FLogic.FView.ShowFirstTab();
+  if (engine.InProgress()) engine.SetSaved(false);
+  FData->UpdateButtons();
+  FData->UpdateStatInfo();
+}
+
+void TSessionCommands::actStopSessionExecute() {
+  if (FLogic.FExtractorManager) FLogic.FExtractorManager->Pause();
+  FLogic.FAutoMode = amNone;
+  FData->SaveCurrentData();
+  FData->UpdateButtons();
+}
+
+void TSessionCommands::actStopQueueExecute() {
+  Engine().StopQueue();
+}
+
+void TSessionCommands::actDeleteSessionExecute() {
+  const USessionSettings::TSessionSettings& settings = *FLogic.FSettings;
+  const std::string text = "Do you really want to delete \"" + ShortName(settings.SessionName) +
+                           "\" session?\r\nNOTE: This will delete the session file and ALL files "
+                           "with saved session data.\r\nData folder: " +
+                           UfrmSessionSettings::GetDataFolder(settings);
+  if (Ask(text) == TModalResult::mrYes) DeleteCurrentSession(true);
+}
+
+void TSessionCommands::actDeleteAllSessionsExecute() {
+  if (Ask(SDeleteAllQuestion) != TModalResult::mrYes) return;
+  if (Ask(SDeleteAllConfirmation) != TModalResult::mrYes) return;
+  TSplashGuard splash("Delete sessions", "Deleting sessions...");
+  DeleteCurrentSession(false);
+  FLogic.FDatabase->ExecuteSql("DELETE FROM EXTRACTOR_MANAGER", true);
+}
+
+void TSessionCommands::ResetSessionData(bool AClearStored) {
+  FLogic.FExtractedItemsCnt = 0;
+  if (!FLogic.FExtractorManager) return;
+  UExtractorManager::TExtractorManager& engine = Engine();
+  std::unique_ptr<TSplashGuard> splash;
+  if (engine.GetTotalSessionsCount() > 100)
+    splash = std::make_unique<TSplashGuard>("Data clean-up",
+                                            "Please wait while the data is cleaning up...");
+  engine.ClearAll(AClearStored);
+  engine.SetSearchURLOnly(false);
+  FData->CleanUpGrids();
+}
+
+bool TSessionCommands::LoadSession(int32_t ASessionId) {
+  ResetSessionData(false);
+  FLogic.InitSessionManager();
+  const bool loaded = Engine().Load(ASessionId);
+  FLogic.FView.SetCaption(FLogic.FCaption);
+  const std::string& name = FLogic.FSettings->SessionName;
+  if (loaded && !name.empty()) {
+    FLogic.FView.SetCaption(FLogic.FCaption + " - " + name);
+    FData->SetModeText();
+  }
+  return loaded;
+}
+
+void TSessionCommands::DeleteCurrentSession(bool ADeleteFolder) {
+  try {
+    // The rows of the run that ends here belong to its own files.
+    FData->SaveCurrentData();
+    ResetSessionData(true);
+    FLogic.FSettings->SessionName.clear();
+    FLogic.FView.SetCaption(FLogic.FCaption);
+    Engine().Delete();
+    if (ADeleteFolder) DeleteSessionFiles(UfrmSessionSettings::GetDataFolder(*FLogic.FSettings));
+    FLogic.InitSessionManager();
+  } catch (...) {
+    // Whatever failed, the window goes on with the session as it was left.
+  }
+  FData->UpdateButtons();
+}
+
+}  // namespace UfrmMain

@@ -1,0 +1,92 @@
+#pragma once
+// The session settings dialog's rules without widgets: the defaults of a new session, the data
+// folder's name, which controls are enabled, the number checks, the patterns a confirmed dialog
+// must compile and the check that a session can start. The dialog and the session commands use
+// them; tests run them without a display. Main thread only.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/DateTime.h"
+#include "store/USessionSettings.h"
+
+namespace UfrmSessionSettings {
+
+using USessionSettings::TSessionSettings;
+
+// The pages of the dialog's tab control pgc, in their order.
+enum class TSettingsPage {
+  Source,
+  OffsiteLinks,
+  FilterURL,
+  FilterText,
+  FilterData,
+  Parser,
+  Connection
+};
+// The fields a failed check puts the focus on.
+enum class TCheckedField {
+  SpiderInDepth,
+  SpiderInPages,
+  OffsiteSpiderInDepth,
+  OffsiteSpiderInPages,
+  ThreadTimeout,
+  SiteTimeout,
+  BlackHole,
+  ProxyPort,
+  FilterTextKeywords,
+  FilterDataPhoneInclude,
+  FilterDataFaxInclude
+};
+
+struct TCheckFailure {
+  std::string Message;
+  TSettingsPage Page;
+  TCheckedField Field;
+};
+
+// Longest thread time-out taken, in seconds: its milliseconds still fit a 32-bit integer.
+constexpr int kMaxThreadTimeout = 2147483;
+
+// The settings held by the dialog's controls back to their defaults; the line lists, the URL-list
+// file name, the extension list and the session name keep what they hold. The session gets a new
+// default e-mail filter, and the data folder is named afresh.
+void FormCreate(TSessionSettings& ASettings);
+
+// A folder-safe name: no path delimiter, no control character, never made only of dots.
+std::string ConvertToPath(const std::string& AFileName);
+// The name the selected source gives the session: from the starting URL, or from the first
+// keyword; empty for a URL list.
+std::string GetSessionPath(const TSessionSettings& ASettings);
+// "<program folder>/Data/<GetSessionPath>", or when that is empty
+// "<program folder>/Data/dd-mm-yy h_m_s/" from ANow.
+std::string DataFolderName(const TSessionSettings& ASettings, platform::TDateTime ANow);
+void SetSaveFolder(TSessionSettings& ASettings);
+// The session's data folder as the settings hold it.
+std::string GetDataFolder(const TSessionSettings& ASettings);
+
+// The active rules of the session's e-mail filter as (caption, value) rows, in the list's order.
+std::vector<std::pair<std::string, std::string>> FillEmailFilterList(
+    const USessionSettings::TEmailFilterOptions& AFilter);
+
+// Which controls are enabled, as the settings stand.
+struct TEnabling {
+  bool FollowOffsiteLink, SpiderInDepth, SpiderInPages, ExtractURLIndex, ExtractBody, PageDate,
+      Proxy, OffsiteMode, StopOnEmail, OffsiteRecursive, OffsiteSpiderWith, OffsiteBaseURL,
+      OffsiteSpiderInDepth, OffsiteSpiderInPages, StopOnEmailRule;
+  bool Follow;  // the offsite page's caption then reads "Offsite links: Follow"
+};
+TEnabling UpdateButtons(const TSessionSettings& ASettings);
+
+// The number checks in their order; every failing one is listed. A page date or time that does
+// not convert is set to now without a failure.
+std::vector<TCheckFailure> ValidateControls(TSessionSettings& ASettings);
+// The lists used as patterns that do not compile, each with a message naming its field.
+std::vector<TCheckFailure> CheckPatterns(const TSessionSettings& ASettings);
+
+// The message for the first gap that keeps the session from starting, or empty.
+std::string CheckSessionReady(const TSessionSettings& ASettings);
+// CheckSessionReady, its message shown in an information box; true when there is none.
+bool IsSessionReady(const TSessionSettings& ASettings);
+
+}  // namespace UfrmSessionSettings

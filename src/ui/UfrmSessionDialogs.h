@@ -1,0 +1,104 @@
+#pragma once
+// The small windows of the session commands: the search-engine list editor, the "Open session"
+// list, the "Start session" choice, and the Qt side of ISessionDialogs that opens them with the
+// settings dialog.
+#include <QDialog>
+#include <string>
+
+#include "platform/UserDialogs.h"
+#include "store/USearchEngines.h"
+#include "ui/USessionCommands.h"
+
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+
+namespace UfrmMain {
+class TMainLogic;
+}
+
+namespace UfrmSearchEngines {
+
+// "Search engines list": the countries, and the engines of the selected one in an editable grid.
+class TfrmSearchEngines : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfrmSearchEngines(QWidget* AParent = nullptr);
+  void Load(const std::string& ACountry);
+  // Writes the file; a failure is shown ("Cannot save Engines list.") and logged.
+  void Save();
+  USearchEngines::TSearchEngineList& List() { return FList; }
+
+  void lbCountryClick();
+  void mniUseAllClick(bool AUse);
+  void mniAddClick();
+  void mniDeleteClick();
+  void mniNewCountryClick();
+
+ private:
+  void FillGrid();
+  void GridEdited(int ARow, int AColumn);
+
+  USearchEngines::TSearchEngineList FList;
+  std::vector<size_t> FVisible;  // grid row -> list row
+  bool FFilling = false;
+  QListWidget* lbCountry;
+  QTableWidget* dbgEngines;
+};
+
+// Opens the editor on the file with ACountry selected; on OK writes the file and returns the
+// selected country (ACountry when there is none), on Cancel ACountry.
+std::string ShowSearchEngines(const std::string& ACountry, QWidget* AParent = nullptr);
+
+}  // namespace UfrmSearchEngines
+
+namespace UfrmMain {
+
+// "Open session": the stored sessions but the current one, highest id first.
+class TfrmOpenSession : public QDialog {
+  Q_OBJECT
+
+ public:
+  TfrmOpenSession(UExtractorManager::TExtractorManager& AEngine, QWidget* AParent = nullptr);
+  // The chosen session's id, or -1.
+  static int32_t Invoke(UExtractorManager::TExtractorManager& AEngine, QWidget* AParent = nullptr);
+  int32_t SelectedId() const;
+  void btnDeleteClick();
+  QTableWidget* Grid() const { return dbgSessions; }
+
+ private:
+  void UpdateButtons();
+
+  UExtractorManager::TExtractorManager& FExtractorManager;
+  QTableWidget* dbgSessions;
+  QPushButton *btnOpen, *btnDelete, *btnClose;
+};
+
+// "Start session": Resume (mrYes), Restart (mrNo) or Cancel.
+class TfrmStart : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfrmStart(QWidget* AParent = nullptr);
+  static platform::TModalResult Ask(QWidget* AParent);
+  platform::TModalResult Answer() const { return FAnswer; }
+
+ private:
+  platform::TModalResult FAnswer = platform::TModalResult::mrCancel;
+};
+
+// The settings dialog over the logic's current settings, and the open list.
+class TQtSessionDialogs : public ISessionDialogs {
+ public:
+  TQtSessionDialogs(TMainLogic& ALogic, QWidget* AParent) : FLogic(ALogic), FParent(AParent) {}
+  bool InvokeSettings() override;
+  int32_t InvokeOpenSession(UExtractorManager::TExtractorManager& AEngine) override;
+  void ProcessMessages() override;
+
+ private:
+  TMainLogic& FLogic;
+  QWidget* FParent;
+};
+
+}  // namespace UfrmMain

@@ -1,0 +1,256 @@
+// The session settings dialog and the small session windows, offscreen, answered by the test.
+#include "ui/UfrmSessionSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <fstream>
+
+#include "engine/UExtractorManager.h"
+#include "store/UAppSettings.h"
+#include "store/UDtmDatabase.h"
+#include "support/FreshDatabase.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/UfrmSessionDialogs.h"
+
+namespace {
+
+using platform::TModalResult;
+using UfrmSessionSettings::TfrmSessionSettings;
+using USessionSettings::TSessionSettings;
+
+template <class W>
+W* Child(QWidget& AParent, const char* AName) {
+  W* widget = AParent.findChild<W*>(QString::fromLatin1(AName));
+  EXPECT_NE(widget, nullptr) << AName;
+  return widget;
+}
+
+// Saves AWidget as <QUARNEL_UI_SHOTS>/<AName>.png when that folder is given.
+void Shot(QWidget& AWidget, const char* AName) {
+  const QByteArray folder = qgetenv("QUARNEL_UI_SHOTS");
+  if (folder.isEmpty()) return;
+  AWidget.grab().save(
+      QDir(QString::fromLocal8Bit(folder)).filePath(QLatin1String(AName) + QStringLiteral(".png")));
+}
+
+// Presses a button of the next modal dialog once it shows.
+void PressWhenShown(const char* AButton) {
+  QTimer::singleShot(0, [AButton] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    Child<QPushButton>(*modal, AButton)->click();
+  });
+}
+
+class SettingsDialogTest : public ::testing::Test {
+ protected:
+  testsupport::ScriptedDialogs dialogs;
+  TSessionSettings settings;
+  UAppSettings::TAppSettings app;
+};
+
+TEST_F(SettingsDialogTest, NumberChecksShowEveryMessageAndEndOnTheLastField) {
+  settings.SpiderInDepth = -2;  // as a stored session may hold it
+  settings.ThreadTimeout = -1;
+  settings.UseProxy = true;
+  settings.ProxyPortText = "port";
+  TfrmSessionSettings form(settings, &app);
+  form.Prepare();
+  form.show();
+  form.btnOKClick();
+  EXPECT_EQ(dialogs.Asked,
+            (std::vector<std::string>{"You must specify valid integer value in Retrieval depth",
+                                      "You must specify valid integer value for Timeout",
+                                      "You must specify valid integer value for proxy Port"}));
+  EXPECT_EQ(form.Pages()->currentWidget()->objectName(), QStringLiteral("tbsConnection"));
+  EXPECT_EQ(form.focusWidget(), Child<QLineEdit>(form, "edtProxyPort"));
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_NE(form.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsDialogTest, InvalidPatternIsRefusedOnOK) {
+  settings.FilterDataFaxInclude = {"(fax"};
+  TfrmSessionSettings form(settings, &app);
+  form.Prepare();
+  form.show();
+  form.btnOKClick();
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  EXPECT_NE(dialogs.Asked[0].find("\"Fax must contain\""), std::string::npos);
+  EXPECT_EQ(form.focusWidget(), Child<QPlainTextEdit>(form, "memFilterDataFaxInclude"));
+  EXPECT_NE(form.result(), QDialog::Accepted);
+  Child<QPlainTextEdit>(form, "memFilterDataFaxInclude")->setPlainText(QStringLiteral("fax"));
+  form.btnOKClick();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsDialogTest, EnablingFollowsTheSwitchesAndEditsReachTheSettings) {
+  TfrmSessionSettings form(settings, &app);
+  form.Prepare();
+  auto* follow = Child<QCheckBox>(form, "chbFollowOffsiteLink");
+  auto* mode = Child<QComboBox>(form, "cmbOffsiteMode");
+  auto* recursive = Child<QComboBox>(form, "cmbOffsiteRecursive");
+  EXPECT_FALSE(mode->isEnabled());
+  follow->setChecked(true);
+  EXPECT_TRUE(mode->isEnabled());
+  EXPECT_FALSE(recursive->isEnabled());
+  mode->setCurrentIndex(1);
+  EXPECT_TRUE(recursive->isEnabled());
+  EXPECT_EQ(form.Pages()->tabText(1), QStringLiteral("Offsite links: Follow"));
+  EXPECT_TRUE(settings.FollowOffsiteLink);
+  EXPECT_EQ(settings.OffsiteMode, USessionSettings::omManual);
+  // The keyword page disables following and names the data folder after the first keyword.
+  form.SourcePages()->setCurrentIndex(0);
+  EXPECT_FALSE(follow->isEnabled());
+  Child<QPlainTextEdit>(form, "memSearchKeywords")->setPlainText(QStringLiteral("red shoes"));
+  EXPECT_TRUE(settings.SaveDataFolder.ends_with("/Data/red_shoes"));
+  EXPECT_EQ(Child<QLineEdit>(form, "edtSaveDataFolder")->text().toStdString(),
+            settings.SaveDataFolder);
+  // A negative depth becomes 0 at once.
+  auto* depth = Child<QSpinBox>(form, "spinSpiderInDepth");
+  depth->setValue(-3);
+  EXPECT_EQ(depth->value(), 0);
+}
+
+TEST_F(SettingsDialogTest, CancelKeepsTheTypedURLAndItsHistory) {
+  TfrmSessionSettings form(settings, &app);
+  QTimer::singleShot(0, [&form] {
+    form.SourcePages()->setCurrentIndex(1);
+    Child<QComboBox>(form, "edtStartingURL")->setEditText(QStringLiteral("http://a.example/"));
+    Child<QPushButton>(form, "btnCancel")->click();
+  });
+  EXPECT_FALSE(form.Invoke());
+  EXPECT_EQ(settings.SingleURL, "http://a.example/");
+  EXPECT_EQ(app.StartingURLHistory, std::vector<std::string>{"http://a.example/"});
+}
+
+TEST_F(SettingsDialogTest, ScreenshotsOfEveryPage) {
+  settings.ExtractorMode = USessionSettings::emSite;
+  settings.SingleURL = "http://www.example.com/";
+  settings.ExtractEmail = true;
+  settings.FilterEmailOptions().SetNoDuplicateDomains(true);
+  TfrmSessionSettings form(settings, &app);
+  form.Prepare();
+  form.show();
+  const char* const names[] = {
+      "settings-source",      "settings-offsite", "settings-filter-url", "settings-filter-text",
+      "settings-filter-data", "settings-parser",  "settings-connection"};
+  ASSERT_EQ(form.Pages()->count(), 7);
+  for (int i = 0; i < 7; ++i) {
+    form.Pages()->setCurrentIndex(i);
+    Shot(form, names[i]);
+  }
+  form.Pages()->setCurrentIndex(0);
+  for (int i = 0; i < 3; ++i) {
+    form.SourcePages()->setCurrentIndex(i);
+    Shot(form, i == 0   ? "settings-source-engines"
+               : i == 1 ? "settings-source-site"
+                        : "settings-source-urllist");
+  }
+  // Every caption fits: no page is wider than the dialog shows.
+  EXPECT_LE(form.Pages()->sizeHint().width(), form.width());
+}
+
+class SessionWindowsTest : public ::testing::Test {
+ protected:
+  int32_t Store(UDtmDatabase::TDtmDatabase& ADb, const std::string& AName) {
+    TSessionSettings s;
+    s.Database = &ADb;
+    s.SessionName = AName;
+    UExtractorManager::TExtractorManager manager(false);
+    manager.SetDatabase(&ADb);
+    manager.SetSettingsForm(&s);
+    manager.Save(true);
+    return manager.Id();
+  }
+  testsupport::FreshDatabase fresh;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(SessionWindowsTest, OpenListsNewestFirstAndDeletesWithoutAQuestion) {
+  auto db = UDtmDatabase::TDtmDatabase::CreateDataModule(fresh.ConnectString());
+  const int32_t a = Store(*db, "alpha"), b = Store(*db, "beta"), c = Store(*db, "gamma");
+  TSessionSettings s;
+  UExtractorManager::TExtractorManager current(false);
+  current.SetDatabase(db.get());
+  current.SetSettingsForm(&s);
+  {
+    UfrmMain::TfrmOpenSession form(current);
+    QTableWidget* grid = form.Grid();
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("gamma"));
+    EXPECT_EQ(grid->item(2, 0)->text(), QStringLiteral("alpha"));
+    form.show();
+    Shot(form, "open-session");
+    grid->selectRow(1);
+    form.btnDeleteClick();
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_TRUE(dialogs.Asked.empty());
+    EXPECT_EQ(db->RecordCount("FROM EXTRACTOR_MANAGER WHERE ID = " + std::to_string(b)), 0);
+  }
+  PressWhenShown("btnOpen");
+  EXPECT_EQ(UfrmMain::TfrmOpenSession::Invoke(current), c);
+  PressWhenShown("btnClose");
+  EXPECT_EQ(UfrmMain::TfrmOpenSession::Invoke(current), -1);
+  (void)a;
+}
+
+TEST_F(SessionWindowsTest, StartAnswersResumeRestartCancel) {
+  {
+    UfrmMain::TfrmStart form;
+    form.show();
+    Shot(form, "start-session");
+  }
+  const struct {
+    const char* Button;
+    TModalResult Answer;
+  } cases[] = {{"btnResume", TModalResult::mrYes},
+               {"btnRestart", TModalResult::mrNo},
+               {"btnCancel", TModalResult::mrCancel}};
+  for (const auto& c : cases) {
+    PressWhenShown(c.Button);
+    EXPECT_EQ(UfrmMain::TfrmStart::Ask(nullptr), c.Answer) << c.Button;
+  }
+}
+
+TEST_F(SessionWindowsTest, SearchEnginesEditorFiltersByCountryAndSavesOnOK) {
+  std::ofstream(USearchEngines::TSearchEngineList::FileName(), std::ios::binary)
+      << "\"B land\", \"One\", \"http://one.example/?q={SEARCH_KEYWORD}\", \"1\",\r\n"
+      << "\"A land\", \"Two\", \"http://two.example/?q={SEARCH_KEYWORD}\", \"0\",\r\n";
+  UfrmSearchEngines::TfrmSearchEngines form;
+  form.Load("b LAND");
+  auto* countries = Child<QListWidget>(form, "lbCountry");
+  auto* grid = Child<QTableWidget>(form, "dbgEngines");
+  ASSERT_EQ(countries->count(), 2);
+  EXPECT_EQ(countries->currentItem()->text(), QStringLiteral("B land"));
+  ASSERT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("One"));
+  form.show();
+  Shot(form, "search-engines");
+  countries->setCurrentRow(0);
+  EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Two"));
+  form.mniUseAllClick(true);
+  EXPECT_EQ(grid->item(0, 0)->checkState(), Qt::Checked);
+
+  QTimer::singleShot(0, [] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    modal->findChild<QListWidget*>(QStringLiteral("lbCountry"))->setCurrentRow(0);
+    static_cast<QDialog*>(modal)->accept();
+  });
+  EXPECT_EQ(UfrmSearchEngines::ShowSearchEngines("B land"), "A land");
+}
+
+}  // namespace
