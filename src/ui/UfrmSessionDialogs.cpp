@@ -1,6 +1,7 @@
 #include "ui/UfrmSessionDialogs.h"
 
 #include <QApplication>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -12,11 +13,15 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "engine/UExtractorManager.h"
 #include "ui/UMainLogic.h"
 #include "ui/UText.h"
+#include "ui/UfrmEmailFilterOptions.h"
+#include "ui/UfrmKeywordsGenerator.h"
 #include "ui/UfrmSessionSettings.h"
+#include "ui/UfrmURLGenerator.h"
 
 using UText::ToCp1252;
 using UText::ToQString;
@@ -306,11 +311,36 @@ platform::TModalResult TfrmStart::Ask(QWidget* AParent) {
   return form.Answer();
 }
 
-bool TQtSessionDialogs::InvokeSettings() {
-  UfrmSessionSettings::TfrmSessionSettings form(*FLogic.Settings(), FLogic.AppSettings(), FParent);
+void ConnectSubWindows(UfrmSessionSettings::TfrmSessionSettings& AForm,
+                       USessionSettings::TSessionSettings& ASettings,
+                       UAppSettings::TAppSettings* AAppSettings) {
+  auto& form = AForm;
+  auto& settings = ASettings;
   form.ShowSearchEngines = [&form](const std::string& ACountry) {
     return UfrmSearchEngines::ShowSearchEngines(ACountry, &form);
   };
+  form.SetEmailFilter = [&form, &settings] {
+    return UfrmEmailFilterOptions::Setup(settings.FilterEmailOptions(), true, &form);
+  };
+  if (AAppSettings == nullptr) return;
+  UAppSettings::TAppSettings& appSettings = *AAppSettings;
+  form.GenerateKeywords = [&form, &settings, &appSettings] {
+    // The generator changes the list only when it is closed with OK.
+    const auto before = settings.SearchKeywords;
+    UfrmKeywordsGenerator::ShowKeywordsGenerator(appSettings, settings.SearchKeywords, &form);
+    return settings.SearchKeywords != before;
+  };
+  form.GenerateURLs = [&form, &appSettings](std::string& AFileName) {
+    std::filesystem::path file(AFileName);
+    if (!UfrmURLGenerator::ShowURLGenerator(appSettings, file, &form)) return false;
+    AFileName = file.string();
+    return true;
+  };
+}
+
+bool TQtSessionDialogs::InvokeSettings() {
+  UfrmSessionSettings::TfrmSessionSettings form(*FLogic.Settings(), FLogic.AppSettings(), FParent);
+  ConnectSubWindows(form, *FLogic.Settings(), FLogic.AppSettings());
   return form.Invoke();
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/UserDialogs.h"
 #include "store/USearchEngines.h"
+#include "store/USessionSettings.h"
 #include "ui/USessionCommands.h"
 
 class QListWidget;
@@ -15,6 +16,12 @@ class QTableWidget;
 
 namespace UfrmMain {
 class TMainLogic;
+}
+namespace UfrmSessionSettings {
+class TfrmSessionSettings;
+}
+namespace UAppSettings {
+class TAppSettings;
 }
 
 namespace UfrmSearchEngines {
@@ -89,6 +96,12 @@ class TfrmStart : public QDialog {
 };
 
 // The settings dialog over the logic's current settings, and the open list.
+// Gives the settings dialog its sub-windows: the engine list, the e-mail filter options (session
+// mode) and, with program settings, the keyword and URL generators.
+void ConnectSubWindows(UfrmSessionSettings::TfrmSessionSettings& AForm,
+                       USessionSettings::TSessionSettings& ASettings,
+                       UAppSettings::TAppSettings* AAppSettings);
+
 class TQtSessionDialogs : public ISessionDialogs {
  public:
   TQtSessionDialogs(TMainLogic& ALogic, QWidget* AParent) : FLogic(ALogic), FParent(AParent) {}

@@ -136,6 +136,27 @@ TEST_F(SettingsDialogTest, CancelKeepsTheTypedURLAndItsHistory) {
   EXPECT_EQ(app.StartingURLHistory, std::vector<std::string>{"http://a.example/"});
 }
 
+TEST_F(SettingsDialogTest, SetEmailFilterEditsTheSessionsRulesInSessionMode) {
+  const bool before = settings.FilterEmailOptions().NoDuplicateDomains();
+  TfrmSessionSettings form(settings, &app);
+  UfrmMain::ConnectSubWindows(form, settings, &app);
+  form.Prepare();
+  form.show();
+  auto* button = Child<QPushButton>(form, "btnSetEmailFilter");
+  ASSERT_TRUE(button->isEnabled());
+  QString caption;
+  QTimer::singleShot(0, [&caption] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    caption = modal->windowTitle();
+    Child<QCheckBox>(*modal, "CbxNoDuplicateDomains")->click();
+    Child<QPushButton>(*modal, "BtnOk")->click();
+  });
+  button->click();
+  EXPECT_EQ(caption, QStringLiteral("Email filter options"));
+  EXPECT_NE(settings.FilterEmailOptions().NoDuplicateDomains(), before);
+}
+
 TEST_F(SettingsDialogTest, ScreenshotsOfEveryPage) {
   settings.ExtractorMode = USessionSettings::emSite;
   settings.SingleURL = "http://www.example.com/";
