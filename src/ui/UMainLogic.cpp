@@ -107,6 +107,7 @@ void TMainLogic::Create(const std::vector<std::string>& AArgs) {
     FView.SetJobsPosition(FAppSettings->MaxJobs);
     tbJobsChange();
     FView.ShowFirstTab();
+    UpdateButtons();
     RestoreGeometry();
     FView.SetTimerEnabled(true);
     RunCommandLine(ParseCommandLine(AArgs));
@@ -194,6 +195,7 @@ void TMainLogic::RunCommandLine(const TCommandLine& ACommand) {
     ULog::AppLog().LogMessage(line);
     throw platform::Exception(line);
   }
+  LoadSavedData();
   FAutoMode = ACommand.Mode;
   actStartSessionExecute();
 }
@@ -216,21 +218,29 @@ bool TMainLogic::LoadSession(int32_t ASessionId) {
   FView.SetCaption(FCaption);
   if (loaded && !FSettings->SessionName.empty()) {
     FView.SetCaption(FCaption + " - " + FSettings->SessionName);
+    SetModeText();
   }
   return loaded;
 }
 
 void TMainLogic::ResetSessionData(bool AClearStored) {
+  FTimeElapsed = 0;
+  FTraffic.ResetTraffic();
   FExtractedItemsCnt = 0;
-  if (!FExtractorManager) return;
-  FExtractorManager->ClearAll(AClearStored);
-  FExtractorManager->SetSearchURLOnly(false);
+  if (FExtractorManager) {
+    FExtractorManager->ClearAll(AClearStored);
+    FExtractorManager->SetSearchURLOnly(false);
+  }
+  CleanUpGrids();
+  FTables.ClearHosts();
 }
 
 void TMainLogic::actStartSessionExecute() {
   UExtractorManager::TExtractorManager& engine = *FExtractorManager;
   FSessionReady = true;
   FSaveDataFlag = 0;
+  FEndAnnounced = false;
+  FRunErrorReported = false;
   if (!engine.Saved()) engine.Save(true);
   if (engine.InProgress() || engine.GetFinishedSessionsCount() > 0) {
     TModalResult answer = TModalResult::mrCancel;
@@ -260,9 +270,11 @@ void TMainLogic::actStartSessionExecute() {
       engine.SetSearchURLOnly(true);
     }
     engine.Start();
+    CleanUpGrids();
   }
   FView.ShowFirstTab();
   if (engine.InProgress()) engine.SetSaved(false);
+  UpdateButtons();
 }
 
 void TMainLogic::actStopSessionExecute() {
@@ -338,25 +350,6 @@ void TMainLogic::FormDestroy() {
 
 bool TMainLogic::StopDownload(int32_t AJobId, bool AStopSite) {
   return FEvents && FEvents->StopDownload(AJobId, AStopSite);
-}
-
-void TMainLogic::DownloadChanged(const UEngineEvents::TDownloadRow& ARow) {
-  FView.DownloadChanged(ARow);
-}
-
-void TMainLogic::DownloadEnded(int32_t AJobId) {
-  FView.DownloadEnded(AJobId);
-}
-
-void TMainLogic::PagesParsed(std::vector<UEngineEvents::TParsedPage> APages) {
-  FExtractedItemsCnt += static_cast<int32_t>(APages.size());
-  FView.PagesParsed(APages);
-}
-
-void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
-  if (!AState.NothingToDo) return;
-  // A command-line run ends the program when the session has ended, without the close question.
-  if (FAutoMode != amNone) FView.Quit(0);
 }
 
 }  // namespace UfrmMain

@@ -12,6 +12,8 @@
 
 #include "engine/UEngineEvents.h"
 #include "platform/UserDialogs.h"
+#include "ui/UProgressDisplay.h"
+#include "ui/UResultTables.h"
 
 namespace UDtmDatabase {
 class TDtmDatabase;
@@ -78,10 +80,18 @@ class IMainView {
   virtual void Defer(std::function<void()> ACall) = 0;
   // Ends the event loop with the exit code once it runs (queued: the loop may not run yet).
   virtual void Quit(int AExitCode) = 0;
-  // Engine events, value copies; called inside hand-overs: the view copies and returns.
-  virtual void DownloadChanged(const UEngineEvents::TDownloadRow& ARow) = 0;
-  virtual void DownloadEnded(int32_t AJobId) = 0;
+  // Pages a crawl pass has handed over, after the logic has turned them into rows; inside a
+  // hand-over: the view shows the new rows (one batch per table) and returns.
   virtual void PagesParsed(const std::vector<UEngineEvents::TParsedPage>& APages) = 0;
+  // The progress display; each sets only what changed.
+  virtual void ShowStatInfo(const TStatInfo& AInfo) = 0;
+  virtual void ShowButtons(const TButtonStates& AStates) = 0;
+  virtual void ShowTraffic(const TTrafficInfo& AInfo) = 0;
+  virtual void SetModeText(const std::string& AText) = 0;
+  // The visible table of the active tab's grid, null when the tab has none.
+  virtual const platform::TMemTable* CurrentGridTable() const = 0;
+  // Opens the session's data folder (the "Session data folder" command).
+  virtual void ShowDataFolder() = 0;
 };
 
 class TMainLogic : public UEngineEvents::IEngineListener {
@@ -115,6 +125,25 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   // Stops one download of the jobs list, by its job id.
   bool StopDownload(int32_t AJobId, bool AStopSite);
 
+  // The result tables: live rows of one page (failures ignored, the page then not counted),
+  // the stored rows of the current session (False when cancelled), emptying the visible tables.
+  void ProcessExtractedData(const UEngineEvents::TParsedPage& AItem);
+  bool LoadSavedData();
+  void CleanUpGrids();
+  // The progress display, from the engine's state now.
+  void UpdateButtons();
+  void UpdateStatInfo();
+  void UpdateBusyIndicator();
+  void SetModeText();
+  // The 3-second and the 1-second tick.
+  void TimerTimer();
+  void TrafficTimerTimer();
+  TResultTables& Tables() { return FTables; }
+  TJobsList& Jobs() { return FJobs; }
+  int64_t TimeElapsed() const { return FTimeElapsed; }
+  const TTrafficMeter& Traffic() const { return FTraffic; }
+  int32_t SaveDataFlag() const { return FSaveDataFlag; }
+
   TAutoMode AutoMode() const { return FAutoMode; }
   bool SessionReady() const { return FSessionReady; }
   void SetSessionReady(bool AValue) { FSessionReady = AValue; }
@@ -128,7 +157,8 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   USessionSettings::TSessionSettings* Settings() const { return FSettings.get(); }
   UEngineEvents::TEngineEvents* Events() const { return FEvents.get(); }
 
-  // IEngineListener: main thread, inside hand-overs.
+  // IEngineListener: main thread, inside hand-overs (ProcessDownloadJobState,
+  // ProcessSessionState, ProcessSessionManagerState).
   void DownloadChanged(const UEngineEvents::TDownloadRow& ARow) override;
   void DownloadEnded(int32_t AJobId) override;
   void PagesParsed(std::vector<UEngineEvents::TParsedPage> APages) override;
@@ -141,6 +171,11 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   // The id of the stored session named AName (without regard to case), or -1.
   int32_t FindSession(const std::string& AName);
   void FreeEngine();
+  UEngineEvents::TRunState RunState() const;
+  void UpdateStatInfo(const UEngineEvents::TRunState& ARun);
+  // A run that stopped on a database failure: a box in the window, standard error and a
+  // non-zero exit code for a command-line run.
+  void ShowRunError(const std::string& AError);
 
   IMainView& FView;
   std::string FCaption;
@@ -150,6 +185,13 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   bool FDestroyed = false;
   int32_t FExtractedItemsCnt = 0;
   int32_t FSaveDataFlag = 0;
+  int64_t FTimeElapsed = 0;  // ms of running time
+  bool FEndAnnounced = false;       // the end-of-run question of this run was asked
+  bool FRunErrorReported = false;  // the failure of this run was shown
+  TButtonStates FButtons;
+  TResultTables FTables;
+  TJobsList FJobs;
+  TTrafficMeter FTraffic;
   std::vector<std::string> FSearchEngineHosts;
   std::filesystem::path FTempFolder;
   // Freed in reverse: the engine (with its events) before its settings form, the database last.

@@ -25,6 +25,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "ui/UResultModels.h"
 #include "ui/UText.h"
 #include "ui/UTrafficChart.h"
 
@@ -54,6 +55,8 @@ QLabel* Caption(QWidget* AParent, const QString& AText, QWidget* ABuddy) {
 TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   setObjectName(QStringLiteral("frmMain"));
   setMinimumSize(651, 504);
+  // The logic comes first: the grids' models show its tables. Its start-up runs last.
+  FLogic = std::make_unique<TMainLogic>(*this);
   BuildActions();
   BuildMenus();
 
@@ -75,12 +78,19 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   TrafficTimer = new QTimer(this);
   TrafficTimer->setObjectName(QStringLiteral("TrafficTimer"));
   TrafficTimer->setInterval(1000);
+  connect(Timer, &QTimer::timeout, this, [this] { FLogic->TimerTimer(); });
+  connect(TrafficTimer, &QTimer::timeout, this, [this] { FLogic->TrafficTimerTimer(); });
+  connect(pgc, &QTabWidget::currentChanged, this, [this] { FLogic->UpdateButtons(); });
 
-  FLogic = std::make_unique<TMainLogic>(*this);
   FLogic->Create(AArgs);
 }
 
 TfrmMain::~TfrmMain() {
+  // The models read the logic's tables and lists: they go first.
+  for (TMemTableModel* model : FGridModels) delete model;
+  FGridModels.clear();
+  delete FJobsModel;
+  FJobsModel = nullptr;
   FLogic.reset();
 }
 
@@ -289,9 +299,7 @@ void TfrmMain::BuildSessionTab() {
   figures->addStretch();
   column->addLayout(figures);
 
-  FJobsModel = new QStandardItemModel(0, 3, tab);
-  FJobsModel->setHorizontalHeaderLabels(
-      {QStringLiteral("URL"), QStringLiteral("Size"), QStringLiteral("State")});
+  FJobsModel = new TJobsListModel(FLogic->Jobs(), tab);
   lvwJobs = new QTreeView(tab);
   lvwJobs->setObjectName(QStringLiteral("lvwJobs"));
   lvwJobs->setModel(FJobsModel);
@@ -304,14 +312,17 @@ void TfrmMain::BuildSessionTab() {
   lvwJobs->setColumnWidth(2, 181);
   lvwJobs->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(lvwJobs, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& APos) { pmLv->popup(lvwJobs->viewport()->mapToGlobal(APos)); });
+          [this](const QPoint& APos) {
+            pmLvPopup();
+            pmLv->popup(lvwJobs->viewport()->mapToGlobal(APos));
+          });
   column->addWidget(lvwJobs, 1);
   pgc->addTab(tab, QStringLiteral("Session"));
 }
 
 QWidget* TfrmMain::ResultTab(const char* ATabName, const char* AGridName, const char* ASaveName,
-                             const QStringList& AColumns, const std::vector<int>& AWidths,
-                             QAction* AExtra) {
+                             platform::TMemTable& ATable, const std::vector<int>& AWidths,
+                             bool ATitleButtons, QAction* AExtra) {
   auto* tab = new QWidget(pgc);
   tab->setObjectName(QLatin1String(ATabName));
   auto* column = new QVBoxLayout(tab);
@@ -325,11 +336,12 @@ QWidget* TfrmMain::ResultTab(const char* ATabName, const char* AGridName, const 
   save->setObjectName(QLatin1String(ASaveName));
   save->setToolTip(QLatin1String(kSaveHint));
   tools->addAction(save);
+  FSaveButtons.push_back(save);
   if (AExtra != nullptr) tools->addAction(AExtra);
   column->addWidget(tools);
 
-  auto* model = new QStandardItemModel(0, static_cast<int>(AColumns.size()), tab);
-  model->setHorizontalHeaderLabels(AColumns);
+  auto* model = new TMemTableModel(ATable, tab);
+  FGridModels.push_back(model);
   auto* grid = new QTableView(tab);
   grid->setObjectName(QLatin1String(AGridName));
   grid->setModel(model);
@@ -340,6 +352,11 @@ QWidget* TfrmMain::ResultTab(const char* ATabName, const char* AGridName, const 
   for (size_t i = 0; i < AWidths.size(); ++i) {
     if (AWidths[i] > 0) grid->setColumnWidth(static_cast<int>(i), AWidths[i]);
   }
+  grid->horizontalHeader()->setSectionsClickable(ATitleButtons);
+  if (ATitleButtons) {
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this, grid](int AColumn) { dbgInactiveSitesSortMarkingChanged(grid, AColumn); });
+  }
   grid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& APos) {
     GridPopUp->popup(grid->viewport()->mapToGlobal(APos));
@@ -349,39 +366,31 @@ QWidget* TfrmMain::ResultTab(const char* ATabName, const char* AGridName, const 
 }
 
 void TfrmMain::BuildResultTabs() {
-  const QString density = QStringLiteral("Keywords density");
-  const QString onPage = QStringLiteral("Keywords on Page");
-  pgc->addTab(ResultTab("tbsMetaTags", "dbgMetaTags", "tbSaveMetaTags",
-                        {"URL", "Host", "Domain", "Title", "Description", "Keywords", "Body",
-                         "Page size", "Page last modified", density, onPage},
-                        {300, 100, 200, 250, 400, 400, 200, 200, 200, 0, 400}),
-              QStringLiteral("Meta tags"));
+  TResultTables& t = FLogic->Tables();
+  pgc->addTab(ResultTab("tbsMetaTags", "dbgMetaTags", "tbSaveMetaTags", t.mtMetaTags,
+                        {300, 100, 200, 250, 400, 400, 200, 200, 200, 0, 400}, false),
+              QString::fromLatin1(kTabCaptions[rtMetaTags]));
   // Body is kept in the table but not shown.
   findChild<QTableView*>(QStringLiteral("dbgMetaTags"))->setColumnHidden(6, true);
-  pgc->addTab(ResultTab("tbsEmails", "dbgEmails", "tbSaveEmails",
-                        {"Email", "Name", "URL", "Title", "Host", density, "Keywords"},
-                        {200, 150, 300, 500, 200, 0, 200}, actEmailFilter),
-              QStringLiteral("Emails"));
-  pgc->addTab(ResultTab("tbsPhones", "dbgPhones", "tbSavePhones",
-                        {"Phone", "Source", "Tag", "URL", "Title", "Host", density, onPage},
-                        {200, 200, 200, 300, 400, 200, 0, 400}),
-              QStringLiteral("Phones"));
-  pgc->addTab(ResultTab("tbsFaxes", "dbgFaxes", "tbSaveFaxes",
-                        {"Fax", "Source", "Tag", "URL", "Title", "Host", density, onPage},
-                        {200, 200, 100, 350, 500, 100, 0, 400}),
-              QStringLiteral("Faxes"));
-  pgc->addTab(
-      ResultTab("tbsMerged", "dbgMerged", "tbSaveMerged",
-                {"URL", "Host", "Domain", "Title", "Description", "Keywords", "Email", "Phone",
-                 "Phone source", "Phone tag", "Fax", "Fax source", "Fax tag"},
-                {298, 104, 48, 216, 277, 267, 182, 110, 113, 73, 109, 123, 52}, actMergeLists),
-      QStringLiteral("Merged list"));
-  pgc->addTab(ResultTab("tbsUrls", "dbgUrls", "tbSaveUrls", {"URL"}, {800}),
-              QStringLiteral("Urls"));
-  QWidget* inactive =
-      ResultTab("tbsInactiveSites", "dbgInactiveSites", "tbSaveInactiveSites", {"URL"}, {544});
+  pgc->addTab(ResultTab("tbsEmails", "dbgEmails", "tbSaveEmails", t.mtEmails,
+                        {200, 150, 300, 500, 200, 0, 200}, false, actEmailFilter),
+              QString::fromLatin1(kTabCaptions[rtEmails]));
+  pgc->addTab(ResultTab("tbsPhones", "dbgPhones", "tbSavePhones", t.mtPhones,
+                        {200, 200, 200, 300, 400, 200, 0, 400}, false),
+              QString::fromLatin1(kTabCaptions[rtPhones]));
+  pgc->addTab(ResultTab("tbsFaxes", "dbgFaxes", "tbSaveFaxes", t.mtFaxes,
+                        {200, 200, 100, 350, 500, 100, 0, 400}, false),
+              QString::fromLatin1(kTabCaptions[rtFaxes]));
+  pgc->addTab(ResultTab("tbsMerged", "dbgMerged", "tbSaveMerged", t.mtMerged,
+                        {298, 104, 48, 216, 277, 267, 182, 110, 113, 73, 109, 123, 52}, true,
+                        actMergeLists),
+              QString::fromLatin1(kTabCaptions[rtMerged]));
+  pgc->addTab(ResultTab("tbsUrls", "dbgUrls", "tbSaveUrls", t.mtURLList, {800}, true),
+              QString::fromLatin1(kTabCaptions[rtUrls]));
+  QWidget* inactive = ResultTab("tbsInactiveSites", "dbgInactiveSites", "tbSaveInactiveSites",
+                                t.mtInactiveSites, {544}, true);
   inactive->findChild<QTableView*>()->horizontalHeader()->setStretchLastSection(true);
-  pgc->addTab(inactive, QStringLiteral("Inactive sites"));
+  pgc->addTab(inactive, QString::fromLatin1(kTabCaptions[rtInactiveSites]));
 
   // The merge's working list lives on a tab the user never sees.
   tbsHidden = new QWidget(pgc);
@@ -513,38 +522,95 @@ void TfrmMain::Quit(int AExitCode) {
       qApp, [AExitCode] { QCoreApplication::exit(AExitCode); }, Qt::QueuedConnection);
 }
 
-int TfrmMain::JobRow(int32_t AJobId) const {
-  for (int row = 0; row < FJobsModel->rowCount(); ++row) {
-    if (FJobsModel->item(row, 0)->data(Qt::UserRole).toInt() == AJobId) return row;
-  }
-  return -1;
-}
-
-void TfrmMain::DownloadChanged(const UEngineEvents::TDownloadRow& ARow) {
-  int row = JobRow(ARow.JobId);
-  if (row < 0) {
-    auto* caption = new QStandardItem(UText::ToQString(ARow.DisplayName));
-    caption->setData(ARow.JobId, Qt::UserRole);
-    FJobsModel->appendRow({caption, new QStandardItem, new QStandardItem});
-    row = FJobsModel->rowCount() - 1;
-  }
-  FJobsModel->item(row, 2)->setText(UText::ToQString(ARow.StatusText));
-}
-
-void TfrmMain::DownloadEnded(int32_t AJobId) {
-  const int row = JobRow(AJobId);
-  if (row >= 0) FJobsModel->removeRow(row);
+void TfrmMain::RefreshGrids() {
+  for (TMemTableModel* model : FGridModels) model->Refresh();
 }
 
 void TfrmMain::PagesParsed(const std::vector<UEngineEvents::TParsedPage>&) {
-  edtURLCnt->setText(QString::number(FLogic->ExtractedItemsCnt()));
+  RefreshGrids();
+}
+
+void TfrmMain::ShowStatInfo(const TStatInfo& AInfo) {
+  RefreshGrids();
+  if (AInfo.URLCnt != FStatInfo.URLCnt) edtURLCnt->setText(UText::ToQString(AInfo.URLCnt));
+  if (AInfo.Maximum != pgb->maximum()) pgb->setMaximum(AInfo.Maximum);
+  if (AInfo.Position != pgb->value()) pgb->setValue(AInfo.Position);
+  if (AInfo.Sites != FStatInfo.Sites) lblSites->setText(UText::ToQString(AInfo.Sites));
+  for (size_t i = 0; i < AInfo.TabCaptions.size(); ++i) {
+    if (AInfo.TabCaptions[i] != FStatInfo.TabCaptions[i]) {
+      pgc->setTabText(static_cast<int>(i) + 1, UText::ToQString(AInfo.TabCaptions[i]));
+    }
+  }
+  FStatInfo = AInfo;
+}
+
+void TfrmMain::ShowButtons(const TButtonStates& AStates) {
+  for (QAction* action : {actStartSession, actNewSession, actEditSession, actOpenSession,
+                          actDeleteAllSessions}) {
+    action->setEnabled(AStates.StartSession);
+  }
+  actStopSession->setEnabled(AStates.StopSession);
+  actStopQueue->setEnabled(AStates.StopQueue);
+  actSaveSession->setEnabled(AStates.SaveSession);
+  actMergeLists->setEnabled(AStates.MergeLists);
+  actEmailFilter->setEnabled(AStates.MergeLists);
+  actDeleteSession->setEnabled(AStates.DeleteSession);
+  for (size_t i = 0; i < FSaveButtons.size(); ++i) FSaveButtons[i]->setEnabled(AStates.SaveTab[i]);
+  actShowDataFolder->setEnabled(AStates.ShowDataFolder);
+  for (QAction* action : {actGridCopy, actGridDelete, actGridClear, actGridSelectAll,
+                          actGridInvertSelection}) {
+    action->setEnabled(AStates.GridActions);
+  }
+  actGridGoToURL->setEnabled(AStates.GridGoToURL);
+}
+
+void TfrmMain::ShowTraffic(const TTrafficInfo& AInfo) {
+  const auto set = [](QLineEdit* AField, const std::string& AText) {
+    const QString text = UText::ToQString(AText);
+    if (AField->text() != text) AField->setText(text);
+  };
+  set(edtSpd, AInfo.Speed);
+  set(edtAvgSpd, AInfo.AvgSpeed);
+  set(edtJobs, AInfo.Jobs);
+  set(edtTraffic, AInfo.Traffic);
+  Graph->SetPoints(AInfo.Points);
+}
+
+void TfrmMain::SetModeText(const std::string& AText) {
+  Graph->setToolTip(UText::ToQString(AText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+const platform::TMemTable* TfrmMain::CurrentGridTable() const {
+  const QWidget* tab = pgc->currentWidget();
+  const auto* grid = tab != nullptr ? tab->findChild<QTableView*>() : nullptr;
+  const auto* model = grid != nullptr ? qobject_cast<TMemTableModel*>(grid->model()) : nullptr;
+  return model != nullptr ? &model->Table() : nullptr;
+}
+
+void TfrmMain::ShowDataFolder() {
+  actShowDataFolder->trigger();
+}
+
+void TfrmMain::dbgInactiveSitesSortMarkingChanged(QTableView* ASender, int AColumn) {
+  auto* model = qobject_cast<TMemTableModel*>(ASender->model());
+  if (model == nullptr) return;
+  model->TitleClick(AColumn, QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+}
+
+void TfrmMain::pmLvPopup() {
+  const QModelIndex current = lvwJobs->currentIndex();
+  if (!current.isValid()) return;
+  const bool hasJob = FLogic->Jobs().JobAt(static_cast<size_t>(current.row())).has_value();
+  tbStopUrl->setEnabled(hasJob);
+  tbStopSession->setEnabled(hasJob);
 }
 
 void TfrmMain::tbStopUrlClick(bool AStopSite) {
   const QModelIndex current = lvwJobs->currentIndex();
   if (!current.isValid()) return;
-  const QVariant job = FJobsModel->item(current.row(), 0)->data(Qt::UserRole);
-  if (job.isValid()) FLogic->StopDownload(job.toInt(), AStopSite);
+  if (const auto job = FLogic->Jobs().JobAt(static_cast<size_t>(current.row()))) {
+    FLogic->StopDownload(*job, AStopSite);
+  }
 }
 
 }  // namespace UfrmMain
