@@ -185,8 +185,8 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   bool FDestroyed = false;
   int32_t FExtractedItemsCnt = 0;
   int32_t FSaveDataFlag = 0;
-  int64_t FTimeElapsed = 0;  // ms of running time
-  bool FEndAnnounced = false;       // the end-of-run question of this run was asked
+  int64_t FTimeElapsed = 0;        // ms of running time
+  bool FEndAnnounced = false;      // the end-of-run question of this run was asked
   bool FRunErrorReported = false;  // the failure of this run was shown
   TButtonStates FButtons;
   TResultTables FTables;

@@ -311,11 +311,10 @@ void TfrmMain::BuildSessionTab() {
   lvwJobs->setColumnWidth(1, 181);
   lvwJobs->setColumnWidth(2, 181);
   lvwJobs->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(lvwJobs, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& APos) {
-            pmLvPopup();
-            pmLv->popup(lvwJobs->viewport()->mapToGlobal(APos));
-          });
+  connect(lvwJobs, &QWidget::customContextMenuRequested, this, [this](const QPoint& APos) {
+    pmLvPopup();
+    pmLv->popup(lvwJobs->viewport()->mapToGlobal(APos));
+  });
   column->addWidget(lvwJobs, 1);
   pgc->addTab(tab, QStringLiteral("Session"));
 }
@@ -545,8 +544,8 @@ void TfrmMain::ShowStatInfo(const TStatInfo& AInfo) {
 }
 
 void TfrmMain::ShowButtons(const TButtonStates& AStates) {
-  for (QAction* action : {actStartSession, actNewSession, actEditSession, actOpenSession,
-                          actDeleteAllSessions}) {
+  for (QAction* action :
+       {actStartSession, actNewSession, actEditSession, actOpenSession, actDeleteAllSessions}) {
     action->setEnabled(AStates.StartSession);
   }
   actStopSession->setEnabled(AStates.StopSession);
@@ -557,8 +556,8 @@ void TfrmMain::ShowButtons(const TButtonStates& AStates) {
   actDeleteSession->setEnabled(AStates.DeleteSession);
   for (size_t i = 0; i < FSaveButtons.size(); ++i) FSaveButtons[i]->setEnabled(AStates.SaveTab[i]);
   actShowDataFolder->setEnabled(AStates.ShowDataFolder);
-  for (QAction* action : {actGridCopy, actGridDelete, actGridClear, actGridSelectAll,
-                          actGridInvertSelection}) {
+  for (QAction* action :
+       {actGridCopy, actGridDelete, actGridClear, actGridSelectAll, actGridInvertSelection}) {
     action->setEnabled(AStates.GridActions);
   }
   actGridGoToURL->setEnabled(AStates.GridGoToURL);

@@ -110,7 +110,7 @@ class TfrmMain : public QMainWindow, public IMainView {
   // The result grids' models, in tab order; freed before the logic that owns their tables.
   std::vector<TMemTableModel*> FGridModels;
   std::vector<QAction*> FSaveButtons;  // in tab order
-  TStatInfo FStatInfo;  // what the window shows, so only changes are set
+  TStatInfo FStatInfo;                 // what the window shows, so only changes are set
   QTimer* Timer;
   QTimer* TrafficTimer;
   bool FStartMaximized = false;
