@@ -1,5 +1,7 @@
 #include "ui/UfrmMain.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -532,7 +534,9 @@ void TfrmMain::PagesParsed(const std::vector<UEngineEvents::TParsedPage>&) {
 void TfrmMain::ShowStatInfo(const TStatInfo& AInfo) {
   RefreshGrids();
   if (AInfo.URLCnt != FStatInfo.URLCnt) edtURLCnt->setText(UText::ToQString(AInfo.URLCnt));
-  if (AInfo.Maximum != pgb->maximum()) pgb->setMaximum(AInfo.Maximum);
+  // A range of 0 to 0 would show Qt's busy animation; no crawl session shows an empty bar.
+  const int maximum = std::max(1, AInfo.Maximum);
+  if (maximum != pgb->maximum()) pgb->setMaximum(maximum);
   if (AInfo.Position != pgb->value()) pgb->setValue(AInfo.Position);
   if (AInfo.Sites != FStatInfo.Sites) lblSites->setText(UText::ToQString(AInfo.Sites));
   for (size_t i = 0; i < AInfo.TabCaptions.size(); ++i) {
