@@ -1,19 +1,19 @@
 // The main window under load. BM_CrawlHeadless and BM_CrawlWithWindow crawl the generated site at
 // 16 downloads with every pacing value at 0, the first with the engine alone, the second through
 // the window offscreen (notifications, jobs list, grids, display ticks); both report pages per
-// second, and the window run the main thread's processor time as a share of the run's time (an
-// upper bound for the share spent in notifications). BM_LoadSavedData loads 100,000 stored rows
-// into the grids and reports the time and the memory it took.
+// second and the main thread's processor time as a share of the run's time: the difference
+// between the two runs is what the notifications and the window's display cost the main thread
+// (the engine's own hand-overs, which write the database, run there in both). BM_LoadSavedData
+// loads 100,000 stored rows into the grids and reports the time and the memory it took.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSlider>
 #include <QTableView>
 #include <chrono>
-#include <fstream>
 #include <memory>
 
 #include "BenchSite.h"
@@ -40,11 +40,9 @@ double Seconds(clockid_t AClock) {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-double ResidentMb() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+// The heap in use, in MB.
+double HeapMb() {
+  return static_cast<double>(mallinfo2().uordblks) / 1048576.0;
 }
 
 void NoPacing() {
@@ -80,7 +78,10 @@ void BM_CrawlHeadless(benchmark::State& state) {
   USessionSettings::TSessionSettings form;
   SetUpSession(form, *db, server.Port());
   int64_t pages = 0;
+  double mainCpu = 0, wall = 0;
   for (auto _ : state) {
+    const double cpuBefore = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    const double wallBefore = Seconds(CLOCK_MONOTONIC);
     auto manager = std::make_unique<UExtractorManager::TExtractorManager>();
     manager->SetDatabase(db.get());
     manager->SetSettingsForm(&form);
@@ -88,11 +89,14 @@ void BM_CrawlHeadless(benchmark::State& state) {
     manager->SetDownloadJobsLimit(kDownloads);
     manager->Start();
     platform::PumpUntil([&] { return manager->NothingToDo(); }, std::chrono::minutes(10));
+    mainCpu += Seconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
+    wall += Seconds(CLOCK_MONOTONIC) - wallBefore;
     pages += db->RecordCount("FROM DOWNLOAD_ITEM WHERE EXTRACTOR_MANAGER_ID = " +
                              std::to_string(manager->Id()) + " AND STATE = 3");
   }
   state.counters["pages_per_second"] =
       benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
+  state.counters["main_thread_cpu_share"] = mainCpu / wall;
 }
 BENCHMARK(BM_CrawlHeadless)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
@@ -198,13 +202,13 @@ void BM_LoadSavedData(benchmark::State& state) {
       grids.back()->show();
     }
     QCoreApplication::processEvents();
-    const double before = ResidentMb();
+    const double before = HeapMb();
     const double start = Seconds(CLOCK_MONOTONIC);
     tables.LoadSavedData(*db, 1, settings);
     for (auto& model : models) model->Refresh();
     QCoreApplication::processEvents();
     state.counters["load_seconds"] = Seconds(CLOCK_MONOTONIC) - start;
-    state.counters["memory_mb"] = ResidentMb() - before;
+    state.counters["heap_mb"] = HeapMb() - before;
     state.counters["rows"] =
         static_cast<double>(tables.mtMetaTags.RecordCount() + tables.mtEmails.RecordCount() +
                             tables.mtPhones.RecordCount() + tables.mtURLList.RecordCount());

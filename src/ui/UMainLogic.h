@@ -140,9 +140,6 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   void TrafficTimerTimer();
   TResultTables& Tables() { return FTables; }
   TJobsList& Jobs() { return FJobs; }
-  int64_t TimeElapsed() const { return FTimeElapsed; }
-  const TTrafficMeter& Traffic() const { return FTraffic; }
-  int32_t SaveDataFlag() const { return FSaveDataFlag; }
 
   TAutoMode AutoMode() const { return FAutoMode; }
   bool SessionReady() const { return FSessionReady; }

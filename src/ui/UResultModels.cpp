@@ -1,5 +1,7 @@
 #include "ui/UResultModels.h"
 
+#include <algorithm>
+
 #include "ui/UText.h"
 
 namespace UfrmMain {
@@ -113,7 +115,16 @@ QVariant TJobsListModel::headerData(int ASection, Qt::Orientation AOrientation, 
   return ASection >= 0 && ASection < 3 ? QString::fromLatin1(kTitles[ASection]) : QVariant();
 }
 
+void TJobsListModel::Flush() {
+  if (FDirtyFirst < 0) return;
+  const int last = std::min(FDirtyLast, rowCount() - 1);
+  if (FDirtyFirst <= last)
+    emit dataChanged(index(FDirtyFirst, 0), index(last, 2), {Qt::DisplayRole});
+  FDirtyFirst = FDirtyLast = -1;
+}
+
 void TJobsListModel::BeforeInsert(size_t ARow) {
+  Flush();  // the pending rows keep their places only until the list changes shape
   beginInsertRows(QModelIndex(), static_cast<int>(ARow), static_cast<int>(ARow));
 }
 void TJobsListModel::AfterInsert() {
@@ -121,9 +132,11 @@ void TJobsListModel::AfterInsert() {
 }
 void TJobsListModel::RowChanged(size_t ARow) {
   const int row = static_cast<int>(ARow);
-  emit dataChanged(index(row, 0), index(row, 2), {Qt::DisplayRole});
+  FDirtyFirst = FDirtyFirst < 0 ? row : std::min(FDirtyFirst, row);
+  FDirtyLast = std::max(FDirtyLast, row);
 }
 void TJobsListModel::BeforeRemove(size_t ARow) {
+  Flush();
   beginRemoveRows(QModelIndex(), static_cast<int>(ARow), static_cast<int>(ARow));
 }
 void TJobsListModel::AfterRemove() {

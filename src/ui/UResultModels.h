@@ -40,13 +40,17 @@ class TMemTableModel : public QAbstractTableModel, private platform::TMemTableLi
   int FRows = 0;  // the rows the views know of
 };
 
-// The jobs list: "URL", "Size", "State".
+// The jobs list: "URL", "Size", "State". Rows come and go at once; changed texts are shown by
+// Flush, which the window calls on its display tick, so a download's progress repaints the list
+// at most once a tick however often it reports.
 class TJobsListModel : public QAbstractTableModel, private TJobsListener {
   Q_OBJECT
 
  public:
   TJobsListModel(TJobsList& AList, QObject* AParent);
   ~TJobsListModel() override;
+
+  void Flush();
 
   int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
   int columnCount(const QModelIndex& AParent = QModelIndex()) const override;
@@ -62,6 +66,7 @@ class TJobsListModel : public QAbstractTableModel, private TJobsListener {
   void AfterRemove() override;
 
   TJobsList& FList;
+  int FDirtyFirst = -1, FDirtyLast = -1;  // rows changed since the last Flush
 };
 
 }  // namespace UfrmMain

@@ -81,7 +81,10 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   TrafficTimer->setObjectName(QStringLiteral("TrafficTimer"));
   TrafficTimer->setInterval(1000);
   connect(Timer, &QTimer::timeout, this, [this] { FLogic->TimerTimer(); });
-  connect(TrafficTimer, &QTimer::timeout, this, [this] { FLogic->TrafficTimerTimer(); });
+  connect(TrafficTimer, &QTimer::timeout, this, [this] {
+    FLogic->TrafficTimerTimer();
+    FJobsModel->Flush();
+  });
   connect(pgc, &QTabWidget::currentChanged, this, [this] { FLogic->UpdateButtons(); });
 
   FLogic->Create(AArgs);
