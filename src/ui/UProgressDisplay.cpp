@@ -120,22 +120,16 @@ double TTrafficMeter::Tick(int64_t ABytes) {
   return double(sum + ABytes) / double(FPoints.size());
 }
 
-std::optional<int32_t> TJobsList::JobAt(size_t ARow) const {
-  if (ARow >= FRows.size() || !FRows[ARow].HasJob) return std::nullopt;
-  return FRows[ARow].JobId;
-}
-
 size_t TJobsList::Insert(TJobRow ARow) {
   const size_t row = FRows.size();
-  if (FListener) FListener->BeforeInsert(row);
+  ARow.Serial = FNextSerial++;
   if (ARow.HasJob) FByJob[ARow.JobId] = row;
   FRows.push_back(std::move(ARow));
-  if (FListener) FListener->AfterInsert();
+  if (FListener) FListener->JobsChanged();
   return row;
 }
 
 void TJobsList::Remove(size_t ARow) {
-  if (FListener) FListener->BeforeRemove(ARow);
   if (FRows[ARow].HasJob) FByJob.erase(FRows[ARow].JobId);
   FRows.erase(FRows.begin() + static_cast<std::ptrdiff_t>(ARow));
   // The rows after it move up by one; the list holds at most the download limit plus one.
@@ -149,7 +143,7 @@ void TJobsList::Remove(size_t ARow) {
       --*FBusyRow;
     }
   }
-  if (FListener) FListener->AfterRemove();
+  if (FListener) FListener->JobsChanged();
 }
 
 void TJobsList::SetTexts(size_t ARow, const std::string& ACaption, const std::string& ASize,
@@ -159,14 +153,14 @@ void TJobsList::SetTexts(size_t ARow, const std::string& ACaption, const std::st
   row.Caption = ACaption;
   row.Size = ASize;
   row.State = AState;
-  if (FListener) FListener->RowChanged(ARow);
+  if (FListener) FListener->JobsChanged();
 }
 
 void TJobsList::ProcessDownloadJobState(const UEngineEvents::TDownloadRow& ARow) {
   auto found = FByJob.find(ARow.JobId);
   size_t row = 0;
   if (found == FByJob.end()) {
-    row = Insert({ARow.JobId, true, ARow.DisplayName, {}, {}});
+    row = Insert({0, ARow.JobId, true, ARow.DisplayName, {}, {}});
   } else {
     row = found->second;
   }
@@ -196,7 +190,7 @@ void TJobsList::DownloadEnded(int32_t AJobId) {
 void TJobsList::UpdateBusyIndicator(const UEngineEvents::TRunState& ARun) {
   if (ARun.WorkingPasses > 0 && ARun.PendingDownloads + ARun.WorkingDownloads == 0 &&
       !ARun.ProgressUrl.empty()) {
-    if (!FBusyRow) FBusyRow = Insert({0, false, ARun.ProgressUrl, {}, {}});
+    if (!FBusyRow) FBusyRow = Insert({0, 0, false, ARun.ProgressUrl, {}, {}});
     SetTexts(*FBusyRow, ARun.ProgressUrl, SizeInKB(ARun.ProgressSize), ARun.ProgressText);
   } else if (FBusyRow) {
     Remove(*FBusyRow);

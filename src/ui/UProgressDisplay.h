@@ -100,20 +100,17 @@ struct TTrafficInfo {
 
 // One row of the jobs list: a download (HasJob) or the busy row of a pass without downloads.
 struct TJobRow {
+  uint64_t Serial = 0;  // unique for the list's life: a view follows rows by it
   int32_t JobId = 0;
   bool HasJob = false;
   std::string Caption, Size, State;
 };
 
-// Hears every change of the list, so a model can announce it. Main thread.
+// Hears that the list changed (a row came, went or got other texts). Main thread.
 class TJobsListener {
  public:
   virtual ~TJobsListener() = default;
-  virtual void BeforeInsert(size_t ARow) = 0;
-  virtual void AfterInsert() = 0;
-  virtual void RowChanged(size_t ARow) = 0;
-  virtual void BeforeRemove(size_t ARow) = 0;
-  virtual void AfterRemove() = 0;
+  virtual void JobsChanged() = 0;
 };
 
 class TJobsList {
@@ -127,8 +124,7 @@ class TJobsList {
 
   size_t Count() const { return FRows.size(); }
   const TJobRow& Row(size_t ARow) const { return FRows.at(ARow); }
-  // The job of a row; nullopt for the busy row or a row past the end.
-  std::optional<int32_t> JobAt(size_t ARow) const;
+  const std::vector<TJobRow>& Rows() const { return FRows; }
   void SetListener(TJobsListener* AListener) { FListener = AListener; }
 
  private:
@@ -140,6 +136,7 @@ class TJobsList {
   std::vector<TJobRow> FRows;
   std::unordered_map<int32_t, size_t> FByJob;  // row of each job
   std::optional<size_t> FBusyRow;
+  uint64_t FNextSerial = 1;
   TJobsListener* FListener = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #include "ui/UResultModels.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "ui/UText.h"
 
@@ -82,14 +82,46 @@ void TMemTableModel::AfterChange(TChange AChange) {
 TJobsListModel::TJobsListModel(TJobsList& AList, QObject* AParent)
     : QAbstractTableModel(AParent), FList(AList) {
   FList.SetListener(this);
+  FChanged = true;
+  Flush();
 }
 
 TJobsListModel::~TJobsListModel() {
   FList.SetListener(nullptr);
 }
 
+void TJobsListModel::Flush() {
+  if (!FChanged) return;
+  FChanged = false;
+  const std::vector<TJobRow>& rows = FList.Rows();
+  // The list only appends and erases, so the shown rows that remain keep their order and the new
+  // ones follow them.
+  std::unordered_set<uint64_t> live;
+  for (const TJobRow& row : rows) live.insert(row.Serial);
+  for (int i = static_cast<int>(FShown.size()) - 1; i >= 0; --i) {
+    if (live.count(FShown[static_cast<size_t>(i)].Serial) > 0) continue;
+    beginRemoveRows(QModelIndex(), i, i);
+    FShown.erase(FShown.begin() + i);
+    endRemoveRows();
+  }
+  const int kept = static_cast<int>(FShown.size());
+  if (rows.size() > FShown.size()) {
+    beginInsertRows(QModelIndex(), kept, static_cast<int>(rows.size()) - 1);
+    FShown.insert(FShown.end(), rows.begin() + kept, rows.end());
+    endInsertRows();
+  }
+  for (int i = 0; i < kept; ++i) FShown[static_cast<size_t>(i)] = rows[static_cast<size_t>(i)];
+  if (kept > 0) emit dataChanged(index(0, 0), index(kept - 1, 2), {Qt::DisplayRole});
+}
+
+std::optional<int32_t> TJobsListModel::JobAt(int ARow) const {
+  if (ARow < 0 || ARow >= static_cast<int>(FShown.size())) return std::nullopt;
+  const TJobRow& row = FShown[static_cast<size_t>(ARow)];
+  return row.HasJob ? std::optional<int32_t>(row.JobId) : std::nullopt;
+}
+
 int TJobsListModel::rowCount(const QModelIndex& AParent) const {
-  return AParent.isValid() ? 0 : static_cast<int>(FList.Count());
+  return AParent.isValid() ? 0 : static_cast<int>(FShown.size());
 }
 
 int TJobsListModel::columnCount(const QModelIndex& AParent) const {
@@ -98,7 +130,7 @@ int TJobsListModel::columnCount(const QModelIndex& AParent) const {
 
 QVariant TJobsListModel::data(const QModelIndex& AIndex, int ARole) const {
   if (ARole != Qt::DisplayRole || !AIndex.isValid()) return {};
-  const TJobRow& row = FList.Row(static_cast<size_t>(AIndex.row()));
+  const TJobRow& row = FShown.at(static_cast<size_t>(AIndex.row()));
   switch (AIndex.column()) {
     case 0:
       return UText::ToQString(row.Caption);
@@ -113,34 +145,6 @@ QVariant TJobsListModel::headerData(int ASection, Qt::Orientation AOrientation, 
   if (ARole != Qt::DisplayRole || AOrientation != Qt::Horizontal) return {};
   static const char* const kTitles[] = {"URL", "Size", "State"};
   return ASection >= 0 && ASection < 3 ? QString::fromLatin1(kTitles[ASection]) : QVariant();
-}
-
-void TJobsListModel::Flush() {
-  if (FDirtyFirst < 0) return;
-  const int last = std::min(FDirtyLast, rowCount() - 1);
-  if (FDirtyFirst <= last)
-    emit dataChanged(index(FDirtyFirst, 0), index(last, 2), {Qt::DisplayRole});
-  FDirtyFirst = FDirtyLast = -1;
-}
-
-void TJobsListModel::BeforeInsert(size_t ARow) {
-  Flush();  // the pending rows keep their places only until the list changes shape
-  beginInsertRows(QModelIndex(), static_cast<int>(ARow), static_cast<int>(ARow));
-}
-void TJobsListModel::AfterInsert() {
-  endInsertRows();
-}
-void TJobsListModel::RowChanged(size_t ARow) {
-  const int row = static_cast<int>(ARow);
-  FDirtyFirst = FDirtyFirst < 0 ? row : std::min(FDirtyFirst, row);
-  FDirtyLast = std::max(FDirtyLast, row);
-}
-void TJobsListModel::BeforeRemove(size_t ARow) {
-  Flush();
-  beginRemoveRows(QModelIndex(), static_cast<int>(ARow), static_cast<int>(ARow));
-}
-void TJobsListModel::AfterRemove() {
-  endRemoveRows();
 }
 
 }  // namespace UfrmMain

@@ -40,9 +40,10 @@ class TMemTableModel : public QAbstractTableModel, private platform::TMemTableLi
   int FRows = 0;  // the rows the views know of
 };
 
-// The jobs list: "URL", "Size", "State". Rows come and go at once; changed texts are shown by
-// Flush, which the window calls on its display tick, so a download's progress repaints the list
-// at most once a tick however often it reports.
+// The jobs list: "URL", "Size", "State". The model shows a copy of the list that Flush brings
+// up to date (rows gone, rows come, texts changed), which the window calls on its display tick:
+// however often the downloads report, the list repaints at most once a tick. A selected row
+// stays with its download.
 class TJobsListModel : public QAbstractTableModel, private TJobsListener {
   Q_OBJECT
 
@@ -51,6 +52,8 @@ class TJobsListModel : public QAbstractTableModel, private TJobsListener {
   ~TJobsListModel() override;
 
   void Flush();
+  // The download of a shown row; nullopt for the busy row.
+  std::optional<int32_t> JobAt(int ARow) const;
 
   int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
   int columnCount(const QModelIndex& AParent = QModelIndex()) const override;
@@ -59,14 +62,11 @@ class TJobsListModel : public QAbstractTableModel, private TJobsListener {
                       int ARole = Qt::DisplayRole) const override;
 
  private:
-  void BeforeInsert(size_t ARow) override;
-  void AfterInsert() override;
-  void RowChanged(size_t ARow) override;
-  void BeforeRemove(size_t ARow) override;
-  void AfterRemove() override;
+  void JobsChanged() override { FChanged = true; }
 
   TJobsList& FList;
-  int FDirtyFirst = -1, FDirtyLast = -1;  // rows changed since the last Flush
+  std::vector<TJobRow> FShown;
+  bool FChanged = false;
 };
 
 }  // namespace UfrmMain

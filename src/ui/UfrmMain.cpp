@@ -606,7 +606,7 @@ void TfrmMain::dbgInactiveSitesSortMarkingChanged(QTableView* ASender, int AColu
 void TfrmMain::pmLvPopup() {
   const QModelIndex current = lvwJobs->currentIndex();
   if (!current.isValid()) return;
-  const bool hasJob = FLogic->Jobs().JobAt(static_cast<size_t>(current.row())).has_value();
+  const bool hasJob = FJobsModel->JobAt(current.row()).has_value();
   tbStopUrl->setEnabled(hasJob);
   tbStopSession->setEnabled(hasJob);
 }
@@ -614,7 +614,7 @@ void TfrmMain::pmLvPopup() {
 void TfrmMain::tbStopUrlClick(bool AStopSite) {
   const QModelIndex current = lvwJobs->currentIndex();
   if (!current.isValid()) return;
-  if (const auto job = FLogic->Jobs().JobAt(static_cast<size_t>(current.row()))) {
+  if (const auto job = FJobsModel->JobAt(current.row())) {
     FLogic->StopDownload(*job, AStopSite);
   }
 }

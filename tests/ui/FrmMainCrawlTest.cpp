@@ -129,7 +129,7 @@ TEST(FrmMainCrawlTest, WindowShowsDownloadsRowsCountsAndTrafficWhileTheCrawlRuns
     EXPECT_EQ(emails->model()->rowCount(), kPages + 1);
     EXPECT_EQ(window.findChild<QTableView*>("dbgPhones")->model()->rowCount(), kPages);
     EXPECT_EQ(urlCount->text(), QString::number(kPages + 1));
-    EXPECT_EQ(jobs->model()->rowCount(), 0);
+    EXPECT_EQ(window.Logic().Jobs().Count(), 0u);
     EXPECT_TRUE(dialogs.Asked.empty());
   }
   UExtractorSession::CFG_PostAttemptWait = 10;

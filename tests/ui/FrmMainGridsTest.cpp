@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTabWidget>
@@ -78,6 +80,11 @@ TEST(FrmMainGridsTest, TitleButtonsSortTheirGridAndTheBusyRowOffersNoStop) {
     run.ProgressUrl = "http://www.example.com/";
     logic.Jobs().UpdateBusyIndicator(run);
     auto* jobs = window.findChild<QTreeView*>("lvwJobs");
+    // The list shows its changes on the next display tick.
+    const QDeadlineTimer deadline(5000);
+    while (jobs->model()->rowCount() == 0 && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
     ASSERT_EQ(jobs->model()->rowCount(), 1);
     EXPECT_EQ(jobs->model()->index(0, 0).data().toString(), "http://www.example.com/");
     jobs->setCurrentIndex(jobs->model()->index(0, 0));

@@ -137,19 +137,15 @@ TEST(ButtonStatesTest, FollowTheRunAndTheTables) {
   EXPECT_FALSE(ButtonStates(in).GridActions);
 }
 
-class RecordingJobs : public TJobsListener {
+class CountingJobs : public TJobsListener {
  public:
-  std::vector<std::string> Events;
-  void BeforeInsert(size_t ARow) override { Events.push_back("insert " + std::to_string(ARow)); }
-  void AfterInsert() override {}
-  void RowChanged(size_t ARow) override { Events.push_back("change " + std::to_string(ARow)); }
-  void BeforeRemove(size_t ARow) override { Events.push_back("remove " + std::to_string(ARow)); }
-  void AfterRemove() override {}
+  int Changes = 0;
+  void JobsChanged() override { ++Changes; }
 };
 
 TEST(JobsListTest, DownloadRowLivesFromItsStartToItsEnd) {
   TJobsList list;
-  RecordingJobs heard;
+  CountingJobs heard;
   list.SetListener(&heard);
   TDownloadRow row;
   row.JobId = 7;
@@ -160,7 +156,9 @@ TEST(JobsListTest, DownloadRowLivesFromItsStartToItsEnd) {
   EXPECT_EQ(list.Row(0).Caption, "http://www.example.com/");
   EXPECT_EQ(list.Row(0).Size, "Unknown");
   EXPECT_EQ(list.Row(0).State, "Connecting...");
+  EXPECT_EQ(heard.Changes, 2);        // the row came, then its texts
   list.ProcessDownloadJobState(row);  // nothing changed: nothing told
+  EXPECT_EQ(heard.Changes, 2);
 
   TDownloadRow other = row;
   other.JobId = 8;
@@ -183,12 +181,11 @@ TEST(JobsListTest, DownloadRowLivesFromItsStartToItsEnd) {
   list.DownloadEnded(7);
   list.DownloadEnded(7);  // ended once only
   ASSERT_EQ(list.Count(), 1u);
-  EXPECT_EQ(list.JobAt(0), 8);
+  EXPECT_EQ(list.Row(0).JobId, 8);
   other.StatusText = "Receiving";
   list.ProcessDownloadJobState(other);
-  EXPECT_EQ(heard.Events,
-            (std::vector<std::string>{"insert 0", "change 0", "insert 1", "change 1", "change 0",
-                                      "change 0", "remove 0", "change 0"}));
+  EXPECT_EQ(list.Row(0).State, "Receiving");
+  EXPECT_EQ(heard.Changes, 8);
 }
 
 TEST(JobsListTest, BusyRowShowsAPassWithoutDownloadsAndCarriesNoJob) {
@@ -203,18 +200,19 @@ TEST(JobsListTest, BusyRowShowsAPassWithoutDownloadsAndCarriesNoJob) {
   EXPECT_EQ(list.Row(0).Caption, "http://www.example.com/");
   EXPECT_EQ(list.Row(0).Size, "2 KB");
   EXPECT_EQ(list.Row(0).State, "Extracting emails");
-  EXPECT_FALSE(list.JobAt(0).has_value());
+  EXPECT_FALSE(list.Row(0).HasJob);
   list.UpdateBusyIndicator(run);
   EXPECT_EQ(list.Count(), 1u);
 
   TDownloadRow row;
   row.JobId = 3;
   list.ProcessDownloadJobState(row);
-  EXPECT_EQ(list.JobAt(1), 3);
+  EXPECT_EQ(list.Row(1).JobId, 3);
+  EXPECT_NE(list.Row(1).Serial, list.Row(0).Serial);
   run.WorkingDownloads = 1;
   list.UpdateBusyIndicator(run);
   ASSERT_EQ(list.Count(), 1u);
-  EXPECT_EQ(list.JobAt(0), 3);
+  EXPECT_EQ(list.Row(0).JobId, 3);
   list.DownloadEnded(3);
   EXPECT_EQ(list.Count(), 0u);
 }
