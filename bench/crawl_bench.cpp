@@ -1,15 +1,30 @@
-// A whole site crawl: a generated site of 2,000 pages (links, e-mails, phones, meta data) served by
-// the in-process test server as proxy, crawled into a fresh project database at 16 downloads.
-// With the program's minimum of 1000 ms per download the ceiling is 16 pages per second; the run
-// with a minimum of 0 shows the engine's own ceiling. Reports pages per second, processor time per
-// page (the test server's threads included) and the peak memory of the process.
+// A whole site crawl: a generated site (links, e-mails, phones, meta data) of about 2,000 or
+// 20,000 pages, served by the test server as proxy from a child process, crawled into a fresh
+// project database at 16 downloads, with a pass handler that takes the parsed pages as the main
+// window does.
+// With the program's tuning values (a download lasts at least 1000 ms, the pass waits 10 ms before
+// each post and 1 ms at its steps) the ceiling is 16 pages per second; with every tuning value at
+// 0 the run shows the engine's own ceiling. Reports pages per second, processor time per page of
+// the crawling process (the embedded database included) and of the server, and the peak memory
+// of the crawling process during the run. The server lives in its own process so that neither
+// its pages nor its request log count in the crawler's memory.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "BenchSite.h"
 #include "engine/UExtractorManager.h"
@@ -22,7 +37,9 @@
 
 namespace {
 
-using namespace benchsite;
+constexpr int kPagesPerSection = 49;  // with its section page, 50 pages per section
+constexpr int kDownloads = 16;
+constexpr int kSiteSizes[] = {2000, 20000};
 
 // The pages the database engine has written to the file since it opened it (MON$IO_STATS of the
 // database), read through an attachment of its own so that the snapshot is fresh.
@@ -36,68 +53,204 @@ double DatabasePageWrites(const std::string& AConnectString) {
   return std::stod(monitor->FieldStrValue(query.Get(), "W"));
 }
 
+// The site of about APages pages: the root, APages / 50 sections, 49 pages in each.
+std::string SiteOf(int APages) {
+  return "http://www.s" + std::to_string(APages) + ".bench.example.com";
+}
+
+using benchsite::Page;
+
+// Routes every page of a generated site on the server.
+void RouteSite(testsupport::TestHttpServer& AServer, int APages) {
+  const std::string site = SiteOf(APages);
+  std::string rootLinks;
+  int number = 0;
+  for (int s = 0; s < APages / (kPagesPerSection + 1); ++s) {
+    const std::string section = "/s" + std::to_string(s) + "/";
+    rootLinks += "<a href=\"" + section + "\">Section " + std::to_string(s) + "</a> ";
+    std::string links;
+    for (int p = 0; p < kPagesPerSection; ++p) {
+      const std::string page = section + "p" + std::to_string(p) + ".html";
+      links += "<a href=\"p" + std::to_string(p) + ".html\">Page</a> ";
+      AServer.Route(site + page, testsupport::THttpResponse::Ok(
+                                     Page("Page", "<a href=\"/\">Home</a>", ++number)));
+    }
+    AServer.Route(site + section, testsupport::THttpResponse::Ok(Page("Section", links, ++number)));
+  }
+  AServer.Route(site + "/", testsupport::THttpResponse::Ok(Page("Home", rootLinks, 0)));
+}
+
+// The test server with every generated site, in a child process made while this process has no
+// other thread. It ends with this process.
+class TSiteServer {
+ public:
+  TSiteServer() {
+    int port[2], alive[2];
+    if (::pipe(port) != 0 || ::pipe(alive) != 0) throw std::runtime_error("no pipe");
+    FPid = ::fork();
+    if (FPid < 0) throw std::runtime_error("cannot fork the server");
+    if (FPid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::close(port[0]);
+      ::close(alive[1]);
+      {
+        testsupport::TestHttpServer server;
+        for (int pages : kSiteSizes) RouteSite(server, pages);
+        const std::string text = std::to_string(server.Port()) + "\n";
+        if (::write(port[1], text.data(), text.size()) < 0) ::_exit(1);
+        char c;
+        while (::read(alive[0], &c, 1) > 0) {
+        }
+      }
+      ::_exit(0);
+    }
+    ::close(port[1]);
+    ::close(alive[0]);
+    FAlive = alive[1];
+    char text[16] = {};
+    if (::read(port[0], text, sizeof text - 1) <= 0) throw std::runtime_error("no server port");
+    ::close(port[0]);
+    FPort = std::stoi(text);
+  }
+  ~TSiteServer() {
+    ::close(FAlive);
+    ::waitpid(FPid, nullptr, 0);
+  }
+
+  int Port() const { return FPort; }
+  // Processor seconds the server has used so far.
+  double CpuSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(FPid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name (which may hold blanks) and its ")": utime and stime are
+    // the 12th and 13th of them.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+      if (i >= 12) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
+
+ private:
+  pid_t FPid = -1;
+  int FPort = 0;
+  int FAlive = -1;
+};
+
+TSiteServer* server = nullptr;
+
 double ProcessCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The peak memory of this process since the last reset, in MB; resets it for the next run when
+// the system allows (else the peak since the process started).
+double TakePeakMemoryMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  double kb = 0;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) kb = std::stod(line.substr(6));
+  }
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return kb / 1024.0;
+}
+
+// The tuning values of a run: the program's, or all 0.
+void SetTuning(bool AProgramValues) {
+  UExtractorSession::CFG_MinExecutionTime = AProgramValues ? 1000 : 0;
+  UExtractorSession::CFG_PostAttemptWait = AProgramValues ? 10 : 0;
+  UExtractorSession::CFG_PageStepWait = AProgramValues ? 1 : 0;
+}
+
+// Arguments: the site's size in pages, and 1 for the program's tuning values or 0 for all at 0.
 void BM_CrawlSite(benchmark::State& state) {
-  UExtractorSession::CFG_MinExecutionTime = static_cast<uint32_t>(state.range(0));
+  const int sitePages = static_cast<int>(state.range(0));
+  SetTuning(state.range(1) != 0);
   testsupport::FreshDatabase fresh;
-  testsupport::TestHttpServer server;
-  RouteSite(server);
   auto db = UDtmDatabase::TDtmDatabase::CreateDataModule(fresh.ConnectString());
   USessionSettings::TSessionSettings form;
   form.Database = db.get();
   form.UseProxy = true;
   form.ProxyAddress = "127.0.0.1";
-  form.ProxyPortText = std::to_string(server.Port());
+  form.ProxyPortText = std::to_string(server->Port());
   form.ExtractorMode = USessionSettings::emSite;
-  form.SingleURL = kSite + "/";
+  form.SingleURL = SiteOf(sitePages) + "/";
+  form.BlackHole = 1000000;
   form.ExtractMeta = form.ExtractEmail = form.ExtractPhone = form.ExtractFax = true;
   form.ExtractURL = true;
 
-  double cpu = 0;
-  int64_t pages = 0;
+  double cpu = 0, serverCpu = 0;
+  int64_t pages = 0, handedOver = 0;
   double commits = 0, pageWrites = 0;
+  TakePeakMemoryMb();
   for (auto _ : state) {
     auto manager = std::make_unique<UExtractorManager::TExtractorManager>();
     manager->SetDatabase(db.get());
     manager->SetSettingsForm(&form);
     manager->SetSessionsLimit(1);
     manager->SetDownloadJobsLimit(kDownloads);
-    const double cpuBefore = ProcessCpuSeconds();
+    // The main window's pass handler: copies the parsed pages' findings and empties the list.
+    manager->SetOnSessionStateChanged([&handedOver](UJobManager::TCustomJob* ASender) {
+      auto* pass = dynamic_cast<UDownloadSession::TDownloadSessionThread*>(ASender);
+      if (pass == nullptr || pass->DownloadSession() == nullptr) return;
+      auto* session = static_cast<UExtractorSession::TExtractorSession*>(pass->DownloadSession());
+      auto parsed = session->ParsedItems().LockList();
+      for (UExtractorSession::TExtractorItem* page : *parsed) {
+        const std::vector<std::string> emails = page->Emails, phones = page->Phones;
+        benchmark::DoNotOptimize(emails.data());
+        benchmark::DoNotOptimize(phones.data());
+        ++handedOver;
+      }
+      parsed->clear();
+    });
     const double commitsBefore = static_cast<double>(db->CommitCount());
     const double writesBefore = DatabasePageWrites(fresh.ConnectString());
+    const double cpuBefore = ProcessCpuSeconds(), serverBefore = server->CpuSeconds();
     manager->Start();
-    platform::PumpUntil([&] { return manager->NothingToDo(); }, std::chrono::minutes(10));
+    platform::PumpUntil([&] { return manager->NothingToDo(); }, std::chrono::hours(1));
     cpu += ProcessCpuSeconds() - cpuBefore;
     commits += static_cast<double>(db->CommitCount()) - commitsBefore;
     pageWrites += DatabasePageWrites(fresh.ConnectString()) - writesBefore;
+    serverCpu += server->CpuSeconds() - serverBefore;
     pages += db->RecordCount("FROM DOWNLOAD_ITEM WHERE EXTRACTOR_MANAGER_ID = " +
                              std::to_string(manager->Id()) + " AND STATE = 3");
     manager.reset();
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
+  state.counters["handed_over"] =
+      static_cast<double>(handedOver) / static_cast<double>(state.iterations());
   state.counters["pages_per_second"] =
       benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
   state.counters["cpu_ms_per_page"] = cpu * 1e3 / static_cast<double>(pages);
-  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["server_cpu_ms_per_page"] = serverCpu * 1e3 / static_cast<double>(pages);
+  state.counters["peak_rss_mb"] = TakePeakMemoryMb();
   state.counters["commits_per_page"] = commits / static_cast<double>(pages);
   state.counters["page_writes_per_page"] = pageWrites / static_cast<double>(pages);
-  UExtractorSession::CFG_MinExecutionTime = 1000;
+  SetTuning(true);
 }
 BENCHMARK(BM_CrawlSite)
-    ->Arg(1000)
-    ->Arg(0)
-    ->ArgName("min_execution_ms")
+    ->Args({2000, 1})
+    ->Args({2000, 0})
+    ->Args({20000, 0})
+    ->ArgNames({"pages", "program_tuning"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Before anything starts a thread: the server's process is made by fork.
+  TSiteServer siteServer;
+  server = &siteServer;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -488,6 +488,8 @@ class TDownloadJob::TTransfer {
 TDownloadJob::TDownloadJob(const std::string& AURL) {
   EnsureCurl();
   SetURLString(AURL);
+  // Downloads give way to the main thread, like the crawl passes.
+  SetPriority(platform::tpLower);
 }
 
 TDownloadJob::~TDownloadJob() {

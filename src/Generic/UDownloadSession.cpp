@@ -1,8 +1,11 @@
 #include "Generic/UDownloadSession.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "Generic/UDownloadSessionManager.h"
@@ -16,7 +19,111 @@ bool IsDone(TDownloadItemState AState) {
   return AState == disDownloaded || AState == disDownloadError;
 }
 
+// The stored states that the state queues serve: pages still to be fetched or processed.
+bool IsQueued(TDownloadItemState AState) {
+  return AState == disNotStartedYet || AState == disDownloading ||
+         AState == disDownloadedNotProcessed || AState == disDownloadErrorNotProcessed;
+}
+
+// A look-up goes on below a page that reads partially downloaded. Below a processed page that
+// reads processed there is nothing unfinished that it could reach, so both count as open.
+bool OpensChildren(TDownloadItemState AState) {
+  return AState == disDownloaded || AState == disPartiallyDownloaded;
+}
+
+// The one lock of the bookkeeping of every page tree; see TDownloadItem.
+std::mutex& TreeLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TDownloadItem::TStateQueues
+
+// The pages of one tree in each unfinished state that a look-up from the root reaches, in the
+// order in which the walk finds them: the root; then the children of a page before any page
+// deeper below it, in list order; then what lies below each child, child after child. A page's
+// place follows from its path of sibling places, so the first page of a queue is the walk's
+// answer.
+class TDownloadItem::TStateQueues {
+ public:
+  explicit TStateQueues(TDownloadItem* ARoot) {
+    Add(ARoot);
+    ForPagesBelow(ARoot, [this](TDownloadItem* AItem) { Add(AItem); });
+  }
+
+  TDownloadItem* First(TDownloadItemState AState) const {
+    const auto& queue = FQueues[AState];
+    return queue.empty() ? nullptr : *queue.begin();
+  }
+  size_t Count(TDownloadItemState AState) const { return FQueues[AState].size(); }
+  // A reachable page changed its state. On a page other than the root, a change between open
+  // and closed shows or hides what lies below it.
+  void Move(TDownloadItem* AItem, TDownloadItemState AOld, TDownloadItemState ANew) {
+    if (IsQueued(AOld)) FQueues[AOld].erase(AItem);
+    if (IsQueued(ANew)) FQueues[ANew].insert(AItem);
+    if (AItem->FTreeParent == nullptr || OpensChildren(AOld) == OpensChildren(ANew)) return;
+    if (OpensChildren(ANew)) {
+      ForPagesBelow(AItem, [this](TDownloadItem* AItem) { Add(AItem); });
+    } else {
+      ForPagesBelow(AItem, [this](TDownloadItem* AItem) { Remove(AItem); });
+    }
+  }
+  // A page that became reachable, with what lies below it.
+  void Show(TDownloadItem* AItem) {
+    Add(AItem);
+    if (OpensChildren(AItem->FState)) {
+      ForPagesBelow(AItem, [this](TDownloadItem* AItem) { Add(AItem); });
+    }
+  }
+
+ private:
+  // The walk's order of two pages of the tree.
+  struct TWalkOrder {
+    bool operator()(const TDownloadItem* x, const TDownloadItem* y) const {
+      if (x == y) return false;
+      const TDownloadItem* ax = x;
+      const TDownloadItem* ay = y;
+      while (ax->FDepth > ay->FDepth) ax = ax->FTreeParent;
+      while (ay->FDepth > ax->FDepth) ay = ay->FTreeParent;
+      if (ax == ay) return x->FDepth < y->FDepth;  // the upper page first
+      while (ax->FTreeParent != ay->FTreeParent) {
+        ax = ax->FTreeParent;
+        ay = ay->FTreeParent;
+      }
+      // ax and ay are children of the lowest page above both: such a child itself comes before
+      // anything deeper, then the order of the children decides.
+      const bool xIsChild = ax == x, yIsChild = ay == y;
+      if (xIsChild != yIsChild) return xIsChild;
+      return ax->FChildIndex < ay->FChildIndex;
+    }
+  };
+
+  void Add(TDownloadItem* AItem) {
+    if (IsQueued(AItem->FState)) FQueues[AItem->FState].insert(AItem);
+  }
+  void Remove(TDownloadItem* AItem) {
+    if (IsQueued(AItem->FState)) FQueues[AItem->FState].erase(AItem);
+  }
+  // Calls AVisit for every page below AItem that a look-up passing AItem reaches.
+  template <class F>
+  static void ForPagesBelow(TDownloadItem* AItem, const F& AVisit) {
+    std::vector<TDownloadItem*> parents{AItem};
+    while (!parents.empty()) {
+      TDownloadItem* parent = parents.back();
+      parents.pop_back();
+      for (TDownloadItem* child = parent->FFirstChild; child != nullptr;
+           child = child->FNextSibling) {
+        AVisit(child);
+        if (OpensChildren(child->FState)) parents.push_back(child);
+      }
+    }
+  }
+
+  std::array<std::set<TDownloadItem*, TWalkOrder>, disDownloadError + 1> FQueues;
+};
 
 std::string ExceptionMessage(const std::exception_ptr& AError) {
   try {
@@ -65,6 +172,8 @@ std::string AttachmentNameOf(const std::string& AContentDisposition) {
 // ---------------------------------------------------------------------------------------------
 // TDownloadItem
 
+TDownloadItem::TDownloadItem() = default;
+
 TDownloadItem::~TDownloadItem() {
   auto items = FItems.LockList();
   while (!items->empty()) items->pop_back();
@@ -75,25 +184,76 @@ TDownloadItem* TDownloadItem::AddItem(std::unique_ptr<TDownloadItem> AItem) {
   item->SetDownloadSession(DownloadSession());
   item->FParent = this;
   FItems.LockList()->push_back(std::move(AItem));
+
+  std::lock_guard tree(TreeLock());
+  item->FQueues.reset();  // no longer a root
+  item->FTreeParent = this;
+  item->FChildIndex = FLastChild != nullptr ? FLastChild->FChildIndex + 1 : 0;
+  (FLastChild != nullptr ? FLastChild->FNextSibling : FFirstChild) = item;
+  FLastChild = item;
+  // The depths of the page and of the pages below it.
+  std::vector<TDownloadItem*> pages{item};
+  while (!pages.empty()) {
+    TDownloadItem* page = pages.back();
+    pages.pop_back();
+    page->FDepth = page->FTreeParent->FDepth + 1;
+    for (TDownloadItem* child = page->FFirstChild; child; child = child->FNextSibling) {
+      pages.push_back(child);
+    }
+  }
+  item->PropagateUnfinished(false);  // it counted for nothing before
+  // A look-up from the root goes on to the children of the root and of reachable open pages.
+  bool reachable = false;
+  TDownloadItem* root = TreeRoot(reachable);
+  if (root->FQueues && (root == this || (reachable && OpensChildren(FState)))) {
+    root->FQueues->Show(item);
+  }
   return item;
 }
 
 void TDownloadItem::SetState(TDownloadItemState Value) {
+  std::lock_guard tree(TreeLock());
+  const TDownloadItemState old = FState.load();
+  if (old == Value) return;
+  const bool wasUnfinished = Unfinished();
   FState = Value;
+  PropagateUnfinished(wasUnfinished);
+  bool reachable = false;
+  TDownloadItem* root = TreeRoot(reachable);
+  if (root->FQueues && reachable) root->FQueues->Move(this, old, Value);
 }
 
 void TDownloadItem::SetUrl(const std::string& Value) {
   FURL = Value;
 }
 
+bool TDownloadItem::Unfinished() const {
+  const TDownloadItemState state = FState.load();
+  return !IsDone(state) || (state == disDownloaded && FUnfinishedChildren.load() > 0);
+}
+
+void TDownloadItem::PropagateUnfinished(bool AWasUnfinished) {
+  for (TDownloadItem* item = this; item->FTreeParent != nullptr; item = item->FTreeParent) {
+    const bool unfinished = item->Unfinished();
+    if (unfinished == AWasUnfinished) return;
+    AWasUnfinished = item->FTreeParent->Unfinished();
+    item->FTreeParent->FUnfinishedChildren += unfinished ? 1 : -1;
+  }
+}
+
+TDownloadItem* TDownloadItem::TreeRoot(bool& AReachable) {
+  AReachable = true;
+  TDownloadItem* root = this;
+  while (root->FTreeParent != nullptr) {
+    root = root->FTreeParent;
+    if (root->FTreeParent != nullptr && !OpensChildren(root->FState)) AReachable = false;
+  }
+  return root;
+}
+
 TDownloadItemState TDownloadItem::GetState() {
   const TDownloadItemState state = FState.load();
-  if (state != disDownloaded) return state;
-  auto items = FItems.LockList();
-  for (const auto& child : *items) {
-    if (!IsDone(child->GetState())) return disPartiallyDownloaded;
-  }
-  return state;
+  return state == disDownloaded && FUnfinishedChildren.load() > 0 ? disPartiallyDownloaded : state;
 }
 
 TDownloadItem* TDownloadItem::FindItemById(int32_t AId) {
@@ -107,6 +267,26 @@ TDownloadItem* TDownloadItem::FindItemById(int32_t AId) {
 }
 
 TDownloadItem* TDownloadItem::GetNextStateItem(TDownloadItemState AState) {
+  if (IsQueued(AState)) {
+    std::lock_guard tree(TreeLock());
+    if (FTreeParent == nullptr) {
+      if (!FQueues) FQueues = std::make_unique<TStateQueues>(this);
+      return FQueues->First(AState);
+    }
+  }
+  // The walk takes the child lists' locks, so never under the tree lock.
+  return WalkNextStateItem(AState);
+}
+
+size_t TDownloadItem::CountNextStateItems(TDownloadItemState AState) {
+  if (!IsQueued(AState)) return 0;
+  std::lock_guard tree(TreeLock());
+  if (FTreeParent != nullptr) return 0;
+  if (!FQueues) FQueues = std::make_unique<TStateQueues>(this);
+  return FQueues->Count(AState);
+}
+
+TDownloadItem* TDownloadItem::WalkNextStateItem(TDownloadItemState AState) {
   if (GetState() == AState) return this;
   auto items = FItems.LockList();
   for (const auto& child : *items) {
@@ -114,7 +294,7 @@ TDownloadItem* TDownloadItem::GetNextStateItem(TDownloadItemState AState) {
   }
   for (const auto& child : *items) {
     if (child->GetState() != disPartiallyDownloaded) continue;
-    if (TDownloadItem* found = child->GetNextStateItem(AState)) return found;
+    if (TDownloadItem* found = child->WalkNextStateItem(AState)) return found;
   }
   return nullptr;
 }

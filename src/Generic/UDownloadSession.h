@@ -109,7 +109,7 @@ class TDownloadItem : public UJobManager::TJobOwner {
     return item;
   }
 
-  TDownloadItem() = default;
+  TDownloadItem();
   // Frees the children from the last to the first.
   ~TDownloadItem() override;
   TDownloadItem(const TDownloadItem&) = delete;
@@ -121,14 +121,21 @@ class TDownloadItem : public UJobManager::TJobOwner {
   virtual void SetUrl(const std::string& Value);
 
   // The stored state, but a processed page with an unfinished page below it reads
-  // disPartiallyDownloaded.
+  // disPartiallyDownloaded. Kept up to date by the state changes, so reading costs no walk.
   TDownloadItemState GetState();
   TDownloadItemState State() { return GetState(); }
   // Depth-first, parent before children; an id of 0 finds nothing.
   TDownloadItem* FindItemById(int32_t AId);
   // This page, else the first child in the state, else the first match below a partially
-  // downloaded child: a whole level is searched before the search descends.
+  // downloaded child: a whole level is searched before the search descends. On the root of a
+  // tree, a page in an unfinished state is taken from the tree's state queues (built at the first
+  // look-up, then kept by the state changes), which give the page the walk would find.
   TDownloadItem* GetNextStateItem(TDownloadItemState AState);
+  // The walk itself, which defines the order.
+  TDownloadItem* WalkNextStateItem(TDownloadItemState AState);
+  // On the root of a tree: how many pages in an unfinished state a look-up reaches (the pages
+  // GetNextStateItem would give one after another); 0 on any other page.
+  size_t CountNextStateItems(TDownloadItemState AState);
 
   int32_t Id() const { return FId.load(); }
   void SetId(int32_t Value) { FId = Value; }
@@ -138,6 +145,8 @@ class TDownloadItem : public UJobManager::TJobOwner {
   void SetSize(int32_t Value) { FSize = Value; }
   const std::string& ResourceData() const { return FResourceData; }
   void SetResourceData(std::string Value) { FResourceData = std::move(Value); }
+  // Empties the result text and gives its storage back, once the page is processed.
+  void ReleaseResourceData() { std::string().swap(FResourceData); }
   TResourceType ResourceType() const { return FResourceType; }
   void SetResourceType(TResourceType Value) { FResourceType = Value; }
   const std::string& AttachmentName() const { return FAttachmentName; }
@@ -162,6 +171,16 @@ class TDownloadItem : public UJobManager::TJobOwner {
   TDownloadItemState StoredState() const { return FState.load(); }
 
  private:
+  class TStateQueues;
+
+  // An unfinished page makes a processed page above it read partially downloaded.
+  bool Unfinished() const;
+  // Passes a change of Unfinished() up the tree.
+  void PropagateUnfinished(bool AWasUnfinished);
+  // The root of the tree; AReachable tells whether a look-up from the root reaches this page
+  // (every page between them is processed).
+  TDownloadItem* TreeRoot(bool& AReachable);
+
   std::atomic<int32_t> FId{-1};
   platform::TDateTime FLastModified = 0;
   int32_t FSize = 0;
@@ -178,6 +197,21 @@ class TDownloadItem : public UJobManager::TJobOwner {
   std::atomic<TDownloadItemState> FState{disNotStartedYet};
   TDownloadItem* FParent = nullptr;
   platform::TThreadList<std::unique_ptr<TDownloadItem>> FItems;
+
+  // The tree's bookkeeping, changed only under the one lock of the page trees. That lock is taken
+  // for a few steps per state change or added page, and no other lock is taken while it is held:
+  // the parent and the children again as links (so the bookkeeping never takes a child list's
+  // lock), the page's depth below the root and place among its siblings, the count of unfinished
+  // children, and on a root the queues of the pages in each unfinished state that a look-up from
+  // the root reaches.
+  TDownloadItem* FTreeParent = nullptr;
+  TDownloadItem* FFirstChild = nullptr;
+  TDownloadItem* FLastChild = nullptr;
+  TDownloadItem* FNextSibling = nullptr;
+  uint32_t FDepth = 0;
+  uint32_t FChildIndex = 0;
+  std::atomic<int32_t> FUnfinishedChildren{0};
+  std::unique_ptr<TStateQueues> FQueues;
 };
 
 // Pages by id, for rebuilding a tree from stored rows without a walk of the tree per row. Finds

@@ -82,15 +82,6 @@ platform::TDateTime HttpDate(const std::string& AText) {
   return date < 1.0 ? 0 : date;
 }
 
-// Inserts the entries into a sorted list without duplicates (locale case rule).
-void AddSorted(TStrings& AList, const std::string& AEntry) {
-  const auto at = std::lower_bound(AList.begin(), AList.end(), AEntry,
-                                   [](const std::string& a, const std::string& b) {
-                                     return platform::CompareTextLocale(a, b) < 0;
-                                   });
-  if (at == AList.end() || platform::CompareTextLocale(*at, AEntry) != 0) AList.insert(at, AEntry);
-}
-
 class TPageData {
  public:
   TPageData(TExtractorSession& ASession, TExtractorItem& AItem)
@@ -261,12 +252,19 @@ void TPageData::Numbers(TWebParser& AParser, bool AFaxes) {
 void TPageData::Urls(TWebParser& AParser) {
   Progress("Extracting URLs");
   AParser.ExtractUrl(S.ExtractURLIndex == 0, FList);
+  // From the last entry to the first, those of the extension filter move to the other URLs.
+  std::vector<bool> restricted(FList.size());
   for (size_t i = FList.size(); i-- > 0;) {
-    if (FSession.RestrictedExt(FList[i])) {
-      FItem.OtherUrls.push_back(FList[i]);
-      FList.erase(FList.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    restricted[i] = FSession.RestrictedExt(FList[i]);
+    if (restricted[i]) FItem.OtherUrls.push_back(std::move(FList[i]));
   }
+  size_t kept = 0;
+  for (size_t i = 0; i < FList.size(); ++i) {
+    if (restricted[i]) continue;
+    if (kept != i) FList[kept] = std::move(FList[i]);
+    ++kept;
+  }
+  FList.resize(kept);
   for (const std::string& entry : FList) {
     IgnoringErrors([&] {
       // A URL stored for the project before, in any letter case, is neither stored nor listed.
@@ -284,7 +282,10 @@ void TPageData::Urls(TWebParser& AParser) {
   }
   StepWait();
   AParser.ExtractImageUrl(S.ExtentionFilter, FList, FItem.Host(), FItem.Url());
-  for (const std::string& url : FItem.OtherUrls) AddSorted(FList, url);
+  UWebParser::TResultList others;
+  for (std::string& url : FList) others.Add(std::move(url));
+  for (std::string& url : FItem.OtherUrls) others.Add(std::move(url));
+  FList = others.Take();
   FItem.OtherUrls.clear();
   for (const std::string& entry : FList) {
     IgnoringErrors([&] {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <unordered_set>
 
 #include "Generic/UDownloadJob.h"
 #include "Generic/UDownloadManager.h"
@@ -96,6 +97,14 @@ void TExtractorItem::SetUrl(const std::string& Value) {
   FChanged = true;
 }
 
+void TExtractorItem::ReleaseExtractedData() {
+  for (TStrings* list : {&Emails, &Metas, &Phones, &Faxes, &Urls, &OtherUrls})
+    TStrings().swap(*list);
+  for (std::string* text : {&Title, &Description, &Keywords, &Keywords1, &Body}) {
+    std::string().swap(*text);
+  }
+}
+
 bool TExtractorItem::IsOffsite(const std::string& ANewSite) const {
   const std::string other = UURLUtil::THREF(ANewSite).Host();
   const int otherCount = UUtils::CsvCount(other, ".");
@@ -109,7 +118,7 @@ bool TExtractorItem::IsOffsite(const std::string& ANewSite) const {
   return false;
 }
 
-void TExtractorItem::Save() {
+void TExtractorItem::SaveRow() {
   auto* session = dynamic_cast<TExtractorSession*>(DownloadSession());
   if (session == nullptr || session->Manager() == nullptr) return;
   TExtractorManager& manager = *session->Manager();
@@ -146,6 +155,25 @@ void TExtractorItem::Save() {
                                    false);
   }
   FSavedState = GetState();
+}
+
+void TExtractorItem::Save() {
+  SaveRow();
+  auto items = Items().LockList();
+  for (const auto& child : *items) {
+    if (auto* page = dynamic_cast<TExtractorItem*>(child.get())) page->Save();
+  }
+}
+
+void TExtractorItem::SaveProcessed() {
+  // Processing a page changes only its own row, its new children and the states its ancestors
+  // report: saving these keeps the cost per page independent of the tree's size.
+  std::vector<TExtractorItem*> branch;
+  for (TDownloadItem* item = this; item != nullptr; item = item->Parent()) {
+    if (auto* page = dynamic_cast<TExtractorItem*>(item)) branch.push_back(page);
+  }
+  // From the root down, so that every parent has its id before its children are written.
+  for (auto page = branch.rbegin(); page != branch.rend(); ++page) (*page)->SaveRow();
   auto items = Items().LockList();
   for (const auto& child : *items) {
     if (auto* page = dynamic_cast<TExtractorItem*>(child.get())) page->Save();
@@ -213,8 +241,12 @@ void TExtractorSession::PostDownloadJobs(bool AChangeState) {
   auto* item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disNotStartedYet));
   while (item != nullptr && !Stopped()) {
     Wait(CFG_PostAttemptWait);
-    if (downloads->TotalJobsCount() >= downloads->JobsLimit() || FManager->Paused() ||
-        !FManager->CanRunHost(item)) {
+    // Downloaded pages hold their text until the pass has processed them: no more of them may
+    // wait than downloads may run, so a pass slower than the downloads does not pile them up.
+    const int32_t limit = downloads->JobsLimit();
+    if (downloads->TotalJobsCount() >= limit ||
+        Root()->CountNextStateItems(disDownloadedNotProcessed) > static_cast<size_t>(limit) ||
+        FManager->Paused() || !FManager->CanRunHost(item)) {
       if (AChangeState) SetState(ssWaitForItemPost);
       return;
     }
@@ -235,6 +267,7 @@ void TExtractorSession::Execute(TDownloadSessionThread* AThread) {
     ~TPassEnd() { pass = nullptr; }
   } passEnd{FPass};
   if (Stopped()) return;
+  ReleaseTakenPages();
   if (FLoadItems) LoadItems();
   if (FStartTime == 0) FStartTime = platform::Now();
   const int siteTimeout = FSettings->SiteTimeout;
@@ -248,6 +281,20 @@ void TExtractorSession::Execute(TDownloadSessionThread* AThread) {
   if (!ProcessFailedPages()) return;
   if (Terminated()) return;
   DecideEnd();
+}
+
+void TExtractorSession::ReleaseTakenPages() {
+  if (FHandedOver.empty()) return;
+  std::unordered_set<TExtractorItem*> waiting;
+  {
+    auto parsed = FParsedItems.LockList();
+    waiting.insert(parsed->begin(), parsed->end());
+  }
+  // A page still on the list was not taken: it keeps its data for whoever takes it later.
+  for (TExtractorItem* page : FHandedOver) {
+    if (!waiting.contains(page)) page->ReleaseExtractedData();
+  }
+  FHandedOver.clear();
 }
 
 void TExtractorSession::FixRedirect(TExtractorItem* AItem) {
@@ -291,9 +338,12 @@ bool TExtractorSession::ProcessDownloadedPages() {
     Wait(CFG_PageStepWait);
     StorePage(item, text);
     // Handed to the main window once its rows are in the file.
-    if (item->DataExtracted()) FParsedItems.Add(item);
+    if (item->DataExtracted()) {
+      FParsedItems.Add(item);
+      FHandedOver.push_back(item);
+    }
     Wait(CFG_PageStepWait);
-    item->SetResourceData({});
+    item->ReleaseResourceData();
     if (Stopped()) return false;
     item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadedNotProcessed));
     if (Stopped()) return false;
@@ -314,7 +364,7 @@ void TExtractorSession::StorePage(TExtractorItem* AItem, bool AText) {
     FManager->StoreSessionRow(*this);
     {
       std::lock_guard tree(FTreeLock);
-      Root()->Save();
+      AItem->SaveProcessed();
     }
     work.Commit();
   } catch (const UDtmDatabase::EDatabaseError& e) {
@@ -334,7 +384,7 @@ bool TExtractorSession::ProcessFailedPages() {
       FParsedItems.Add(item);
       item->SetState(disDownloadError);
     }
-    item->SetResourceData({});
+    item->ReleaseResourceData();
     if (Stopped()) return false;
   }
   return true;

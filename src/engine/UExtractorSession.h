@@ -58,6 +58,9 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   // Writes the page and its subtree to DOWNLOAD_ITEM: new pages are inserted, changed ones
   // updated. Called under the session's tree lock, inside the caller's unit of work.
   void Save();
+  // Writes what processing this page changed: the rows of its ancestors and itself (inserted or
+  // updated when they read otherwise) and its subtree. Same lock and unit as Save.
+  void SaveProcessed();
   // The page's row holds the page as it is now (a page read back from its row).
   void MarkSaved() {
     FSavedUrl = Url();
@@ -83,8 +86,13 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   TStrings Emails, Metas, Phones, Faxes, Urls, OtherUrls;
   std::string Title, Description, Keywords, Keywords1, Body;
   int32_t SearchKeywordsCnt = 0;
+  // Empties the findings and gives their storage back, once the main window has copied them.
+  void ReleaseExtractedData();
 
  private:
+  // This page's own row only.
+  void SaveRow();
+
   std::atomic<void*> FListViewItem{nullptr};
   std::string FDisplayName;
   std::string FHost;    // "http://" and the host
@@ -157,6 +165,9 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
  private:
   // The crawl session is terminated, or the thread of the pass in work is (the pass was killed).
   bool Stopped() const;
+  // Releases the data of the pages that the main window took from the parsed list at the
+  // reports since their pass put them there (that pass's end, this pass's start).
+  void ReleaseTakenPages();
   void PostDownloadJobs(bool AChangeState);
   // Steps 6 to 9 of a pass: downloaded pages, failed pages, the end rules.
   bool ProcessDownloadedPages();
@@ -173,6 +184,8 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
 
   TExtractorManager* const FManager;
   platform::TThreadList<TExtractorItem*> FParsedItems;
+  // The pages put on the parsed list by the last pass; pass threads only.
+  std::vector<TExtractorItem*> FHandedOver;
   const std::shared_ptr<USettings::TSettings> FSettings;
   std::atomic<int32_t> FPagesQueued{1};
   std::atomic<TExtractorSessionMode> FMode{UExtractorManager::esmBase};

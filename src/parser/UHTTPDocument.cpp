@@ -185,11 +185,9 @@ void THREFDocument::ParsePlainText() {
 void THREFDocument::DoAddHyperlink(const std::string& Hyperlink, std::string_view Raw,
                                    std::string_view Tag) {
   if (Hyperlink.empty() || Hyperlink == "#") return;
-  const int index = FHREFList.AddHREF(URLDecode(Hyperlink));
-  if (index >= 0) {
-    THREF& href = FHREFList.HREFs(index);
-    href.Raw = Raw;
-    href.Tag = Tag;
+  if (THREF* href = FHREFList.AddLink(URLDecode(Hyperlink))) {
+    href->Raw = Raw;
+    href->Tag = Tag;
   }
   if (OnFoundHyperlink) OnFoundHyperlink(*this, Hyperlink);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "Generic/UUtils.h"
 #include "platform/Cp1252.h"
@@ -625,45 +626,89 @@ THREFList::THREFList(const THREFList& Other) {
 
 THREFList& THREFList::operator=(const THREFList& Other) {
   if (this == &Other) return *this;
+  Other.Sort();
   std::vector<std::unique_ptr<TItem>> items;
+  std::unordered_map<std::string_view, TItem*> byKey;
   items.reserve(Other.FItems.size());
-  for (const auto& item : Other.FItems) items.push_back(std::make_unique<TItem>(*item));
+  for (const auto& item : Other.FItems) {
+    items.push_back(std::make_unique<TItem>(*item));
+    byKey.emplace(items.back()->Key, items.back().get());
+  }
   FItems = std::move(items);
+  FByKey = std::move(byKey);
+  FSortedCount = FItems.size();
   return *this;
 }
 
-int THREFList::Find(std::string_view Text, size_t& At) const {
+THREFList::THREFList(THREFList&& Other) noexcept {
+  *this = std::move(Other);
+}
+
+THREFList& THREFList::operator=(THREFList&& Other) noexcept {
+  if (this == &Other) return *this;
+  FItems = std::move(Other.FItems);
+  FByKey = std::move(Other.FByKey);
+  FSortedCount = std::exchange(Other.FSortedCount, 0);
+  Other.Clear();
+  return *this;
+}
+
+void THREFList::Clear() {
+  FByKey.clear();
+  FItems.clear();
+  FSortedCount = 0;
+}
+
+void THREFList::Sort() const {
+  if (FSortedCount == FItems.size()) return;
+  const auto byKey = [](const std::unique_ptr<TItem>& a, const std::unique_ptr<TItem>& b) {
+    return a->Key < b->Key;
+  };
+  const auto tail = FItems.begin() + static_cast<std::ptrdiff_t>(FSortedCount);
+  std::sort(tail, FItems.end(), byKey);
+  std::inplace_merge(FItems.begin(), tail, FItems.end(), byKey);
+  FSortedCount = FItems.size();
+}
+
+int THREFList::Find(std::string_view Text) const {
   FKey.assign(Text);
   for (char& c : FKey) c = static_cast<char>(LocaleUpper()[static_cast<unsigned char>(c)]);
+  if (!FByKey.contains(FKey)) return -1;
+  Sort();
   const auto found = std::lower_bound(
       FItems.begin(), FItems.end(), std::string_view(FKey),
       [](const std::unique_ptr<TItem>& item, std::string_view key) { return item->Key < key; });
-  At = static_cast<size_t>(found - FItems.begin());
-  return At < FItems.size() && FItems[At]->Key == FKey ? static_cast<int>(At) : -1;
+  return static_cast<int>(found - FItems.begin());
 }
 
-int THREFList::AddHREF(const std::string& S) {
+THREF* THREFList::AddLink(const std::string& S) {
   const std::string_view text = TrimBlanks(S);
-  if (text.empty()) return -1;
-  size_t at = 0;
+  if (text.empty()) return nullptr;
+  FKey.assign(text);
+  for (char& c : FKey) c = static_cast<char>(LocaleUpper()[static_cast<unsigned char>(c)]);
   // Looked up first: a duplicate text gets no record.
-  if (const int found = Find(text, at); found >= 0) return found;
+  if (const auto found = FByKey.find(FKey); found != FByKey.end()) return &found->second->HREF;
   auto item = std::make_unique<TItem>();
   item->Text = text;
   item->Key = FKey;
   item->HREF.SetHREF(item->Text);
-  FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
-  return static_cast<int>(at);
+  FByKey.emplace(item->Key, item.get());
+  FItems.push_back(std::move(item));
+  return &FItems.back()->HREF;
+}
+
+int THREFList::AddHREF(const std::string& S) {
+  return AddLink(S) != nullptr ? Find(TrimBlanks(S)) : -1;
 }
 
 int THREFList::IndexOf(std::string_view S) const {
-  size_t at = 0;
-  return Find(S, at);
+  return Find(S);
 }
 
 THREFList::TItem& THREFList::Item(int Index) const {
   if (Index < 0 || Index >= Count())
     throw platform::Exception("List index out of bounds (" + std::to_string(Index) + ")");
+  Sort();
   return *FItems[static_cast<size_t>(Index)];
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace UURLUtil {
@@ -291,25 +292,30 @@ class THREF {
 };
 
 // The links of one page, sorted by their text without regard to letter case (locale rule), each
-// with its record. Of texts that differ only in case the first one found stays.
+// with its record. Of texts that differ only in case the first one found stays. Links are
+// collected through a hash of their texts and sorted once when the list is read by index, so a
+// page with very many links costs n log n, not an insert into the middle per link.
 class THREFList {
  public:
   THREFList() = default;
   THREFList(const THREFList& Other);
   THREFList& operator=(const THREFList& Other);
-  THREFList(THREFList&&) noexcept = default;
-  THREFList& operator=(THREFList&&) noexcept = default;
+  THREFList(THREFList&& Other) noexcept;
+  THREFList& operator=(THREFList&& Other) noexcept;
 
   // Adds the trimmed S with a record made from it; returns the index of the new entry or of the
   // entry already holding that text, -1 for an empty text.
   int AddHREF(const std::string& S);
+  // The same, returning the entry's record (null for an empty text) without putting the list in
+  // order: the scanner's way of adding while it reads a page.
+  THREF* AddLink(const std::string& S);
   // Index of the entry holding S (any letter case), -1 when none.
   int IndexOf(std::string_view S) const;
   int Count() const { return static_cast<int>(FItems.size()); }
   const std::string& Strings(int Index) const;
   THREF& HREFs(int Index);
   const THREF& HREFs(int Index) const;
-  void Clear() { FItems.clear(); }
+  void Clear();
 
  private:
   struct TItem {
@@ -317,13 +323,17 @@ class THREFList {
     std::string Key;  // Text folded to upper case, the sort key
     THREF HREF;
   };
-  // Index of the entry holding Text, else -1; At receives where it belongs. Leaves the key of
-  // Text in FKey.
-  int Find(std::string_view Text, size_t& At) const;
+  // Index of the entry holding Text, else -1. Leaves the key of Text in FKey.
+  int Find(std::string_view Text) const;
   TItem& Item(int Index) const;
+  // Puts the entries added since the last sort in their places.
+  void Sort() const;
 
-  std::vector<std::unique_ptr<TItem>> FItems;  // pointers: an insert moves little
-  mutable std::string FKey;                    // the key of the last look-up
+  // Sorted by key up to FSortedCount, then in the order added.
+  mutable std::vector<std::unique_ptr<TItem>> FItems;
+  mutable size_t FSortedCount = 0;
+  std::unordered_map<std::string_view, TItem*> FByKey;  // views of the items' own keys
+  mutable std::string FKey;                             // the key of the last look-up
 };
 
 }  // namespace UURLUtil

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -245,16 +244,9 @@ bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder) {
 
 }  // namespace
 
-void MatchPause() {
-  std::this_thread::yield();
-}
-
 void ForEachMatch(platform::TRegExpr& ARegExpr, std::string_view AText,
                   const std::function<void()>& AOnMatch) {
-  for (bool found = ARegExpr.Exec(AText); found; found = ARegExpr.ExecNext()) {
-    AOnMatch();
-    MatchPause();
-  }
+  for (bool found = ARegExpr.Exec(AText); found; found = ARegExpr.ExecNext()) AOnMatch();
   LogLimit(ARegExpr);
 }
 
@@ -293,22 +285,12 @@ void TWebParser::DeleteComment() {
   }
 }
 
-std::string TWebParser::PlainText(std::string_view AString, bool APause) {
-  auto pause = [APause] {
-    if (APause) MatchPause();
-  };
+std::string TWebParser::GetPlainText(std::string_view AString) {
   std::string text = DecodeNumericReferences(AString, true);
-  pause();
   text = DecodeNumericReferences(text, false);
-  pause();
   for (const TEntity& entity : kEntities) Replace(text, entity.Found, entity.Replaced);
   text = UUtils::Trim(text);
-  pause();
   return Contains(text, "  ") ? CollapseBlanks(text) : text;
-}
-
-std::string TWebParser::GetPlainText(std::string_view AString) {
-  return PlainText(AString, true);
 }
 
 // The body text's plain text cut to BodySize. A long body is decoded from its start only: a
@@ -320,11 +302,8 @@ std::string TWebParser::BodyPlainText() const {
        FBodySize > 0 && length < body.size(); length *= 2) {
     const size_t blank = body.find(' ', length);
     if (blank == std::string_view::npos) break;
-    std::string plain = PlainText(body.substr(0, blank + 1), false);
-    if (plain.size() >= static_cast<size_t>(FBodySize)) {
-      MatchPause();
-      return Cut(std::move(plain), FBodySize);
-    }
+    std::string plain = GetPlainText(body.substr(0, blank + 1));
+    if (plain.size() >= static_cast<size_t>(FBodySize)) return Cut(std::move(plain), FBodySize);
   }
   return Cut(GetPlainText(body), FBodySize);
 }
@@ -534,25 +513,8 @@ bool IsBlankOrControl(const std::string& text) {
   return UUtils::Trim(text).empty();
 }
 
-// Result lists are sorted under the locale case rule and hold no two entries that differ only in
-// letter case; the first one added stays.
-TStrings::iterator LowerBound(TStrings& AList, std::string_view AEntry) {
-  return std::lower_bound(AList.begin(), AList.end(), AEntry,
-                          [](const std::string& a, std::string_view b) {
-                            return platform::CompareTextLocale(a, b) < 0;
-                          });
-}
-
-void AddSorted(TStrings& AList, std::string AEntry) {
-  const auto at = LowerBound(AList, AEntry);
-  if (at == AList.end() || platform::CompareTextLocale(*at, AEntry) != 0) {
-    AList.insert(at, std::move(AEntry));
-  }
-}
-
-TStrings::iterator FindSorted(TStrings& AList, std::string_view AEntry) {
-  const auto at = LowerBound(AList, AEntry);
-  return at != AList.end() && platform::CompareTextLocale(*at, AEntry) == 0 ? at : AList.end();
+bool LessLocale(const std::string& A, const std::string& B) {
+  return platform::CompareTextLocale(A, B) < 0;
 }
 
 // A keyword list tested as one pattern, its entries joined with "|". Blank entries are left out
@@ -629,17 +591,52 @@ std::string NumberShapes(int ANumberCount) {
 // Adds the entry of every number that the pattern finds in the body text and the keywords let
 // through.
 void FindNumbers(platform::TRegExpr& ARegExpr, const std::string& APattern, std::string_view ABody,
-                 int ANumberGroup, int APrefixGroup, TKeywordPattern& AKeywords, TStrings& AList) {
+                 int ANumberGroup, int APrefixGroup, TKeywordPattern& AKeywords,
+                 TResultList& AList) {
   ARegExpr.SetExpression(APattern);
   ForEachMatch(ARegExpr, ABody, [&] {
-    const std::string entry = TWebParser::CorrectFoundString(
+    std::string entry = TWebParser::CorrectFoundString(
         ARegExpr.MatchView(ANumberGroup),
         APrefixGroup < 0 ? std::string_view() : ARegExpr.MatchView(APrefixGroup));
-    if (AKeywords.Contained(entry)) AddSorted(AList, entry);
+    if (AKeywords.Contained(entry)) AList.Add(std::move(entry));
   });
 }
 
 }  // namespace
+
+size_t TResultList::TFoldedHash::operator()(const std::string& AText) const {
+  size_t hash = 14695981039346656037ull;  // FNV-1a over the folded bytes
+  for (char c : AText) {
+    hash ^= platform::UpperCharLocale(static_cast<unsigned char>(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+bool TResultList::TFoldedEqual::operator()(const std::string& A, const std::string& B) const {
+  return platform::SameTextLocale(A, B);
+}
+
+void TResultList::Add(std::string AEntry) {
+  FEntries.insert(std::move(AEntry));
+}
+
+TStrings TResultList::Take() {
+  TStrings list;
+  list.reserve(FEntries.size());
+  while (!FEntries.empty()) list.push_back(std::move(FEntries.extract(FEntries.begin()).value()));
+  // No two entries are equal under the rule, so the order is the one inserting would give.
+  std::sort(list.begin(), list.end(), LessLocale);
+  return list;
+}
+
+TStrings::iterator FindSorted(TStrings& AList, std::string_view AEntry) {
+  const auto at = std::lower_bound(AList.begin(), AList.end(), AEntry,
+                                   [](const std::string& a, std::string_view b) {
+                                     return platform::CompareTextLocale(a, b) < 0;
+                                   });
+  return at != AList.end() && platform::CompareTextLocale(*at, AEntry) == 0 ? at : AList.end();
+}
 
 std::string CastUrl(std::string_view AUrl) {
   const size_t star = AUrl.find('*');
@@ -701,6 +698,7 @@ bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& 
   FRegExpr->SetExpression(kEmailPattern);
   FRegExpr->SetInput(page);
   size_t offset = 0, at = page.find('@'), percent = page.find("%40");
+  TResultList addresses;
   while (true) {
     if (at < offset) at = page.find('@', offset);
     if (percent < offset) percent = page.find("%40", offset);
@@ -712,10 +710,9 @@ bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& 
     if (start < separator && FRegExpr->ExecPos(start + 1, true)) {
       const std::string_view found = FRegExpr->MatchView(0);
       if (contain.Contained(found) && notContain.NotContained(found)) {
-        AddSorted(AList, ReplaceAll(found, "%40", "@"));
+        addresses.Add(ReplaceAll(found, "%40", "@"));
       }
       offset = FRegExpr->MatchPos(0) - 1 + found.size();
-      MatchPause();
     } else if (FRegExpr->LimitHit()) {
       break;
     } else {
@@ -723,6 +720,7 @@ bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& 
     }
   }
   LogLimit(*FRegExpr);
+  AList = addresses.Take();
 
   if (!AList.empty()) {
     // Names from mail links. Every match ends in "</a>": the search stops at the last one.
@@ -737,8 +735,9 @@ bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& 
       std::string name;
       link.ExtractBody(name);
       if (name.empty() || platform::SameTextLocale(ReplaceAll(name, " ", ""), address)) return;
-      AList.erase(entry);
-      AddSorted(AList, address + "," + name);
+      // Replaced in place: the entry's address (the same under the case rule) stays its start,
+      // and a comma sorts below every character an address goes on with, so the order holds.
+      *entry = address + "," + name;
     });
   }
 
@@ -767,12 +766,14 @@ bool TWebParser::ExtractPhone(int ANumberCount, const TStrings& AKeywords, TStri
   const std::string phonePrefix =
       ReplaceAll(ReplaceAll(PrefixGroup(APhonePrefixes), " ", R"([\s]+)"), "\"", "");
   TKeywordPattern keywords(AKeywords);
+  TResultList numbers;
   FindNumbers(*FRegExpr, "(" + NumberShapes(ANumberCount) + R"()|[+]\d+\s*\d+\s*[-]*\s*\d+\s*\d+)",
-              body, 0, -1, keywords, AList);
+              body, 0, -1, keywords, numbers);
   FindNumbers(*FRegExpr, phonePrefix + R"([:-\s]+([(]?\d*[)]?[\s]+[\d- ]{6,}\d))", body, 2, 1,
-              keywords, AList);
+              keywords, numbers);
   FindNumbers(*FRegExpr, phonePrefix + FaxBracket(AFaxPrefixes) + R"((\d+[-]?[\d-]{6,}\d))", body,
-              2, 1, keywords, AList);
+              2, 1, keywords, numbers);
+  AList = numbers.Take();
   return !AList.empty();
 }
 
@@ -783,25 +784,28 @@ bool TWebParser::ExtractFax(int ANumberCount, const TStrings& AKeywords, TString
   AList.clear();
   const std::string faxPrefix = PrefixGroup(AFaxPrefixes);
   TKeywordPattern keywords(AKeywords);
+  TResultList numbers;
   FindNumbers(*FRegExpr, faxPrefix + R"([:\s-]+()" + NumberShapes(ANumberCount) + ")", body, 2, 1,
-              keywords, AList);
+              keywords, numbers);
   FindNumbers(*FRegExpr, faxPrefix + R"([:\s-]+([(]?\d*[)]?[\s]?[\d- ]{6,}\d))", body, 2, 1,
-              keywords, AList);
-  FindNumbers(*FRegExpr, faxPrefix + R"([ ](\d+[-]?[\d-]{6,}\d))", body, 2, 1, keywords, AList);
+              keywords, numbers);
+  FindNumbers(*FRegExpr, faxPrefix + R"([ ](\d+[-]?[\d-]{6,}\d))", body, 2, 1, keywords, numbers);
+  AList = numbers.Take();
   return !AList.empty();
 }
 
 bool TWebParser::ExtractUrl(bool ABase, TStrings& AList) {
-  AList.clear();
+  TResultList urls;
   FRegExpr->SetExpression(kUrlPattern);
   ForEachMatch(*FRegExpr, FPage, [&] {
     std::string_view address = FRegExpr->MatchView(3);
     // A link opened with a single quote ends before the next one (the pattern's address part
     // stops only at a double quote, a blank or a ">").
     if (FRegExpr->MatchView(1).starts_with('\'')) address = address.substr(0, address.find('\''));
-    const std::string entry = UUtils::IncludeHeadingHTTP(UURLUtil::URLDecode(CastUrl(address)));
-    AddSorted(AList, ABase ? GetHREFHost(entry) : entry);
+    std::string entry = UUtils::IncludeHeadingHTTP(UURLUtil::URLDecode(CastUrl(address)));
+    urls.Add(ABase ? GetHREFHost(entry) : std::move(entry));
   });
+  AList = urls.Take();
   return !AList.empty();
 }
 
@@ -832,7 +836,7 @@ bool TWebParser::ExtractImageUrl(std::string_view AExt, TStrings& AList, std::st
     }
   }
   if (!AUrlBase.ends_with('/')) AUrlBase += '/';
-  AList.clear();
+  TResultList images;
   FRegExpr->SetExpression(kImagePattern);
   ForEachMatch(*FRegExpr, FPage, [&] {
     std::string_view source = FRegExpr->MatchView(1);
@@ -841,11 +845,12 @@ bool TWebParser::ExtractImageUrl(std::string_view AExt, TStrings& AList, std::st
                                     [&](auto& ext) { return UUtils::EndsOn(source, ext); });
     if (!wanted) return;
     if (UUtils::StartsFrom(source, "htt")) {
-      AddSorted(AList, std::string(source));
+      images.Add(std::string(source));
     } else {
-      AddSorted(AList, AUrlBase + GetImageLink(AUrlBase, AUrl, source));
+      images.Add(AUrlBase + GetImageLink(AUrlBase, AUrl, source));
     }
   });
+  AList = images.Take();
   return !AList.empty();
 }
 

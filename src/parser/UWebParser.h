@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,28 @@
 namespace UWebParser {
 
 using TStrings = std::vector<std::string>;
+
+// A result list in the making: entries without duplicates under the locale case rule (of entries
+// that differ only in letter case the first one added stays), sorted once when taken. Adding
+// costs a hash look-up instead of an insert into the middle of a sorted list.
+class TResultList {
+ public:
+  void Add(std::string AEntry);
+  // The entries sorted under the locale case rule; the collection is left empty.
+  TStrings Take();
+
+ private:
+  struct TFoldedHash {
+    size_t operator()(const std::string& AText) const;
+  };
+  struct TFoldedEqual {
+    bool operator()(const std::string& A, const std::string& B) const;
+  };
+  std::unordered_set<std::string, TFoldedHash, TFoldedEqual> FEntries;
+};
+
+// Where AEntry stands in a result list, or its end (locale case rule).
+TStrings::iterator FindSorted(TStrings& AList, std::string_view AEntry);
 
 class TWebParser {
  public:
@@ -87,7 +110,6 @@ class TWebParser {
                                   std::string_view ALink);
 
  private:
-  static std::string PlainText(std::string_view AString, bool APause);
   std::string BodyPlainText() const;
   void OnTag(std::string_view ATag);
   void OnText(std::string_view AText);
@@ -136,13 +158,11 @@ std::string CastUrl(std::string_view AUrl);
 // "http://" and the host of AUrl ("http://" alone when it has none).
 std::string GetHREFHost(std::string_view AUrl);
 
-// Runs the expression over AText match after match, calling AOnMatch for each, with the pause
-// after each; a text that hits the engine's limits ends the loop with one log line.
+// Runs the expression over AText match after match, calling AOnMatch for each; a text that hits
+// the engine's limits ends the loop with one log line. There is no pause between matches: the
+// crawl threads that run the rules have a lower priority than the main thread, which keeps the
+// window responsive without a system call per match.
 void ForEachMatch(platform::TRegExpr& ARegExpr, std::string_view AText,
                   const std::function<void()>& AOnMatch);
-// Gives the processor to the other threads for a moment: long pages never hold it for long, and
-// a crawl is never slowed by idle waits (a fixed sleep per match would cap it at a few pages a
-// second).
-void MatchPause();
 
 }  // namespace UWebParser

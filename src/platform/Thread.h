@@ -1,13 +1,17 @@
 #pragma once
-// A worker thread object. It is created without a thread (suspended); Resume runs Execute on a new
-// thread.
+// A worker thread object. It is created without a thread (suspended); Resume runs Execute on a
+// thread of the process's worker pool.
 // Stopping is cooperative: Terminate sets a flag that Execute polls and drops the object's queued
-// hand-overs. Nothing stops a thread by force; the object must be joined (WaitFor) before it is
-// freed, and never frees itself.
+// hand-overs. Nothing stops a thread by force; the object must be waited for (WaitFor) before it
+// is freed, and never frees itself.
+//
+// The pool keeps the threads of ended bodies for the next ones, one pool per priority: a body
+// never waits for another to end (a new thread is made when no idle one is there), so the pool
+// holds as many threads as bodies ran at once and lets a thread go after it has idled a while.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/Synchronize.h"
 
@@ -22,12 +26,13 @@ uint32_t GetTickCount();
 class TThread : public TSyncOwner {
  public:
   TThread() = default;
-  // Joins a thread that is still running; a derived class joins in its own destructor or earlier.
+  // Waits for a body that is still running; a derived class waits in its own destructor or
+  // earlier.
   virtual ~TThread();
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
 
-  // Starts the thread (the first call only). Execute runs even when the thread was terminated
+  // Starts the body (the first call only). Execute runs even when the thread was terminated
   // before it started, so that it can report its end; it tests Terminated() itself.
   void Resume();
   // Asks the thread to end; it does not stop it. Safe from any thread, more than once.
@@ -36,25 +41,24 @@ class TThread : public TSyncOwner {
   bool Started() const { return FStarted.load(); }
   // Execute has returned (or was skipped) and the thread touches the object no more.
   bool Finished() const { return FFinished.load(); }
-  // Waits until the thread has ended and joins it; on the main thread it serves hand-overs while it
-  // waits. Returns at once for a thread that never started. Never call it from the thread itself.
+  // Waits until the body has ended; on the main thread it serves hand-overs while it waits.
+  // Returns at once for a thread that never started. Never call it from the body itself.
   void WaitFor();
 
   TThreadPriority Priority() const { return FPriority.load(); }
-  // Applies to the running thread at once (setpriority on the thread), else when it starts.
-  void SetPriority(TThreadPriority value);
+  // The priority the body runs at, set before Resume. A thread takes it once, when it starts,
+  // as a nice value: an unprivileged thread may lower its priority but never raise it again.
+  void SetPriority(TThreadPriority value) { FPriority = value; }
 
  protected:
   // The thread body.
   virtual void Execute() = 0;
 
  private:
-  void Run();
-  void ApplyPriority();
+  struct TRun;
 
-  std::mutex FLock;  // guards FThread
-  std::thread FThread;
-  std::atomic<int> FTid{0};
+  std::mutex FLock;  // guards FRun
+  std::shared_ptr<TRun> FRun;
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FFinished{false};

@@ -166,6 +166,7 @@ void TMainLogic::InitSessionManager() {
   FExtractorManager->SetTempFolder(FTempFolder);
 
   FSessionReady = false;
+  FEmailFilter.reset();
   tbJobsChange();
   FView.SetTrafficTimerEnabled(true);
 }
@@ -346,6 +347,15 @@ void TMainLogic::FormDestroy() {
   FreeEngine();
   FAppSettings.reset();
   FDatabase.reset();
+}
+
+UEmailFilterOptions::TEmailFilterOptions& TMainLogic::EmailFilter() {
+  if (!FEmailFilter) {
+    auto options = std::make_unique<UEmailFilterOptions::TEmailFilterOptions>();
+    options->Assign(&FSettings->FilterEmailOptions());
+    FEmailFilter = std::move(options);
+  }
+  return *FEmailFilter;
 }
 
 bool TMainLogic::StopDownload(int32_t AJobId, bool AStopSite) {

@@ -27,6 +27,9 @@ class TSessionSettings;
 namespace UExtractorManager {
 class TExtractorManager;
 }
+namespace UEmailFilterOptions {
+class TEmailFilterOptions;
+}
 
 namespace UfrmMain {
 
@@ -122,6 +125,10 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   void actStopSessionExecute();
   void actSaveSessionExecute();
 
+  // The filtering tool's own options: on first use a copy of the session's e-mail filter
+  // settings, then kept with the tool's changes until the engine is replaced.
+  UEmailFilterOptions::TEmailFilterOptions& EmailFilter();
+
   // Stops one download of the jobs list, by its job id.
   bool StopDownload(int32_t AJobId, bool AStopSite);
 
@@ -198,6 +205,8 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   std::unique_ptr<UExtractorManager::TExtractorManager> FExtractorManager;
   // Created after the engine, freed before it.
   std::unique_ptr<UEngineEvents::TEngineEvents> FEvents;
+  // Null until the filtering tool is first opened; dropped with every engine replacement.
+  std::unique_ptr<UEmailFilterOptions::TEmailFilterOptions> FEmailFilter;
 };
 
 }  // namespace UfrmMain

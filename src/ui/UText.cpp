@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 #include <cctype>
+#include <string>
+#include <vector>
 
 namespace UText {
 namespace {
@@ -51,36 +53,50 @@ std::string ToCp1252(const QString& AText) {
 
 namespace {
 
-// A Qt date or time format in the letters of FormatDateTime: M months, m minutes as n, H hours
-// as h; quoted text and the am/pm marker are dropped.
-std::string FormatLetters(const QString& AFormat) {
-  std::string letters;
+// A Qt date or time format in the letters of FormatDateTime (M months, m minutes as n, H hours as
+// h), reduced to its fields joined by one separator: the first character between the first two
+// fields that is not a blank, else ADefault (a blank does not read back). Quoted text, time zones,
+// am/pm markers and trailing marks ("d. m. yyyy.", "h:mm:ss (t)") are dropped, so that what is
+// written reads back.
+std::string FormatFields(const QString& AFormat, char ADefault, char& ASeparator) {
+  std::vector<std::string> fields;
+  std::string between;  // the characters between the last field and the next
+  ASeparator = 0;
   bool quoted = false;
   for (const QChar ch : AFormat) {
-    const char c = ch.toLatin1();
+    char c = ch.toLatin1();
     if (c == '\'') {
       quoted = !quoted;
-    } else if (quoted || c == 'a' || c == 'A' || c == 'p' || c == 'P' || c == 't') {
       continue;
-    } else if (c == 'M') {
-      letters += 'm';
-    } else if (c == 'm') {
-      letters += 'n';
-    } else if (c == 'H') {
-      letters += 'h';
-    } else if (c != 0) {
-      letters += c;
+    }
+    if (quoted) continue;
+    if (c == 'M')
+      c = 'm';
+    else if (c == 'm')
+      c = 'n';
+    else if (c == 'H')
+      c = 'h';
+    if (c == 'd' || c == 'm' || c == 'y' || c == 'h' || c == 'n' || c == 's' || c == 'z') {
+      if (!fields.empty() && fields.back().back() == c && between.empty()) {
+        fields.back() += c;
+        continue;
+      }
+      if (fields.size() == 1 && ASeparator == 0) {
+        const size_t mark = between.find_first_not_of(' ');
+        ASeparator = mark != std::string::npos ? between[mark] : ADefault;
+      }
+      fields.emplace_back(1, c);
+      between.clear();
+    } else if (!std::isalpha(static_cast<unsigned char>(c)) && c != 0 && !fields.empty()) {
+      between += c;
     }
   }
-  while (!letters.empty() && letters.back() == ' ') letters.pop_back();
-  return letters;
-}
-
-char FirstSeparator(const std::string& AFormat, char ADefault) {
-  for (const char c : AFormat) {
-    if (!std::isalpha(static_cast<unsigned char>(c))) return c;
+  std::string format;
+  for (const std::string& field : fields) {
+    if (!format.empty()) format += ASeparator;
+    format += field;
   }
-  return ADefault;
+  return format;
 }
 
 }  // namespace
@@ -89,11 +105,14 @@ platform::FormatSettings FormatsFromLocale(const QLocale& ALocale) {
   platform::FormatSettings formats;
   // The C locale's formats name months in words; the program's defaults stand for it.
   if (ALocale.language() == QLocale::C) return formats;
-  formats.ShortDateFormat = FormatLetters(ALocale.dateFormat(QLocale::ShortFormat));
-  formats.LongTimeFormat = FormatLetters(ALocale.timeFormat(QLocale::LongFormat));
-  if (formats.LongTimeFormat.empty() || formats.ShortDateFormat.empty()) return {};
-  formats.DateSeparator = FirstSeparator(formats.ShortDateFormat, '/');
-  formats.TimeSeparator = FirstSeparator(formats.LongTimeFormat, ':');
+  char dateSeparator = 0, timeSeparator = 0;
+  formats.ShortDateFormat =
+      FormatFields(ALocale.dateFormat(QLocale::ShortFormat), '/', dateSeparator);
+  formats.LongTimeFormat =
+      FormatFields(ALocale.timeFormat(QLocale::LongFormat), ':', timeSeparator);
+  if (dateSeparator == 0 || timeSeparator == 0) return {};
+  formats.DateSeparator = dateSeparator;
+  formats.TimeSeparator = timeSeparator;
   const QString decimal = ALocale.decimalPoint();
   if (decimal.size() == 1 && decimal[0].unicode() < 0x80) {
     formats.DecimalSeparator = decimal[0].toLatin1();

@@ -30,6 +30,7 @@
 #include "ui/UResultModels.h"
 #include "ui/UText.h"
 #include "ui/UTrafficChart.h"
+#include "ui/UfrmEmailFilterMain.h"
 
 namespace UfrmMain {
 namespace {
@@ -147,6 +148,7 @@ void TfrmMain::BuildActions() {
   actMergeLists->setToolTip(QStringLiteral("Generate merged list for extracted data"));
   actEmailFilter = MakeAction("actEmailFilter", QStringLiteral("Filter"));
   actEmailFilter->setToolTip(QStringLiteral("Run filtering tool for emails"));
+  connect(actEmailFilter, &QAction::triggered, this, [this] { actEmailFilterExecute(); });
 
   actGridCopy = MakeAction("actGridCopy", QStringLiteral("Copy"));
   actGridDelete = MakeAction("actGridDelete", QStringLiteral("Delete"));
@@ -616,6 +618,17 @@ void TfrmMain::tbStopUrlClick(bool AStopSite) {
   if (!current.isValid()) return;
   if (const auto job = FJobsModel->JobAt(current.row())) {
     FLogic->StopDownload(*job, AStopSite);
+  }
+}
+
+void TfrmMain::actEmailFilterExecute() {
+  // The tool works on its own copy of the session's filter settings and on the e-mail table's
+  // rows; a failure to open it is not reported.
+  try {
+    const auto* grid = findChild<QTableView*>(QStringLiteral("dbgEmails"));
+    UfrmEmailFilterMain::InvokeEmailFiltering(UfrmEmailFilterMain::EmailRowsOf(*grid->model()),
+                                              FLogic->EmailFilter(), this);
+  } catch (const std::exception&) {
   }
 }
 

@@ -85,6 +85,7 @@ class TfrmMain : public QMainWindow, public IMainView {
   void RefreshGrids();
   void pmLvPopup();
   void tbStopUrlClick(bool AStopSite);
+  void actEmailFilterExecute();
 
   // Actions of the menus and tool bars, named as the window's components.
   QAction *actNewSession, *actEditSession, *actOpenSession, *actSaveSession, *actStartSession,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,6 +91,104 @@ TEST(DownloadItemTest, NextStateItemSearchesAWholeLevelBeforeDescending) {
   TDownloadItem* e = Child(d, disDownloadErrorNotProcessed);
   EXPECT_EQ(root->GetNextStateItem(disDownloadErrorNotProcessed), nullptr);
   EXPECT_EQ(d->GetNextStateItem(disDownloadErrorNotProcessed), e);
+}
+
+// The reading rule of a page's state as a walk of the pages below it.
+TDownloadItemState StateByWalk(TDownloadItem* AItem) {
+  const TDownloadItemState state = AItem->StoredState();
+  if (state != disDownloaded) return state;
+  auto items = AItem->Items().LockList();
+  for (const auto& child : *items) {
+    const TDownloadItemState below = StateByWalk(child.get());
+    if (below != disDownloaded && below != disDownloadError) return disPartiallyDownloaded;
+  }
+  return state;
+}
+
+// A generated tree changed at random, as crawls and reloads change it: pages added below any page
+// (also below unprocessed ones, as after a reload), whole subtrees attached, pages moved through
+// every state, pages reopened. After each change the look-up from the root gives the page the
+// walk gives, and every page reads the state the walk of its subtree gives.
+TEST(DownloadItemTest, StateQueuesGiveThePagesOfTheTreeWalkInTheSameOrder) {
+  constexpr TDownloadItemState kLookedUp[] = {
+      disNotStartedYet, disDownloading, disDownloadedNotProcessed, disDownloadErrorNotProcessed};
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    const auto pick = [&rng](size_t n) { return static_cast<size_t>(rng() % n); };
+    // States drawn with the done ones more likely, so that deep reachable trees grow.
+    const auto anyState = [&] {
+      static constexpr TDownloadItemState kStates[] = {
+          disNotStartedYet,      disDownloading, disDownloadedNotProcessed,    disDownloaded,
+          disDownloaded,         disDownloaded,  disDownloadErrorNotProcessed, disDownloadError,
+          disPartiallyDownloaded};
+      return kStates[pick(std::size(kStates))];
+    };
+    auto root = TDownloadItem::Create("http://www.example.com/");
+    std::vector<TDownloadItem*> pages{root.get()};
+    // The first look-up builds the queues: before it the tree is changed without them.
+    const size_t firstLookUp = pick(300);
+    for (size_t step = 0; step < 3000; ++step) {
+      switch (pick(4)) {
+        case 0:
+        case 1:
+          pages.push_back(Child(pages[pick(pages.size())], anyState()));
+          break;
+        case 2: {
+          auto subtree = TDownloadItem::Create("http://www.example.com/sub");
+          subtree->SetState(anyState());
+          if (pick(2) == 0) subtree->GetNextStateItem(disNotStartedYet);
+          std::vector<TDownloadItem*> added{subtree.get()};
+          for (int i = 0; i < 4; ++i) added.push_back(Child(added[pick(added.size())], anyState()));
+          pages[pick(pages.size())]->AddItem(std::move(subtree));
+          pages.insert(pages.end(), added.begin(), added.end());
+          break;
+        }
+        default:
+          pages[pick(pages.size())]->SetState(anyState());
+      }
+      if (step < firstLookUp) continue;
+      for (TDownloadItemState state : kLookedUp) {
+        ASSERT_EQ(root->GetNextStateItem(state), root->WalkNextStateItem(state))
+            << "seed " << seed << ", step " << step << ", state " << state;
+      }
+    }
+    for (TDownloadItem* page : pages) ASSERT_EQ(page->GetState(), StateByWalk(page));
+  }
+}
+
+// A crawl of a generated site of 2,000 pages: each page to fetch and each page to process is the
+// one the walk would take.
+TEST(DownloadItemTest, CrawlOfAGeneratedTreeTakesPagesInTheWalksOrder) {
+  std::mt19937 links(11);
+  auto root = TDownloadItem::Create("http://www.example.com/");
+  const auto next = [&](TDownloadItemState AState) {
+    TDownloadItem* page = root->GetNextStateItem(AState);
+    EXPECT_EQ(page, root->WalkNextStateItem(AState));
+    return page;
+  };
+  size_t pages = 1, taken = 0;
+  while (next(disNotStartedYet) != nullptr) {
+    // Up to 16 pages fetched, then the fetched ones processed, their links becoming children.
+    for (int i = 0; i < 16; ++i) {
+      TDownloadItem* page = next(disNotStartedYet);
+      if (page == nullptr) break;
+      page->SetState(links() % 7 == 0 ? disDownloadErrorNotProcessed : disDownloadedNotProcessed);
+    }
+    while (TDownloadItem* page = next(disDownloadedNotProcessed)) {
+      for (unsigned n = links() % 12; n > 0 && pages < 2000; --n, ++pages) {
+        Child(page, disNotStartedYet);
+      }
+      page->SetState(disDownloaded);
+      ++taken;
+    }
+    while (TDownloadItem* page = next(disDownloadErrorNotProcessed)) {
+      page->SetState(disDownloadError);
+      ++taken;
+    }
+  }
+  EXPECT_EQ(taken, pages);
+  EXPECT_EQ(pages, 2000u);
+  EXPECT_EQ(root->GetState(), disDownloaded);
 }
 
 TEST(DownloadItemTest, FindItemByIdSearchesDepthFirstAndNeverFindsIdZero) {

@@ -157,6 +157,36 @@ TEST_F(CrawlTest, EndlessPageIsBrokenOffAtTheSizeLimitAndListedAsFailed) {
   EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 1);
 }
 
+// Downloaded pages hold their text until the pass processes them: however much faster the
+// downloads are, no more of them wait than downloads may run, besides those running.
+TEST_F(CrawlTest, DownloadedPagesWaitingForTheirPassStayWithinTheDownloadLimit) {
+  const std::string site = "http://www.example.com";
+  std::string links;
+  for (int i = 0; i < 40; ++i) {
+    const std::string page = "/p" + std::to_string(i) + ".html";
+    links += "<a href=\"" + page + "\">p</a>";
+    server.Route(site + page,
+                 THttpResponse::Ok(Html("Tel: 555-123-" + std::to_string(1000 + i) + " page" +
+                                        std::to_string(i) + "@example.com")));
+  }
+  server.Route(site + "/", THttpResponse::Ok(Html(links)));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = site + "/";
+  form.ExtractMeta = form.ExtractEmail = form.ExtractPhone = true;
+  TExtractorManager& m = Crawler();
+  m.SetDownloadJobsLimit(2);
+  size_t mostWaiting = 0;
+  m.SetOnDownloadJobStateChanged([&](UJobManager::TCustomJob* AJob) {
+    auto* page = dynamic_cast<TExtractorItem*>(AJob->Owner());
+    if (page == nullptr || page->DownloadSession() == nullptr) return;
+    TDownloadItem* root = page->DownloadSession()->RootItem();
+    mostWaiting = std::max(mostWaiting, root->CountNextStateItems(disDownloadedNotProcessed));
+  });
+  ASSERT_TRUE(Crawl());
+  EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 40);
+  EXPECT_LE(mostWaiting, 2u * 2u);
+}
+
 TEST_F(CrawlTest, StoppedRunResumesInANewManagerAndFetchesTheHeldPageAgain) {
   const std::string site = "http://www.example.com";
   server.Route(site + "/",

@@ -15,6 +15,7 @@ namespace enginetest {
 namespace {
 
 using namespace UDownloadSession;
+using UExtractorSession::TStrings;
 using USql::TSqlValue;
 
 class ExtractorSessionTest : public EngineTest {
@@ -266,6 +267,48 @@ TEST_F(ExtractorSessionTest, FailedPagesAreRetriedDroppedOrReportedByTheirKillCo
   auto parsed = session->ParsedItems().LockList();
   EXPECT_EQ(*parsed, std::vector<TExtractorItem*>{pages[2]});
   EXPECT_EQ(pages[2]->ResourceData(), "");
+}
+
+// A processed page gives its text's storage back at once; its findings go at the next pass once
+// the main window has taken the page from the parsed list, and stay while it has not.
+TEST_F(ExtractorSessionTest, ProcessedPagesKeepOnlyWhatTheMainWindowHasNotTaken) {
+  form.ExtractEmail = form.ExtractMeta = true;
+  StoredProject();
+  auto session = NewSession("http://www.example.com/");
+  TExtractorItem* root = session->Root();
+  root->SetState(disDownloaded);
+  std::vector<TExtractorItem*> pages;
+  // The e-mail rule keeps an address once: each page has its own.
+  const auto text = [](const std::string& ANumber) {
+    return "<title>Shop</title><body>" + std::string(4000, ' ') + "sales" + ANumber +
+           "@example.com</body>";
+  };
+  for (const char* number : {"1", "2"}) {
+    auto* page = static_cast<TExtractorItem*>(root->AddItem(
+        TExtractorItem::Create(std::string("http://www.example.com/") + number, nullptr)));
+    page->SetResourceData(text(number));
+    page->SetState(disDownloadedNotProcessed);
+    pages.push_back(page);
+  }
+  session->Execute(nullptr);
+  for (TExtractorItem* page : pages) {
+    EXPECT_EQ(page->ResourceData(), "");
+    EXPECT_LT(page->ResourceData().capacity(), 4000u);
+    EXPECT_EQ(page->Emails.size(), 1u);
+    EXPECT_EQ(page->Title, "Shop");
+  }
+  {
+    auto parsed = session->ParsedItems().LockList();
+    ASSERT_EQ(*parsed, pages);
+    parsed->erase(parsed->begin());  // the main window takes the first page only
+  }
+  session->Execute(nullptr);
+  EXPECT_EQ(pages[0]->Emails, TStrings{});
+  EXPECT_EQ(pages[0]->Metas, TStrings{});
+  EXPECT_EQ(pages[0]->Title, "");
+  EXPECT_TRUE(pages[0]->DataExtracted());
+  EXPECT_EQ(pages[1]->Emails, TStrings{"sales2@example.com,sales2"});
+  EXPECT_EQ(pages[1]->Title, "Shop");
 }
 
 TEST_F(ExtractorSessionTest, RedirectWithinTheHostMovesThePageAndEveryRedirectEntersTheVisitedSet) {

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Generic/UUtils.h"
+#include "platform/Cp1252.h"
+
 namespace {
 
 using namespace UURLUtil;
@@ -200,6 +209,48 @@ TEST(THREFList, SortsByTheLocaleFoldThenByteOrder) {
   EXPECT_EQ(list.IndexOf("\xE9t\xE9"), 5);
   EXPECT_EQ(list.IndexOf("zz"), -1);
   EXPECT_THROW(list.HREFs(6), std::exception);
+}
+
+// Links added one by one come out as the list that kept itself sorted at every add made them,
+// and every add gives the index that list gave.
+TEST(THREFList, CollectedLinksMatchTheListSortedAtEveryAdd) {
+  static const std::string kChars = "aAbB\xE9\xC9/._ ";
+  std::mt19937 rng(9);
+  THREFList list;
+  std::vector<std::pair<std::string, std::string>> sorted;  // key, first text
+  for (int i = 0; i < 5000; ++i) {
+    std::string text = "http://h/";
+    for (size_t n = rng() % 4; n > 0; --n) text += kChars[rng() % kChars.size()];
+    const std::string trimmed = UUtils::Trim(text);
+    std::string key = platform::UpperCaseLocale(trimmed);
+    auto at =
+        std::lower_bound(sorted.begin(), sorted.end(), key,
+                         [](const auto& entry, const std::string& k) { return entry.first < k; });
+    if (at == sorted.end() || at->first != key) at = sorted.insert(at, {key, trimmed});
+    if (i % 3 == 0) {
+      EXPECT_EQ(list.AddHREF(text), at - sorted.begin()) << text;
+    } else {
+      ASSERT_NE(list.AddLink(text), nullptr);
+    }
+  }
+  ASSERT_EQ(list.Count(), static_cast<int>(sorted.size()));
+  for (int i = 0; i < list.Count(); ++i) {
+    EXPECT_EQ(list.Strings(i), sorted[static_cast<size_t>(i)].second);
+    EXPECT_EQ(list.HREFs(i).GetHREF(), THREF(sorted[static_cast<size_t>(i)].second).GetHREF());
+    EXPECT_EQ(list.IndexOf(platform::LowerCaseLocale(sorted[static_cast<size_t>(i)].second)), i);
+  }
+}
+
+TEST(THREFList, MovedListLeavesAnEmptyOneBehind) {
+  THREFList list;
+  list.AddLink("http://host/b.html");
+  list.AddLink("http://host/a.html");
+  THREFList moved = std::move(list);
+  EXPECT_EQ(moved.Strings(0), "http://host/a.html");
+  EXPECT_EQ(list.Count(), 0);  // a moved-from list is empty and usable
+  list.AddLink("http://host/c.html");
+  EXPECT_EQ(list.Strings(0), "http://host/c.html");
+  EXPECT_EQ(list.IndexOf("http://host/a.html"), -1);
 }
 
 TEST(THREFList, CopyHoldsRecordsOfItsOwn) {

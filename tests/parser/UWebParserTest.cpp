@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "Generic/ULog.h"
 #include "Generic/UUtils.h"
+#include "platform/Cp1252.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -312,6 +315,63 @@ class ExtractionRules : public testing::Test {
     return list;
   }
 };
+
+// The result lists as they were built before: every entry inserted at its sorted place unless
+// one equal under the case rule is there already.
+void InsertSorted(TStrings& AList, const std::string& AEntry) {
+  const auto less = [](const std::string& a, const std::string& b) {
+    return platform::CompareTextLocale(a, b) < 0;
+  };
+  const auto at = std::lower_bound(AList.begin(), AList.end(), AEntry, less);
+  if (at == AList.end() || platform::CompareTextLocale(*at, AEntry) != 0) AList.insert(at, AEntry);
+}
+
+TEST_F(ExtractionRules, ResultListsComeOutAsInsertingInSortedOrderMadeThem) {
+  // Short texts of letters in both cases, folding accented letters, and the separators of the
+  // entries, so that many entries collide under the case rule.
+  static const std::string kChars = "aAbB\xE9\xC9\x8A\x9A_,-.@1";
+  std::mt19937 rng(3);
+  for (size_t count : {0u, 1u, 50u, 20000u}) {
+    TStrings inserted;
+    UWebParser::TResultList collected;
+    for (size_t i = 0; i < count; ++i) {
+      std::string entry;
+      for (size_t n = rng() % 6; n > 0; --n) entry += kChars[rng() % kChars.size()];
+      InsertSorted(inserted, entry);
+      collected.Add(entry);
+    }
+    EXPECT_EQ(collected.Take(), inserted) << count;
+    EXPECT_EQ(collected.Take(), TStrings{});
+  }
+}
+
+// Naming addresses from mail links replaces entries in place; the list stays in the order that
+// sorting the named entries gives.
+TEST_F(ExtractionRules, NamedEmailsKeepTheSortedOrder) {
+  std::mt19937 rng(5);
+  std::string page = "<body>";
+  for (int i = 0; i < 400; ++i) {
+    // Addresses that extend one another ("a1@x.com", "a1@x.com.au", "a1@x.com-b.org").
+    const std::string address = "a" + std::to_string(rng() % 60) + "@x.com" +
+                                (rng() % 3 == 0   ? ".au"
+                                 : rng() % 2 == 0 ? "-b.org"
+                                                  : "");
+    if (rng() % 2 == 0) {
+      page += "<a href=\"mailto:" + platform::UpperCaseAscii(address) + "\">Name " +
+              std::to_string(i) + "</a> ";
+    } else {
+      page += address + " ";
+    }
+  }
+  const TStrings list = Emails(page + "</body>");
+  TStrings sorted;
+  for (const std::string& entry : list) InsertSorted(sorted, entry);
+  EXPECT_EQ(list, sorted);
+  EXPECT_GT(
+      std::count_if(list.begin(), list.end(),
+                    [](const std::string& e) { return e.find(",Name") != std::string::npos; }),
+      50);
+}
 
 TEST_F(ExtractionRules, EmailsAreListedWithTheirNames) {
   struct Case {

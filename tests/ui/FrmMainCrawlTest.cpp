@@ -69,9 +69,9 @@ size_t NonZero(const std::vector<int64_t>& APoints) {
       std::count_if(APoints.begin(), APoints.end(), [](int64_t y) { return y > 0; }));
 }
 
-// Saves a picture of the window when QUARNEL_SCREENSHOTS names a folder.
+// Saves a picture of the window when QUARNEL_UI_SHOTS names a folder.
 void Shoot(QWidget& AWindow, const char* AName) {
-  const QByteArray folder = qgetenv("QUARNEL_SCREENSHOTS");
+  const QByteArray folder = qgetenv("QUARNEL_UI_SHOTS");
   if (folder.isEmpty()) return;
   AWindow.grab().save(QString::fromLocal8Bit(folder) + "/" + AName + ".png");
 }

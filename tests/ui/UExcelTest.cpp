@@ -12,7 +12,7 @@
 
 #include "platform/Errors.h"
 #include "support/TempFolder.h"
-#include "support/TestProcess.h"
+#include "ui/SpreadsheetReadBack.h"
 
 namespace {
 
@@ -101,53 +101,7 @@ TEST(UExcel, FailedWriteRaises) {
   EXPECT_THROW(XlsWriteCellLabel(out, 0, 0, xlsbNone, "too much"), platform::EInOutError);
 }
 
-std::string FindProgram(const std::string& AName) {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path ? path : "/usr/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':'))
-    if (::access((folder + "/" + AName).c_str(), X_OK) == 0) return folder + "/" + AName;
-  return {};
-}
-
-// The cells of a comma-separated text as the converter writes it: fields in double quotes when
-// they need them, inner quotes doubled, one line per row.
-std::vector<std::vector<std::string>> ReadCsv(const std::string& AText) {
-  std::vector<std::vector<std::string>> rows(1);
-  std::string cell;
-  bool quoted = false;
-  for (size_t i = 0; i < AText.size(); ++i) {
-    const char c = AText[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < AText.size() && AText[i + 1] == '"') {
-        cell += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cell += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      rows.back().push_back(std::move(cell));
-      cell.clear();
-    } else if (c == '\n') {
-      rows.back().push_back(std::move(cell));
-      cell.clear();
-      rows.emplace_back();
-    } else if (c != '\r') {
-      cell += c;
-    }
-  }
-  if (!cell.empty() || !rows.back().empty()) rows.back().push_back(cell);
-  if (rows.back().empty()) rows.pop_back();
-  return rows;
-}
-
 TEST(UExcel, SpreadsheetProgramReadsTheCellsInPlace) {
-  const std::string soffice = FindProgram("soffice");
-  ASSERT_FALSE(soffice.empty()) << "soffice is missing: scripts/deps installs it";
   testsupport::TempFolder folder;
   const std::string longest(254, 'w');
   const std::filesystem::path sheet = folder.Path() / "sheet.xls";
@@ -164,18 +118,7 @@ TEST(UExcel, SpreadsheetProgramReadsTheCellsInPlace) {
     ASSERT_TRUE(out.good());
   }
 
-  // Its own profile folder, so no other instance or earlier run is involved; the text comes out
-  // as UTF-8 with commas and double quotes.
-  testsupport::TestProcess convert(
-      {soffice, "-env:UserInstallation=file://" + (folder.Path() / "profile").string(),
-       "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir",
-       folder.Path().string(), sheet.string()});
-  ASSERT_EQ(convert.WaitForExit(std::chrono::seconds(120)), 0);
-
-  std::ifstream in(folder.Path() / "sheet.csv", std::ios::binary);
-  ASSERT_TRUE(in.is_open());
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto rows = ReadCsv(text);
+  const auto rows = testsupport::ReadBackWorksheet(sheet, folder.Path());
   ASSERT_EQ(rows.size(), 65536u);
   auto cell = [&](size_t ARow, size_t ACol) {
     return ACol < rows[ARow].size() ? rows[ARow][ACol] : std::string();

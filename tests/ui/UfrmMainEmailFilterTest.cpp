@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTableView>
+
+#include "ModalScript.h"
+#include "emailfilter/UEmailFilterOptions.h"
+#include "store/USessionSettings.h"
+#include "support/FreshDatabase.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
+#include "ui/UfrmMain.h"
+
+namespace {
+
+using uitest::ModalScript;
+
+// The e-mail tab's Filter opens the tool on the window's own copy of the session's filter
+// settings; the tool's changes stay in that copy until the engine is replaced.
+TEST(FrmMainEmailFilterTest, OpensTheToolOnACopyOfTheSessionFilterUntilTheEngineIsReplaced) {
+  testsupport::TempFolder runtime;
+  std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+  {
+    testsupport::FreshDatabase fresh;
+    testsupport::ScriptedDialogs dialogs;
+    UfrmMain::TfrmMain window({});
+    UfrmMain::TMainLogic& logic = window.Logic();
+    logic.Settings()->FilterEmailOptions().SetNoDuplicateDomains(true);
+
+    ModalScript script;
+    script.When("FrmEmailFilterMain", [](QWidget* AWindow) {
+      EXPECT_EQ(ModalScript::Child<QTableView>(AWindow, "LvwInput")->model()->rowCount(), 0);
+      AWindow->close();
+    });
+    window.findChild<QAction*>("actEmailFilter")->trigger();
+    ASSERT_TRUE(script.Done()) << "waiting for " << script.Waiting();
+
+    UEmailFilterOptions::TEmailFilterOptions& copy = logic.EmailFilter();
+    EXPECT_TRUE(copy.NoDuplicateDomains());
+    EXPECT_FALSE(copy.ListColumnSizes().empty());  // the tool kept its column widths there
+    copy.SetPreference(true);
+    EXPECT_TRUE(logic.EmailFilter().Preference());
+    EXPECT_FALSE(logic.Settings()->FilterEmailOptions().Preference());
+    EXPECT_TRUE(logic.Settings()->FilterEmailOptions().ListColumnSizes().empty());
+
+    logic.InitSessionManager();
+    EXPECT_FALSE(logic.EmailFilter().Preference());
+    EXPECT_TRUE(logic.EmailFilter().ListColumnSizes().empty());
+    EXPECT_TRUE(dialogs.Asked.empty());
+  }
+  qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+}  // namespace
