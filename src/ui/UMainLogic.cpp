@@ -281,6 +281,7 @@ void TMainLogic::actStartSessionExecute() {
 void TMainLogic::actStopSessionExecute() {
   if (FExtractorManager) FExtractorManager->Pause();
   FAutoMode = amNone;
+  SaveCurrentData();
 }
 
 void TMainLogic::actSaveSessionExecute() {

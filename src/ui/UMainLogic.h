@@ -14,6 +14,7 @@
 #include "platform/UserDialogs.h"
 #include "ui/UProgressDisplay.h"
 #include "ui/UResultTables.h"
+#include "ui/USessionDataFiles.h"
 
 namespace UDtmDatabase {
 class TDtmDatabase;
@@ -142,6 +143,8 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   void UpdateStatInfo();
   void UpdateBusyIndicator();
   void SetModeText();
+  // The live rows of the shadow tables to the session's data files.
+  void SaveCurrentData();
   // The 3-second and the 1-second tick.
   void TimerTimer();
   void TrafficTimerTimer();
@@ -194,6 +197,7 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   bool FRunErrorReported = false;  // the failure of this run was shown
   TButtonStates FButtons;
   TResultTables FTables;
+  USessionDataFiles::TSessionDataFiles FDataFiles;
   TJobsList FJobs;
   TTrafficMeter FTraffic;
   std::vector<std::string> FSearchEngineHosts;

@@ -96,8 +96,20 @@ void TMainLogic::SetModeText() {
   FView.SetModeText(FSettings ? ModeText(*FSettings) : std::string());
 }
 
+void TMainLogic::SaveCurrentData() {
+  // A session without a data folder has nowhere to write; its rows stay in the shadow tables.
+  if (!FSettings || FSettings->SaveDataFolder.empty()) return;
+  FDataFiles.SaveCurrentData(FSettings->SaveDataFolder,
+                             {FTables.tmpMetaTags, FTables.tmpEmails, FTables.tmpPhones,
+                              FTables.tmpFaxes, FTables.tmpURLList, FTables.tmpOtherURLList});
+}
+
 void TMainLogic::TimerTimer() {
   UpdateButtons();
+  if (FSaveDataFlag > 10) {
+    SaveCurrentData();
+    FSaveDataFlag = 0;
+  }
   UpdateBusyIndicator();
 }
 
@@ -160,6 +172,7 @@ void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
     }
     if (!AState.NothingToDo) return;
     UpdateButtons();
+    SaveCurrentData();
     UpdateBusyIndicator();
     if (FAutoMode == amNone) {
       // Asked once per run, from the event loop: a modal box must not hold the engine's thread.

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "StoredSession.h"
 #include "UiFixture.h"
@@ -81,6 +83,7 @@ TEST_F(RunEndTest, FinishedRunAsksOnceAndYesOpensTheDataFolder) {
   TMainLogic logic(view);
   logic.Create({});
   ASSERT_TRUE(logic.LoadSession(sessionId));
+  logic.Settings()->SaveDataFolder = (runtime.Path() / "data").string();
   dialogs.Answers = {TModalResult::mrYes};
   logic.actStartSessionExecute();
   ASSERT_EQ(RunUntil([&] { return view.DataFolderShown > 0; }), 0);
@@ -89,6 +92,12 @@ TEST_F(RunEndTest, FinishedRunAsksOnceAndYesOpensTheDataFolder) {
   EXPECT_TRUE(view.Quits.empty());
   EXPECT_EQ(logic.Tables().mtEmails.RecordCount(), 2u);
   EXPECT_TRUE(view.Buttons.StartSession);
+  // The rows left in the shadow tables went to the data files at the end.
+  EXPECT_TRUE(logic.Tables().tmpEmails.IsEmpty());
+  std::ifstream emails(runtime.Path() / "data" / "emails.txt");
+  const std::string written((std::istreambuf_iterator<char>(emails)), {});
+  EXPECT_NE(written.find("info@example.com"), std::string::npos) << written;
+  EXPECT_NE(written.find("sales@example.com"), std::string::npos) << written;
   // Later passes that find the run finished ask nothing more.
   logic.RunStateChanged(logic.Events()->RunState());
   QCoreApplication::processEvents();
