@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSite.h"
 #include "engine/UExtractorManager.h"
 #include "engine/UExtractorSession.h"
 #include "platform/Synchronize.h"
@@ -57,19 +58,7 @@ std::string SiteOf(int APages) {
   return "http://www.s" + std::to_string(APages) + ".bench.example.com";
 }
 
-std::string Page(const std::string& ATitle, const std::string& ALinks, int ANumber) {
-  const std::string n = std::to_string(ANumber);
-  std::string body =
-      "<html><head><title>" + ATitle + "</title><meta name=\"description\" content=\"Page " + n +
-      " of the bench site\"><meta name=\"keywords\" content=\"bench, crawl\">"
-      "</head><body><h1>" +
-      ATitle + "</h1>" + ALinks + "<p>Write to <a href=\"mailto:user" + n +
-      "@bench.example.com\">User " + n + "</a> or sales@bench.example.com.</p>" + "<p>Tel: 555-" +
-      std::to_string(100 + ANumber % 900) + "-" + std::to_string(1000 + ANumber) +
-      " Fax: 555-999-" + std::to_string(1000 + ANumber) + "</p>";
-  while (body.size() < 4000) body += "<p>Some text of the page to read through. </p>";
-  return body + "</body></html>";
-}
+using benchsite::Page;
 
 // Routes every page of a generated site on the server.
 void RouteSite(testsupport::TestHttpServer& AServer, int APages) {

@@ -10,10 +10,14 @@ namespace UEngineEvents {
 using UExtractorSession::TExtractorItem;
 using UExtractorSession::TExtractorSession;
 
-TParsedPage CopyPage(const TExtractorItem& AItem) {
+TParsedPage CopyPage(TExtractorItem& AItem) {
   TParsedPage page;
   page.Url = AItem.Url();
   page.Host = AItem.Host();
+  page.Domain = AItem.Domain();
+  page.DownloadError = AItem.GetState() == UDownloadSession::disDownloadError;
+  page.Size = AItem.Size();
+  page.LastModified = AItem.LastModified();
   page.DisplayName = AItem.DisplayName();
   page.DataExtracted = AItem.DataExtracted();
   page.SearchEngineRequest = AItem.SearchEngineRequest();
@@ -42,12 +46,14 @@ TEngineEvents::TEngineEvents(UExtractorManager::TExtractorManager& AManager,
       [this](UJobManager::TCustomJob* ASender) { ProcessSessionState(ASender); });
   FManager.SetOnStateChanged(
       [this](UJobManager::TCustomManager*) { ProcessSessionManagerState(); });
+  FManager.SetOnRunError([this](UJobManager::TCustomManager*) { ProcessSessionManagerState(); });
 }
 
 TEngineEvents::~TEngineEvents() {
   FManager.SetOnDownloadJobStateChanged(nullptr);
   FManager.SetOnSessionStateChanged(nullptr);
   FManager.SetOnStateChanged(nullptr);
+  FManager.SetOnRunError(nullptr);
 }
 
 TRunState TEngineEvents::RunState() const {
@@ -57,9 +63,15 @@ TRunState TEngineEvents::RunState() const {
   state.InProgress = FManager.InProgress();
   state.TotalSessions = FManager.GetTotalSessionsCount();
   state.FinishedSessions = FManager.GetFinishedSessionsCount();
+  state.PendingPasses = FManager.GetPendingJobsCount();
   state.WorkingPasses = FManager.GetWorkingJobsCount();
   state.PendingDownloads = FManager.DownloadManager()->GetPendingJobsCount();
   state.WorkingDownloads = FManager.DownloadManager()->GetWorkingJobsCount();
+  state.ProgressUrl = FManager.GetProgressUrl();
+  state.ProgressText = FManager.GetProgressText();
+  state.ProgressSize = FManager.GetProgressSize();
+  state.RunFailed = FManager.RunFailed();
+  if (state.RunFailed) state.RunError = FManager.RunError();
   return state;
 }
 
@@ -117,7 +129,11 @@ void TEngineEvents::ProcessSessionState(UJobManager::TCustomJob* ASender) {
       // The crawl thread adds pages under this lock; the copies leave it before the listener runs.
       auto locked = session->ParsedItems().LockList();
       pages.reserve(locked->size());
-      for (const TExtractorItem* item : *locked) pages.push_back(CopyPage(*item));
+      const bool intelligent = session->Mode() == UExtractorManager::esmIntelligentSearch;
+      for (TExtractorItem* item : *locked) {
+        pages.push_back(CopyPage(*item));
+        pages.back().IntelligentRoot = intelligent && item == session->RootItem();
+      }
       locked->clear();
     }
     if (!pages.empty()) FListener.PagesParsed(std::move(pages));

@@ -38,7 +38,12 @@ struct TDownloadRow {
 struct TParsedPage {
   std::string Url;
   std::string Host;
+  std::string Domain;
   std::string DisplayName;
+  bool DownloadError = false;    // the fetch failed (state disDownloadError)
+  bool IntelligentRoot = false;  // the query page of a site search for one host
+  int64_t Size = 0;
+  double LastModified = 0;  // TDateTime, 0 when the server gave none
   bool DataExtracted = false;
   bool SearchEngineRequest = false;
   int32_t Level = 0;
@@ -54,9 +59,16 @@ struct TRunState {
   bool InProgress = false;
   int32_t TotalSessions = 0;
   int32_t FinishedSessions = 0;
+  int32_t PendingPasses = 0;
   int32_t WorkingPasses = 0;
   int32_t PendingDownloads = 0;
   int32_t WorkingDownloads = 0;
+  // The busy row: what a crawl pass works on while no download runs.
+  std::string ProgressUrl, ProgressText;
+  int32_t ProgressSize = 0;
+  // The run stopped on a database failure; RunError is the database's message.
+  bool RunFailed = false;
+  std::string RunError;
 };
 
 class IEngineListener {
@@ -68,20 +80,21 @@ class IEngineListener {
   virtual void DownloadEnded(int32_t AJobId) = 0;
   // Main thread, in a hand-over: pages a crawl pass has parsed, in the order it parsed them.
   virtual void PagesParsed(std::vector<TParsedPage> APages) = 0;
-  // Main thread, in a hand-over (or at Start): the state after a session loop.
+  // Main thread, in a hand-over (or at Start): the state after a session loop, and once more
+  // when the run has failed.
   virtual void RunStateChanged(const TRunState& AState) = 0;
 };
 
 class TEngineEvents {
  public:
-  // Registers the three notification handlers on AManager. Created after the manager and freed
-  // before it; the destructor unregisters the handlers.
+  // Registers the three notification handlers and the run-error handler on AManager. Created after
+  // the manager and freed before it; the destructor unregisters the handlers.
   TEngineEvents(UExtractorManager::TExtractorManager& AManager, IEngineListener& AListener);
   ~TEngineEvents();
   TEngineEvents(const TEngineEvents&) = delete;
   TEngineEvents& operator=(const TEngineEvents&) = delete;
 
-  // The state now; main thread.
+  // The state now; main thread. Cheap enough for a display tick.
   TRunState RunState() const;
   // Stops one download of the jobs list: the job framework's next check kills it and its page
   // is given up silently. With AStopSite its crawl session also ends after its current pass.
@@ -99,7 +112,8 @@ class TEngineEvents {
   std::map<int32_t, std::weak_ptr<UJobManager::TCustomJob>> FJobs;
 };
 
-// A page's findings as a value copy.
-TParsedPage CopyPage(const UExtractorSession::TExtractorItem& AItem);
+// A page's findings as a value copy (IntelligentRoot is left to the caller, who knows the
+// page's crawl session). Reads the page's state under its own lock.
+TParsedPage CopyPage(UExtractorSession::TExtractorItem& AItem);
 
 }  // namespace UEngineEvents

@@ -72,8 +72,36 @@ void CleanTempFolder(const fs::path& AFolder) {
   ::rmdir(AFolder.c_str());
 }
 
+namespace {
+
+// The session commands' view of the window's result tables, data files and display.
+class TMainSessionData : public ISessionData {
+ public:
+  explicit TMainSessionData(TMainLogic& ALogic) : FLogic(ALogic) {}
+  void ChangeDataFiles() override {
+    const USessionSettings::TSessionSettings* settings = FLogic.Settings();
+    if (settings != nullptr && !settings->SaveDataFolder.empty())
+      USessionDataFiles::ChangeDataFiles(fs::path(settings->SaveDataFolder));
+  }
+  void SaveCurrentData() override { FLogic.SaveCurrentData(); }
+  void CleanUpGrids() override { FLogic.CleanUpGrids(); }
+  void LoadSavedData() override { FLogic.LoadSavedData(); }
+  void UpdateButtons() override { FLogic.UpdateButtons(); }
+  void SetModeText() override { FLogic.SetModeText(); }
+  void UpdateStatInfo() override { FLogic.UpdateStatInfo(); }
+
+ private:
+  TMainLogic& FLogic;
+};
+
+}  // namespace
+
 TMainLogic::TMainLogic(IMainView& AView)
-    : FView(AView), FCommands(std::make_unique<TSessionCommands>(*this)) {}
+    : FView(AView),
+      FSessionData(std::make_unique<TMainSessionData>(*this)),
+      FCommands(std::make_unique<TSessionCommands>(*this)) {
+  FCommands->SetData(FSessionData.get());
+}
 
 TMainLogic::~TMainLogic() {
   FormDestroy();
@@ -99,6 +127,7 @@ void TMainLogic::Create(const std::vector<std::string>& AArgs) {
     FView.SetJobsPosition(FAppSettings->MaxJobs);
     tbJobsChange();
     FView.ShowFirstTab();
+    UpdateButtons();
     RestoreGeometry();
     FView.SetTimerEnabled(true);
     RunCommandLine(ParseCommandLine(AArgs));
@@ -286,25 +315,6 @@ UEmailFilterOptions::TEmailFilterOptions& TMainLogic::EmailFilter() {
 
 bool TMainLogic::StopDownload(int32_t AJobId, bool AStopSite) {
   return FEvents && FEvents->StopDownload(AJobId, AStopSite);
-}
-
-void TMainLogic::DownloadChanged(const UEngineEvents::TDownloadRow& ARow) {
-  FView.DownloadChanged(ARow);
-}
-
-void TMainLogic::DownloadEnded(int32_t AJobId) {
-  FView.DownloadEnded(AJobId);
-}
-
-void TMainLogic::PagesParsed(std::vector<UEngineEvents::TParsedPage> APages) {
-  FExtractedItemsCnt += static_cast<int32_t>(APages.size());
-  FView.PagesParsed(APages);
-}
-
-void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
-  if (!AState.NothingToDo) return;
-  // A command-line run ends the program when the session has ended, without the close question.
-  if (FAutoMode != amNone) FView.Quit(0);
 }
 
 }  // namespace UfrmMain

@@ -12,6 +12,9 @@
 
 #include "engine/UEngineEvents.h"
 #include "platform/UserDialogs.h"
+#include "ui/UProgressDisplay.h"
+#include "ui/UResultTables.h"
+#include "ui/USessionDataFiles.h"
 
 namespace UDtmDatabase {
 class TDtmDatabase;
@@ -32,6 +35,7 @@ class TEmailFilterOptions;
 namespace UfrmMain {
 
 class TSessionCommands;
+class ISessionData;
 
 // How the current run was started: by the user, or from the command line.
 enum TAutoMode { amNone = 0, amRestart = 1, amResume = 2 };
@@ -83,10 +87,18 @@ class IMainView {
   virtual void Defer(std::function<void()> ACall) = 0;
   // Ends the event loop with the exit code once it runs (queued: the loop may not run yet).
   virtual void Quit(int AExitCode) = 0;
-  // Engine events, value copies; called inside hand-overs: the view copies and returns.
-  virtual void DownloadChanged(const UEngineEvents::TDownloadRow& ARow) = 0;
-  virtual void DownloadEnded(int32_t AJobId) = 0;
+  // Pages a crawl pass has handed over, after the logic has turned them into rows; inside a
+  // hand-over: the view shows the new rows (one batch per table) and returns.
   virtual void PagesParsed(const std::vector<UEngineEvents::TParsedPage>& APages) = 0;
+  // The progress display; each sets only what changed.
+  virtual void ShowStatInfo(const TStatInfo& AInfo) = 0;
+  virtual void ShowButtons(const TButtonStates& AStates) = 0;
+  virtual void ShowTraffic(const TTrafficInfo& AInfo) = 0;
+  virtual void SetModeText(const std::string& AText) = 0;
+  // The visible table of the active tab's grid, null when the tab has none.
+  virtual const platform::TMemTable* CurrentGridTable() const = 0;
+  // Opens the session's data folder (the "Session data folder" command).
+  virtual void ShowDataFolder() = 0;
 };
 
 class TMainLogic : public UEngineEvents::IEngineListener {
@@ -125,6 +137,24 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   // Stops one download of the jobs list, by its job id.
   bool StopDownload(int32_t AJobId, bool AStopSite);
 
+  // The result tables: live rows of one page (failures ignored, the page then not counted),
+  // the stored rows of the current session (False when cancelled), emptying the visible tables.
+  void ProcessExtractedData(const UEngineEvents::TParsedPage& AItem);
+  bool LoadSavedData();
+  void CleanUpGrids();
+  // The progress display, from the engine's state now.
+  void UpdateButtons();
+  void UpdateStatInfo();
+  void UpdateBusyIndicator();
+  void SetModeText();
+  // The live rows of the shadow tables to the session's data files.
+  void SaveCurrentData();
+  // The 3-second and the 1-second tick.
+  void TimerTimer();
+  void TrafficTimerTimer();
+  TResultTables& Tables() { return FTables; }
+  TJobsList& Jobs() { return FJobs; }
+
   TAutoMode AutoMode() const { return FAutoMode; }
   void SetAutoMode(TAutoMode AValue) { FAutoMode = AValue; }
   bool SessionReady() const { return FSessionReady; }
@@ -139,7 +169,8 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   USessionSettings::TSessionSettings* Settings() const { return FSettings.get(); }
   UEngineEvents::TEngineEvents* Events() const { return FEvents.get(); }
 
-  // IEngineListener: main thread, inside hand-overs.
+  // IEngineListener: main thread, inside hand-overs (ProcessDownloadJobState,
+  // ProcessSessionState, ProcessSessionManagerState).
   void DownloadChanged(const UEngineEvents::TDownloadRow& ARow) override;
   void DownloadEnded(int32_t AJobId) override;
   void PagesParsed(std::vector<UEngineEvents::TParsedPage> APages) override;
@@ -153,6 +184,11 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   // The id of the stored session named AName (without regard to case), or -1.
   int32_t FindSession(const std::string& AName);
   void FreeEngine();
+  UEngineEvents::TRunState RunState() const;
+  void UpdateStatInfo(const UEngineEvents::TRunState& ARun);
+  // A run that stopped on a database failure: a box in the window, standard error and a
+  // non-zero exit code for a command-line run.
+  void ShowRunError(const std::string& AError);
 
   IMainView& FView;
   std::string FCaption;
@@ -162,6 +198,14 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   bool FDestroyed = false;
   int32_t FExtractedItemsCnt = 0;
   int32_t FSaveDataFlag = 0;
+  int64_t FTimeElapsed = 0;        // ms of running time
+  bool FEndAnnounced = false;      // the end-of-run question of this run was asked
+  bool FRunErrorReported = false;  // the failure of this run was shown
+  TButtonStates FButtons;
+  TResultTables FTables;
+  USessionDataFiles::TSessionDataFiles FDataFiles;
+  TJobsList FJobs;
+  TTrafficMeter FTraffic;
   std::vector<std::string> FSearchEngineHosts;
   std::filesystem::path FTempFolder;
   // Freed in reverse: the engine (with its events) before its settings form, the database last.
@@ -173,6 +217,8 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   std::unique_ptr<UEngineEvents::TEngineEvents> FEvents;
   // Null until the filtering tool is first opened; dropped with every engine replacement.
   std::unique_ptr<UEmailFilterOptions::TEmailFilterOptions> FEmailFilter;
+  // What the commands do to the result tables, the data files and the display; freed after them.
+  std::unique_ptr<ISessionData> FSessionData;
   std::unique_ptr<TSessionCommands> FCommands;
 };
 

@@ -215,6 +215,9 @@ void TSessionCommands::actStartSessionExecute() {
   }
   UExtractorManager::TExtractorManager& engine = Engine();
   FLogic.FSaveDataFlag = 0;
+  // The end-of-run question and a database failure are each reported once per run.
+  FLogic.FEndAnnounced = false;
+  FLogic.FRunErrorReported = false;
   if (!engine.Saved()) engine.Save(true);
   if (engine.InProgress() || engine.GetFinishedSessionsCount() > 0) {
     TModalResult answer = TModalResult::mrCancel;
@@ -285,6 +288,9 @@ void TSessionCommands::actDeleteAllSessionsExecute() {
 
 void TSessionCommands::ResetSessionData(bool AClearStored) {
   FLogic.FExtractedItemsCnt = 0;
+  FLogic.FTimeElapsed = 0;
+  FLogic.FTraffic.ResetTraffic();
+  FLogic.FTables.ClearHosts();
   if (!FLogic.FExtractorManager) return;
   UExtractorManager::TExtractorManager& engine = Engine();
   std::unique_ptr<TSplashGuard> splash;

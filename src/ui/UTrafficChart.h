@@ -1,6 +1,7 @@
 #pragma once
 // The traffic chart: one green area over a black ground, without axes, legend or title.
 #include <QWidget>
+#include <cstdint>
 #include <vector>
 
 namespace UfrmMain {
@@ -12,14 +13,14 @@ class TTrafficChart : public QWidget {
   explicit TTrafficChart(QWidget* AParent = nullptr);
 
   // The bytes received per second, oldest first.
-  void SetPoints(std::vector<int> APoints);
-  const std::vector<int>& Points() const { return FPoints; }
+  void SetPoints(std::vector<int64_t> APoints);
+  const std::vector<int64_t>& Points() const { return FPoints; }
 
  protected:
   void paintEvent(QPaintEvent* AEvent) override;
 
  private:
-  std::vector<int> FPoints;
+  std::vector<int64_t> FPoints;
 };
 
 }  // namespace UfrmMain

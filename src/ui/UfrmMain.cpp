@@ -1,5 +1,7 @@
 #include "ui/UfrmMain.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -35,15 +37,19 @@
 #include "ui/UMergeLists.h"
 #include "ui/UQuickLinkForm.h"
 #include "ui/UResultGridView.h"
+#include "ui/UResultModels.h"
+#include "ui/USaveExtractedData.h"
+#include "ui/USessionDataFiles.h"
+#include "ui/USessionSettingsRules.h"
 #include "ui/UText.h"
 #include "ui/UTrafficChart.h"
 #include "ui/UfrmEmailFilterMain.h"
+#include "ui/UfrmSaveExtractedData.h"
 #include "ui/UfrmSessionDialogs.h"
 
 namespace UfrmMain {
 namespace {
 
-constexpr const char* kSaveHint = "Save shown data in the different formats";
 // The result grids, one on each result tab.
 constexpr const char* kResultGrids[] = {"dbgMetaTags", "dbgEmails", "dbgPhones",       "dbgFaxes",
                                         "dbgMerged",   "dbgUrls",   "dbgInactiveSites"};
@@ -69,6 +75,10 @@ QLabel* Caption(QWidget* AParent, const QString& AText, QWidget* ABuddy) {
 TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   setObjectName(QStringLiteral("frmMain"));
   setMinimumSize(651, 504);
+  // The logic comes first: the grids' models show its tables. Its start-up runs last.
+  FLogic = std::make_unique<TMainLogic>(*this);
+  FSessionDialogs = std::make_unique<TQtSessionDialogs>(*FLogic, this);
+  FLogic->Commands().SetDialogs(FSessionDialogs.get());
   BuildActions();
   BuildMenus();
 
@@ -91,14 +101,22 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   TrafficTimer = new QTimer(this);
   TrafficTimer->setObjectName(QStringLiteral("TrafficTimer"));
   TrafficTimer->setInterval(1000);
+  connect(Timer, &QTimer::timeout, this, [this] { FLogic->TimerTimer(); });
+  connect(TrafficTimer, &QTimer::timeout, this, [this] {
+    FLogic->TrafficTimerTimer();
+    FJobsModel->Flush();
+  });
+  connect(pgc, &QTabWidget::currentChanged, this, [this] { FLogic->UpdateButtons(); });
 
-  FLogic = std::make_unique<TMainLogic>(*this);
-  FSessionDialogs = std::make_unique<TQtSessionDialogs>(*FLogic, this);
-  FLogic->Commands().SetDialogs(FSessionDialogs.get());
   FLogic->Create(AArgs);
 }
 
 TfrmMain::~TfrmMain() {
+  // The models read the logic's tables and lists: they go first.
+  for (TMemTableModel* model : FGridModels) delete model;
+  FGridModels.clear();
+  delete FJobsModel;
+  FJobsModel = nullptr;
   FLogic.reset();
   // The tabs go after the tables; a tab change while they go must not reach a table.
   disconnect(pgc, nullptr, this, nullptr);
@@ -321,9 +339,7 @@ void TfrmMain::BuildSessionTab() {
   figures->addStretch();
   column->addLayout(figures);
 
-  FJobsModel = new QStandardItemModel(0, 3, tab);
-  FJobsModel->setHorizontalHeaderLabels(
-      {QStringLiteral("URL"), QStringLiteral("Size"), QStringLiteral("State")});
+  FJobsModel = new TJobsListModel(FLogic->Jobs(), tab);
   lvwJobs = new QTreeView(tab);
   lvwJobs->setObjectName(QStringLiteral("lvwJobs"));
   lvwJobs->setModel(FJobsModel);
@@ -335,15 +351,17 @@ void TfrmMain::BuildSessionTab() {
   lvwJobs->setColumnWidth(1, 181);
   lvwJobs->setColumnWidth(2, 181);
   lvwJobs->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(lvwJobs, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& APos) { pmLv->popup(lvwJobs->viewport()->mapToGlobal(APos)); });
+  connect(lvwJobs, &QWidget::customContextMenuRequested, this, [this](const QPoint& APos) {
+    pmLvPopup();
+    pmLv->popup(lvwJobs->viewport()->mapToGlobal(APos));
+  });
   column->addWidget(lvwJobs, 1);
   pgc->addTab(tab, QStringLiteral("Session"));
 }
 
 QWidget* TfrmMain::ResultTab(const char* ATabName, const char* AGridName, const char* ASaveName,
-                             const QStringList& AColumns, const std::vector<int>& AWidths,
-                             QAction* AExtra) {
+                             platform::TMemTable& ATable, const std::vector<int>& AWidths,
+                             bool ATitleButtons, QAction* AExtra) {
   auto* tab = new QWidget(pgc);
   tab->setObjectName(QLatin1String(ATabName));
   auto* column = new QVBoxLayout(tab);
@@ -355,13 +373,14 @@ QWidget* TfrmMain::ResultTab(const char* ATabName, const char* AGridName, const 
   auto* save =
       new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save"), tab);
   save->setObjectName(QLatin1String(ASaveName));
-  save->setToolTip(QLatin1String(kSaveHint));
+  save->setToolTip(QLatin1String(USessionDataFiles::SSaveButtonHint));
   tools->addAction(save);
+  FSaveButtons.push_back(save);
   if (AExtra != nullptr) tools->addAction(AExtra);
   column->addWidget(tools);
 
-  auto* model = new QStandardItemModel(0, static_cast<int>(AColumns.size()), tab);
-  model->setHorizontalHeaderLabels(AColumns);
+  auto* model = new TMemTableModel(ATable, tab);
+  FGridModels.push_back(model);
   auto* grid = new QTableView(tab);
   grid->setObjectName(QLatin1String(AGridName));
   grid->setModel(model);
@@ -372,48 +391,90 @@ QWidget* TfrmMain::ResultTab(const char* ATabName, const char* AGridName, const 
   for (size_t i = 0; i < AWidths.size(); ++i) {
     if (AWidths[i] > 0) grid->setColumnWidth(static_cast<int>(i), AWidths[i]);
   }
+  grid->horizontalHeader()->setSectionsClickable(ATitleButtons);
+  if (ATitleButtons) {
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this, grid](int AColumn) { dbgInactiveSitesSortMarkingChanged(grid, AColumn); });
+  }
   grid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& APos) {
     GridPopUp->popup(grid->viewport()->mapToGlobal(APos));
   });
   column->addWidget(grid, 1);
+  connect(save, &QAction::triggered, this,
+          [this, grid, &ATable] { tbSaveInactiveSitesClick(*grid, ATable); });
+  FGridTables.insert(grid, &ATable);
   return tab;
 }
 
+namespace {
+
+// The export's view of a grid's selection, in the grid's row order.
+class TExportGrid : public USaveExtractedData::IExportGrid {
+ public:
+  explicit TExportGrid(UResultGridView::TResultGridView& AView) : FView(AView) {}
+  std::vector<platform::TRowId> SelectedRows() const override {
+    std::vector<platform::TRowId> rows = FView.SelectedRows();
+    platform::TMemTable& table = FView.Table();
+    std::sort(rows.begin(), rows.end(), [&table](platform::TRowId A, platform::TRowId B) {
+      return table.IndexOfId(A) < table.IndexOfId(B);
+    });
+    return rows;
+  }
+  void SelectRow(platform::TRowId ARow) override {
+    std::vector<platform::TRowId> rows = FView.SelectedRows();
+    rows.push_back(ARow);
+    FView.SetSelectedRows(rows);
+  }
+
+ private:
+  UResultGridView::TResultGridView& FView;
+};
+
+}  // namespace
+
+void TfrmMain::tbSaveInactiveSitesClick(QTableView& AGrid, platform::TMemTable& ATable) {
+  const auto button = std::find_if(
+      USessionDataFiles::SaveButtons.begin(), USessionDataFiles::SaveButtons.end(),
+      [&AGrid](const auto& AButton) { return AGrid.objectName() == QLatin1String(AButton.Grid); });
+  if (button == USessionDataFiles::SaveButtons.end()) return;
+  UResultGridView::TResultGridView view(AGrid, ATable, true);
+  TExportGrid grid(view);
+  UfrmSaveExtractedData::TQtSaveDataView dialog(this);
+  const std::string tabCaption = UText::ToCp1252(pgc->tabText(pgc->currentIndex()));
+  USaveExtractedData::SaveExtractedData(
+      button->Caption, &grid, ATable,
+      USessionDataFiles::GetSavePath(UfrmSessionSettings::GetDataFolder(*FLogic->Settings()),
+                                     tabCaption),
+      false, false, &dialog);
+}
+
 void TfrmMain::BuildResultTabs() {
-  const QString density = QStringLiteral("Keywords density");
-  const QString onPage = QStringLiteral("Keywords on Page");
-  pgc->addTab(ResultTab("tbsMetaTags", "dbgMetaTags", "tbSaveMetaTags",
-                        {"URL", "Host", "Domain", "Title", "Description", "Keywords", "Body",
-                         "Page size", "Page last modified", density, onPage},
-                        {300, 100, 200, 250, 400, 400, 200, 200, 200, 0, 400}),
-              QStringLiteral("Meta tags"));
+  TResultTables& t = FLogic->Tables();
+  pgc->addTab(ResultTab("tbsMetaTags", "dbgMetaTags", "tbSaveMetaTags", t.mtMetaTags,
+                        {300, 100, 200, 250, 400, 400, 200, 200, 200, 0, 400}, false),
+              QString::fromLatin1(kTabCaptions[rtMetaTags]));
   // Body is kept in the table but not shown.
   findChild<QTableView*>(QStringLiteral("dbgMetaTags"))->setColumnHidden(6, true);
-  pgc->addTab(ResultTab("tbsEmails", "dbgEmails", "tbSaveEmails",
-                        {"Email", "Name", "URL", "Title", "Host", density, "Keywords"},
-                        {200, 150, 300, 500, 200, 0, 200}, actEmailFilter),
-              QStringLiteral("Emails"));
-  pgc->addTab(ResultTab("tbsPhones", "dbgPhones", "tbSavePhones",
-                        {"Phone", "Source", "Tag", "URL", "Title", "Host", density, onPage},
-                        {200, 200, 200, 300, 400, 200, 0, 400}),
-              QStringLiteral("Phones"));
-  pgc->addTab(ResultTab("tbsFaxes", "dbgFaxes", "tbSaveFaxes",
-                        {"Fax", "Source", "Tag", "URL", "Title", "Host", density, onPage},
-                        {200, 200, 100, 350, 500, 100, 0, 400}),
-              QStringLiteral("Faxes"));
-  pgc->addTab(
-      ResultTab("tbsMerged", "dbgMerged", "tbSaveMerged",
-                {"URL", "Host", "Domain", "Title", "Description", "Keywords", "Email", "Phone",
-                 "Phone source", "Phone tag", "Fax", "Fax source", "Fax tag"},
-                {298, 104, 48, 216, 277, 267, 182, 110, 113, 73, 109, 123, 52}, actMergeLists),
-      QStringLiteral("Merged list"));
-  pgc->addTab(ResultTab("tbsUrls", "dbgUrls", "tbSaveUrls", {"URL"}, {800}),
-              QStringLiteral("Urls"));
-  QWidget* inactive =
-      ResultTab("tbsInactiveSites", "dbgInactiveSites", "tbSaveInactiveSites", {"URL"}, {544});
+  pgc->addTab(ResultTab("tbsEmails", "dbgEmails", "tbSaveEmails", t.mtEmails,
+                        {200, 150, 300, 500, 200, 0, 200}, false, actEmailFilter),
+              QString::fromLatin1(kTabCaptions[rtEmails]));
+  pgc->addTab(ResultTab("tbsPhones", "dbgPhones", "tbSavePhones", t.mtPhones,
+                        {200, 200, 200, 300, 400, 200, 0, 400}, false),
+              QString::fromLatin1(kTabCaptions[rtPhones]));
+  pgc->addTab(ResultTab("tbsFaxes", "dbgFaxes", "tbSaveFaxes", t.mtFaxes,
+                        {200, 200, 100, 350, 500, 100, 0, 400}, false),
+              QString::fromLatin1(kTabCaptions[rtFaxes]));
+  pgc->addTab(ResultTab("tbsMerged", "dbgMerged", "tbSaveMerged", t.mtMerged,
+                        {298, 104, 48, 216, 277, 267, 182, 110, 113, 73, 109, 123, 52}, true,
+                        actMergeLists),
+              QString::fromLatin1(kTabCaptions[rtMerged]));
+  pgc->addTab(ResultTab("tbsUrls", "dbgUrls", "tbSaveUrls", t.mtURLList, {800}, true),
+              QString::fromLatin1(kTabCaptions[rtUrls]));
+  QWidget* inactive = ResultTab("tbsInactiveSites", "dbgInactiveSites", "tbSaveInactiveSites",
+                                t.mtInactiveSites, {544}, true);
   inactive->findChild<QTableView*>()->horizontalHeader()->setStretchLastSection(true);
-  pgc->addTab(inactive, QStringLiteral("Inactive sites"));
+  pgc->addTab(inactive, QString::fromLatin1(kTabCaptions[rtInactiveSites]));
 
   // The merge's working list lives on a tab the user never sees.
   tbsHidden = new QWidget(pgc);
@@ -530,38 +591,93 @@ void TfrmMain::Quit(int AExitCode) {
       qApp, [AExitCode] { QCoreApplication::exit(AExitCode); }, Qt::QueuedConnection);
 }
 
-int TfrmMain::JobRow(int32_t AJobId) const {
-  for (int row = 0; row < FJobsModel->rowCount(); ++row) {
-    if (FJobsModel->item(row, 0)->data(Qt::UserRole).toInt() == AJobId) return row;
-  }
-  return -1;
-}
-
-void TfrmMain::DownloadChanged(const UEngineEvents::TDownloadRow& ARow) {
-  int row = JobRow(ARow.JobId);
-  if (row < 0) {
-    auto* caption = new QStandardItem(UText::ToQString(ARow.DisplayName));
-    caption->setData(ARow.JobId, Qt::UserRole);
-    FJobsModel->appendRow({caption, new QStandardItem, new QStandardItem});
-    row = FJobsModel->rowCount() - 1;
-  }
-  FJobsModel->item(row, 2)->setText(UText::ToQString(ARow.StatusText));
-}
-
-void TfrmMain::DownloadEnded(int32_t AJobId) {
-  const int row = JobRow(AJobId);
-  if (row >= 0) FJobsModel->removeRow(row);
+void TfrmMain::RefreshGrids() {
+  for (TMemTableModel* model : FGridModels) model->Refresh();
 }
 
 void TfrmMain::PagesParsed(const std::vector<UEngineEvents::TParsedPage>&) {
-  edtURLCnt->setText(QString::number(FLogic->ExtractedItemsCnt()));
+  RefreshGrids();
+}
+
+void TfrmMain::ShowStatInfo(const TStatInfo& AInfo) {
+  RefreshGrids();
+  if (AInfo.URLCnt != FStatInfo.URLCnt) edtURLCnt->setText(UText::ToQString(AInfo.URLCnt));
+  // A range of 0 to 0 would show Qt's busy animation; no crawl session shows an empty bar.
+  const int maximum = std::max(1, AInfo.Maximum);
+  if (maximum != pgb->maximum()) pgb->setMaximum(maximum);
+  if (AInfo.Position != pgb->value()) pgb->setValue(AInfo.Position);
+  if (AInfo.Sites != FStatInfo.Sites) lblSites->setText(UText::ToQString(AInfo.Sites));
+  for (size_t i = 0; i < AInfo.TabCaptions.size(); ++i) {
+    if (AInfo.TabCaptions[i] != FStatInfo.TabCaptions[i]) {
+      pgc->setTabText(static_cast<int>(i) + 1, UText::ToQString(AInfo.TabCaptions[i]));
+    }
+  }
+  FStatInfo = AInfo;
+}
+
+void TfrmMain::ShowButtons(const TButtonStates& AStates) {
+  for (QAction* action :
+       {actStartSession, actNewSession, actEditSession, actOpenSession, actDeleteAllSessions}) {
+    action->setEnabled(AStates.StartSession);
+  }
+  actStopSession->setEnabled(AStates.StopSession);
+  actStopQueue->setEnabled(AStates.StopQueue);
+  actSaveSession->setEnabled(AStates.SaveSession);
+  actMergeLists->setEnabled(AStates.MergeLists);
+  actEmailFilter->setEnabled(AStates.MergeLists);
+  actDeleteSession->setEnabled(AStates.DeleteSession);
+  for (size_t i = 0; i < FSaveButtons.size(); ++i) FSaveButtons[i]->setEnabled(AStates.SaveTab[i]);
+  actShowDataFolder->setEnabled(AStates.ShowDataFolder);
+  UpdateGridActions();
+}
+
+void TfrmMain::ShowTraffic(const TTrafficInfo& AInfo) {
+  const auto set = [](QLineEdit* AField, const std::string& AText) {
+    const QString text = UText::ToQString(AText);
+    if (AField->text() != text) AField->setText(text);
+  };
+  set(edtSpd, AInfo.Speed);
+  set(edtAvgSpd, AInfo.AvgSpeed);
+  set(edtJobs, AInfo.Jobs);
+  set(edtTraffic, AInfo.Traffic);
+  Graph->SetPoints(AInfo.Points);
+}
+
+void TfrmMain::SetModeText(const std::string& AText) {
+  Graph->setToolTip(UText::ToQString(AText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+const platform::TMemTable* TfrmMain::CurrentGridTable() const {
+  const QWidget* tab = pgc->currentWidget();
+  const auto* grid = tab != nullptr ? tab->findChild<QTableView*>() : nullptr;
+  const auto* model = grid != nullptr ? qobject_cast<TMemTableModel*>(grid->model()) : nullptr;
+  return model != nullptr ? &model->Table() : nullptr;
+}
+
+void TfrmMain::ShowDataFolder() {
+  actShowDataFolder->trigger();
+}
+
+void TfrmMain::dbgInactiveSitesSortMarkingChanged(QTableView* ASender, int AColumn) {
+  auto* model = qobject_cast<TMemTableModel*>(ASender->model());
+  if (model == nullptr) return;
+  model->TitleClick(AColumn, QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+}
+
+void TfrmMain::pmLvPopup() {
+  const QModelIndex current = lvwJobs->currentIndex();
+  if (!current.isValid()) return;
+  const bool hasJob = FJobsModel->JobAt(current.row()).has_value();
+  tbStopUrl->setEnabled(hasJob);
+  tbStopSession->setEnabled(hasJob);
 }
 
 void TfrmMain::tbStopUrlClick(bool AStopSite) {
   const QModelIndex current = lvwJobs->currentIndex();
   if (!current.isValid()) return;
-  const QVariant job = FJobsModel->item(current.row(), 0)->data(Qt::UserRole);
-  if (job.isValid()) FLogic->StopDownload(job.toInt(), AStopSite);
+  if (const auto job = FJobsModel->JobAt(current.row())) {
+    FLogic->StopDownload(*job, AStopSite);
+  }
 }
 
 void TfrmMain::actEmailFilterExecute() {

@@ -38,6 +38,8 @@ namespace UfrmMain {
 
 class TTrafficChart;
 class TQtSessionDialogs;
+class TMemTableModel;
+class TJobsListModel;
 
 class TfrmMain : public QMainWindow, public IMainView {
   Q_OBJECT
@@ -79,9 +81,13 @@ class TfrmMain : public QMainWindow, public IMainView {
   platform::TModalResult AskStartMode() override;
   void Defer(std::function<void()> ACall) override;
   void Quit(int AExitCode) override;
-  void DownloadChanged(const UEngineEvents::TDownloadRow& ARow) override;
-  void DownloadEnded(int32_t AJobId) override;
   void PagesParsed(const std::vector<UEngineEvents::TParsedPage>& APages) override;
+  void ShowStatInfo(const TStatInfo& AInfo) override;
+  void ShowButtons(const TButtonStates& AStates) override;
+  void ShowTraffic(const TTrafficInfo& AInfo) override;
+  void SetModeText(const std::string& AText) override;
+  const platform::TMemTable* CurrentGridTable() const override;
+  void ShowDataFolder() override;
 
  protected:
   void closeEvent(QCloseEvent* AEvent) override;
@@ -94,9 +100,15 @@ class TfrmMain : public QMainWindow, public IMainView {
   void BuildSessionTab();
   void BuildResultTabs();
   QWidget* ResultTab(const char* ATabName, const char* AGridName, const char* ASaveName,
-                     const QStringList& AColumns, const std::vector<int>& AWidths,
-                     QAction* AExtra = nullptr);
+                     platform::TMemTable& ATable, const std::vector<int>& AWidths,
+                     bool ATitleButtons, QAction* AExtra = nullptr);
+  // The sort-marking handler of every grid: re-sorts the grid's table by its markers.
+  void dbgInactiveSitesSortMarkingChanged(QTableView* ASender, int AColumn);
+  void RefreshGrids();
+  void pmLvPopup();
   void tbStopUrlClick(bool AStopSite);
+  // Every result tab's Save button: the grid's table through the export dialog.
+  void tbSaveInactiveSitesClick(QTableView& AGrid, platform::TMemTable& ATable);
   void actEmailFilterExecute();
   // The Help and View menus' links and the grids' pop-up commands.
   void ConnectLinksAndGridCommands();
@@ -125,8 +137,11 @@ class TfrmMain : public QMainWindow, public IMainView {
   QLabel* lblSites;
   QProgressBar* pgb;
   QTreeView* lvwJobs;
-  QStandardItemModel* FJobsModel;
-  int JobRow(int32_t AJobId) const;  // the row of lvwJobs that shows a job, or -1
+  TJobsListModel* FJobsModel = nullptr;
+  // The result grids' models, in tab order; freed before the logic that owns their tables.
+  std::vector<TMemTableModel*> FGridModels;
+  std::vector<QAction*> FSaveButtons;  // in tab order
+  TStatInfo FStatInfo;                 // what the window shows, so only changes are set
   QTimer* Timer;
   QTimer* TrafficTimer;
   bool FStartMaximized = false;

@@ -55,10 +55,12 @@ TEST(EventLoopCrawlTest, ResumeRunsTheStoredSessionAndQuitsAtItsEnd) {
       EXPECT_EQ(QCoreApplication::exec(), 0);
       EXPECT_EQ(view.Quits.front(), 0);
       EXPECT_EQ(logic.ExtractedItemsCnt(), 2);
-      EXPECT_GT(view.DownloadsSeen, 0);
+      EXPECT_TRUE(view.RunningSeen);
+      EXPECT_EQ(logic.Jobs().Count(), 0u);
+      EXPECT_EQ(logic.Tables().mtEmails.RecordCount(), 2u);
+      EXPECT_EQ(view.Stat.TabCaptions[UfrmMain::rtEmails], "Emails (2)");
     }
     EXPECT_GT(platform::HandOverCount(), handOversBefore);
-    EXPECT_TRUE(view.Downloads.empty());
     EXPECT_TRUE(HasEmail(view.Pages, "info@example.com"));
     EXPECT_TRUE(HasEmail(view.Pages, "sales@example.com"));
     EXPECT_TRUE(dialogs.Asked.empty());

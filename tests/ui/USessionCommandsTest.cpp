@@ -281,9 +281,13 @@ class PlainView : public IMainView {
   }
   void Defer(std::function<void()>) override {}
   void Quit(int AExitCode) override { Quits.push_back(AExitCode); }
-  void DownloadChanged(const UEngineEvents::TDownloadRow&) override {}
-  void DownloadEnded(int32_t) override {}
   void PagesParsed(const std::vector<UEngineEvents::TParsedPage>&) override {}
+  void ShowStatInfo(const TStatInfo&) override {}
+  void ShowButtons(const TButtonStates&) override {}
+  void ShowTraffic(const TTrafficInfo&) override {}
+  void SetModeText(const std::string&) override {}
+  const platform::TMemTable* CurrentGridTable() const override { return nullptr; }
+  void ShowDataFolder() override {}
 };
 
 class FakeDialogs : public ISessionDialogs {

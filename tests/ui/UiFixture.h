@@ -24,9 +24,14 @@ class FakeMainView : public UfrmMain::IMainView {
   UfrmMain::TWindowState State = UfrmMain::TWindowState::wsNormal;
   platform::TModalResult StartAnswer = platform::TModalResult::mrCancel;
   std::vector<int> Quits;
-  std::map<int32_t, UEngineEvents::TDownloadRow> Downloads;
-  int DownloadsSeen = 0;
   std::vector<UEngineEvents::TParsedPage> Pages;
+  UfrmMain::TStatInfo Stat;
+  UfrmMain::TButtonStates Buttons;
+  bool RunningSeen = false;  // the Stop command was enabled at some point
+  UfrmMain::TTrafficInfo Traffic;
+  std::string ModeText = "No active sessions";
+  const platform::TMemTable* GridTable = nullptr;
+  int DataFolderShown = 0;
 
   void SetCaption(const std::string& ACaption) override { Caption = ACaption; }
   int JobsPosition() const override { return Jobs; }
@@ -53,14 +58,18 @@ class FakeMainView : public UfrmMain::IMainView {
         QCoreApplication::instance(), [AExitCode] { QCoreApplication::exit(AExitCode); },
         Qt::QueuedConnection);
   }
-  void DownloadChanged(const UEngineEvents::TDownloadRow& ARow) override {
-    Downloads[ARow.JobId] = ARow;
-    ++DownloadsSeen;
-  }
-  void DownloadEnded(int32_t AJobId) override { Downloads.erase(AJobId); }
   void PagesParsed(const std::vector<UEngineEvents::TParsedPage>& APages) override {
     Pages.insert(Pages.end(), APages.begin(), APages.end());
   }
+  void ShowStatInfo(const UfrmMain::TStatInfo& AInfo) override { Stat = AInfo; }
+  void ShowButtons(const UfrmMain::TButtonStates& AStates) override {
+    Buttons = AStates;
+    RunningSeen = RunningSeen || AStates.StopSession;
+  }
+  void ShowTraffic(const UfrmMain::TTrafficInfo& AInfo) override { Traffic = AInfo; }
+  void SetModeText(const std::string& AText) override { ModeText = AText; }
+  const platform::TMemTable* CurrentGridTable() const override { return GridTable; }
+  void ShowDataFolder() override { ++DataFolderShown; }
 };
 
 }  // namespace uitest

@@ -1,0 +1,49 @@
+#pragma once
+// The generated site of the crawl benches: a root, 40 sections and 49 pages in each (2,001
+// pages with links, e-mails, phones, faxes and meta data), served by the in-process test server.
+#include <string>
+
+#include "support/TestHttpServer.h"
+
+namespace benchsite {
+
+inline constexpr int kSections = 40;
+inline constexpr int kPagesPerSection = 49;  // with the root and the sections: 2,001 pages
+inline constexpr int kDownloads = 16;
+inline const std::string kSite = "http://www.bench.example.com";
+
+inline std::string Page(const std::string& ATitle, const std::string& ALinks, int ANumber) {
+  const std::string n = std::to_string(ANumber);
+  std::string body =
+      "<html><head><title>" + ATitle + "</title><meta name=\"description\" content=\"Page " + n +
+      " of the bench site\"><meta name=\"keywords\" content=\"bench, crawl\">"
+      "</head><body><h1>" +
+      ATitle + "</h1>" + ALinks + "<p>Write to <a href=\"mailto:user" + n +
+      "@bench.example.com\">User " + n + "</a> or sales@bench.example.com.</p>" + "<p>Tel: 555-" +
+      std::to_string(100 + ANumber % 900) + "-" + std::to_string(1000 + ANumber) +
+      " Fax: 555-999-" + std::to_string(1000 + ANumber) + "</p>";
+  while (body.size() < 4000) body += "<p>Some text of the page to read through. </p>";
+  return body + "</body></html>";
+}
+
+// Routes every page of the generated site on the server.
+inline void RouteSite(testsupport::TestHttpServer& AServer) {
+  std::string rootLinks;
+  int number = 0;
+  for (int s = 0; s < kSections; ++s) {
+    const std::string section = "/s" + std::to_string(s) + "/";
+    rootLinks += "<a href=\"" + section + "\">Section " + std::to_string(s) + "</a> ";
+    std::string links;
+    for (int p = 0; p < kPagesPerSection; ++p) {
+      const std::string page = section + "p" + std::to_string(p) + ".html";
+      links += "<a href=\"p" + std::to_string(p) + ".html\">Page</a> ";
+      AServer.Route(kSite + page, testsupport::THttpResponse::Ok(
+                                      Page("Page", "<a href=\"/\">Home</a>", ++number)));
+    }
+    AServer.Route(kSite + section,
+                  testsupport::THttpResponse::Ok(Page("Section", links, ++number)));
+  }
+  AServer.Route(kSite + "/", testsupport::THttpResponse::Ok(Page("Home", rootLinks, 0)));
+}
+
+}  // namespace benchsite

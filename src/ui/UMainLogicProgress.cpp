@@ -1,0 +1,211 @@
+// The main window's logic for what a run shows: the engine's notifications, the result tables,
+// the progress figures and the two display ticks.
+#include <cstdio>
+#include <filesystem>
+
+#include "Generic/UDownloadManager.h"
+#include "Generic/ULog.h"
+#include "Generic/UUtils.h"
+#include "engine/UExtractorManager.h"
+#include "store/USessionSettings.h"
+#include "ui/UMainLogic.h"
+
+namespace UfrmMain {
+
+using platform::TModalResult;
+using platform::TMsgDlgType;
+
+namespace {
+
+constexpr const char* kRunFailed = "The session was stopped: the database could not be written (";
+
+}  // namespace
+
+UEngineEvents::TRunState TMainLogic::RunState() const {
+  return FEvents ? FEvents->RunState() : UEngineEvents::TRunState{};
+}
+
+void TMainLogic::ProcessExtractedData(const UEngineEvents::TParsedPage& AItem) {
+  try {
+    FTables.ProcessExtractedData(AItem, *FSettings);
+    ++FSaveDataFlag;
+  } catch (const std::exception& e) {
+    ULog::AppLog().LogMessageFmt("Result rows of %s: %s", AItem.Url.c_str(), e.what());
+  }
+}
+
+bool TMainLogic::LoadSavedData() {
+  FSaveDataFlag = 0;
+  const bool done = FTables.LoadSavedData(*FDatabase, FExtractorManager->Id(), *FSettings);
+  if (done) FExtractorManager->SetSaved(true);
+  UpdateButtons();
+  return done;
+}
+
+void TMainLogic::CleanUpGrids() {
+  FTables.CleanUpGrids();
+}
+
+void TMainLogic::UpdateButtons() {
+  TButtonInputs in;
+  in.Run = RunState();
+  in.SessionReady = FSessionReady;
+  in.InDatabase = FExtractorManager && FExtractorManager->InDatabase();
+  std::error_code ec;
+  in.DataFolderExists = FSettings && !FSettings->SaveDataFolder.empty() &&
+                        std::filesystem::is_directory(FSettings->SaveDataFolder, ec);
+  const platform::TMemTable* tables[kResultTabs] = {
+      &FTables.mtMetaTags, &FTables.mtEmails,  &FTables.mtPhones,       &FTables.mtFaxes,
+      &FTables.mtMerged,   &FTables.mtURLList, &FTables.mtInactiveSites};
+  for (int i = 0; i < kResultTabs; ++i) in.Rows[static_cast<size_t>(i)] = tables[i]->RecordCount();
+  FButtons = ButtonStates(in);
+  FView.ShowButtons(FButtons);
+  UpdateStatInfo(in.Run);
+}
+
+void TMainLogic::UpdateStatInfo() {
+  UpdateStatInfo(RunState());
+}
+
+void TMainLogic::UpdateStatInfo(const UEngineEvents::TRunState& ARun) {
+  TStatInfo info;
+  info.URLCnt = std::to_string(FExtractedItemsCnt);
+  info.Maximum = ARun.TotalSessions;
+  info.Position = ARun.FinishedSessions;
+  info.Sites = SitesLabel(ARun.TotalSessions, ARun.FinishedSessions, FTimeElapsed,
+                          !ARun.NothingToDo && ARun.Paused && ARun.InProgress);
+  const size_t rows[kResultTabs] = {
+      FTables.mtMetaTags.RecordCount(),     FTables.mtEmails.RecordCount(),
+      FTables.mtPhones.RecordCount(),       FTables.mtFaxes.RecordCount(),
+      FTables.mtMerged.RecordCount(),       FTables.mtURLList.RecordCount(),
+      FTables.mtInactiveSites.RecordCount()};
+  for (size_t i = 0; i < kResultTabs; ++i)
+    info.TabCaptions[i] = TabCaption(kTabCaptions[i], rows[i]);
+  FView.ShowStatInfo(info);
+}
+
+void TMainLogic::UpdateBusyIndicator() {
+  FJobs.UpdateBusyIndicator(RunState());
+}
+
+void TMainLogic::SetModeText() {
+  FView.SetModeText(FSettings ? ModeText(*FSettings) : std::string());
+}
+
+void TMainLogic::SaveCurrentData() {
+  // A session without a data folder has nowhere to write; its rows stay in the shadow tables.
+  if (!FSettings || FSettings->SaveDataFolder.empty()) return;
+  FDataFiles.SaveCurrentData(FSettings->SaveDataFolder,
+                             {FTables.tmpMetaTags, FTables.tmpEmails, FTables.tmpPhones,
+                              FTables.tmpFaxes, FTables.tmpURLList, FTables.tmpOtherURLList});
+}
+
+void TMainLogic::TimerTimer() {
+  UpdateButtons();
+  if (FSaveDataFlag > 10) {
+    SaveCurrentData();
+    FSaveDataFlag = 0;
+  }
+  UpdateBusyIndicator();
+}
+
+void TMainLogic::TrafficTimerTimer() {
+  try {
+    int64_t bytes = 0;
+    int32_t working = 0;
+    if (FExtractorManager) {
+      UDownloadManager::TDownloadManager& downloads = *FExtractorManager->DownloadManager();
+      bytes = downloads.MeterBytes();
+      downloads.ResetMeter();
+      working = downloads.GetWorkingJobsCount();
+    }
+    const double average = FTraffic.Tick(bytes);
+    TTrafficInfo info;
+    info.Speed = FormatKbps(double(bytes));
+    info.AvgSpeed = FormatKbps(average);
+    info.Jobs = std::to_string(working);
+    info.Traffic = UUtils::GetDataVolumeText(double(FTraffic.TrafficCounter()));
+    info.Points.reserve(FTraffic.Points().size());
+    for (const TTrafficMeter::TPoint& point : FTraffic.Points()) info.Points.push_back(point.Y);
+    FView.ShowTraffic(info);
+  } catch (const std::exception& e) {
+    ULog::AppLog().LogMessageFmt("Traffic display: %s", e.what());
+  }
+  if (!FButtons.StartSession) FTimeElapsed += 1000;
+}
+
+void TMainLogic::DownloadChanged(const UEngineEvents::TDownloadRow& ARow) {
+  try {
+    FJobs.ProcessDownloadJobState(ARow);
+    UpdateButtons();
+  } catch (const std::exception& e) {
+    ULog::AppLog().LogMessageFmt("Jobs list: %s", e.what());
+  }
+}
+
+void TMainLogic::DownloadEnded(int32_t AJobId) {
+  try {
+    FJobs.DownloadEnded(AJobId);
+    UpdateButtons();
+  } catch (const std::exception& e) {
+    ULog::AppLog().LogMessageFmt("Jobs list: %s", e.what());
+  }
+}
+
+void TMainLogic::PagesParsed(std::vector<UEngineEvents::TParsedPage> APages) {
+  for (const UEngineEvents::TParsedPage& page : APages) {
+    ProcessExtractedData(page);
+    ++FExtractedItemsCnt;
+  }
+  FView.PagesParsed(APages);
+}
+
+void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
+  try {
+    if (AState.RunFailed && !FRunErrorReported) {
+      FRunErrorReported = true;
+      ShowRunError(AState.RunError);
+    }
+    if (!AState.NothingToDo) return;
+    UpdateButtons();
+    SaveCurrentData();
+    UpdateBusyIndicator();
+    if (FAutoMode == amNone) {
+      // Asked once per run, from the event loop: a modal box must not hold the engine's thread.
+      if (!FEndAnnounced) {
+        FEndAnnounced = true;
+        FView.Defer([this] {
+          if (platform::MessageDlg(SSessionFinished, TMsgDlgType::mtConfirmation,
+                                   platform::mbYes | platform::mbNo) == TModalResult::mrYes) {
+            FView.ShowDataFolder();
+          }
+        });
+      }
+    } else {
+      // A command-line run ends the program without the close question.
+      FView.Quit(FRunErrorReported ? 2 : 0);
+    }
+    // Joining the killed jobs serves hand-overs: done from the event loop, not inside this one.
+    FView.Defer([this] {
+      try {
+        if (FExtractorManager) FExtractorManager->FreeLostJobs();
+      } catch (...) {
+      }
+    });
+  } catch (const std::exception& e) {
+    ULog::AppLog().LogMessageFmt("Manager state handler error: %s", e.what());
+  }
+}
+
+void TMainLogic::ShowRunError(const std::string& AError) {
+  const std::string text = kRunFailed + AError + ").";
+  ULog::AppLog().LogMessage(text);
+  if (FAutoMode != amNone) {
+    std::fprintf(stderr, "quarnel: %s\n", text.c_str());
+    FView.Quit(2);
+    return;
+  }
+  FView.Defer([text] { platform::MessageDlg(text, TMsgDlgType::mtError, platform::mbOK); });
+}
+
+}  // namespace UfrmMain

@@ -1,0 +1,141 @@
+// The main window offscreen during a real crawl through the test server: the jobs list, the
+// grids, the counts and the traffic chart fill while the run goes on.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+
+#include "StoredSession.h"
+#include "engine/UExtractorSession.h"
+#include "support/FreshDatabase.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
+#include "ui/UHandOverBridge.h"
+#include "ui/UTrafficChart.h"
+#include "ui/UfrmMain.h"
+
+namespace {
+
+using testsupport::THttpResponse;
+
+constexpr int kPages = 24;
+
+// A start page that links to kPages pages; each page names an address and a phone number and
+// arrives slowly, so the run lasts a few seconds.
+void RouteSlowSite(testsupport::TestHttpServer& AServer) {
+  std::string links;
+  for (int i = 1; i <= kPages; ++i) {
+    links += "<a href=\"p" + std::to_string(i) + ".html\">page " + std::to_string(i) + "</a> ";
+  }
+  AServer.Route("http://www.example.com/",
+                THttpResponse::Ok(uitest::Html("info@example.com " + links)));
+  for (int i = 1; i <= kPages; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string body =
+        uitest::Html("Contact desk " + n + ": desk" + n + "@example.com, Tel: (555) 010-" +
+                     std::string(4 - n.size(), '0') + n + "<!--" + std::string(40000, 'x') + "-->");
+    AServer.Route("http://www.example.com/p" + n + ".html",
+                  THttpResponse::Slow(body, 4000, std::chrono::milliseconds(150)));
+  }
+}
+
+int StoreHarvestSession(const std::string& AConnectString, int AProxyPort) {
+  auto db = UDtmDatabase::TDtmDatabase::CreateDataModule(AConnectString);
+  USessionSettings::TSessionSettings form;
+  form.Database = db.get();
+  form.SessionName = "Window Crawl";
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = "http://www.example.com/";
+  form.SpiderInDepth = 2;
+  form.ExtractEmail = form.ExtractPhone = form.ExtractMeta = form.ExtractURL = true;
+  form.UseProxy = true;
+  form.ProxyAddress = "127.0.0.1";
+  form.ProxyPortText = std::to_string(AProxyPort);
+  UExtractorManager::TExtractorManager manager(false);
+  manager.SetDatabase(db.get());
+  manager.SetSettingsForm(&form);
+  manager.Save(true);
+  return manager.Id();
+}
+
+// Seconds with traffic on the chart.
+size_t NonZero(const std::vector<int64_t>& APoints) {
+  return static_cast<size_t>(
+      std::count_if(APoints.begin(), APoints.end(), [](int64_t y) { return y > 0; }));
+}
+
+// Saves a picture of the window when QUARNEL_UI_SHOTS names a folder.
+void Shoot(QWidget& AWindow, const char* AName) {
+  const QByteArray folder = qgetenv("QUARNEL_UI_SHOTS");
+  if (folder.isEmpty()) return;
+  AWindow.grab().save(QString::fromLocal8Bit(folder) + "/" + AName + ".png");
+}
+
+TEST(FrmMainCrawlTest, WindowShowsDownloadsRowsCountsAndTrafficWhileTheCrawlRuns) {
+  testsupport::TempFolder runtime;
+  std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+  UExtractorSession::CFG_PostAttemptWait = 0;
+  UExtractorSession::CFG_PageStepWait = 0;
+  UExtractorSession::CFG_MinExecutionTime = 0;
+  {
+    testsupport::FreshDatabase fresh;
+    testsupport::TestHttpServer server;
+    RouteSlowSite(server);
+    StoreHarvestSession(fresh.ConnectString(), server.Port());
+    testsupport::ScriptedDialogs dialogs;
+    UHandOverBridge::THandOverBridge bridge;
+
+    UfrmMain::TfrmMain window({"-resume", "Window Crawl"});
+    window.resize(1000, 640);
+    window.show();
+    auto* pgc = window.findChild<QTabWidget*>("pgc");
+    const auto* jobs = window.findChild<QTreeView*>("lvwJobs");
+    const auto* emails = window.findChild<QTableView*>("dbgEmails");
+    const auto* graph = window.findChild<UfrmMain::TTrafficChart*>("Graph");
+    const auto* urlCount = window.findChild<QLineEdit*>("edtURLCnt");
+    const auto* speed = window.findChild<QLineEdit*>("edtSpd");
+    ASSERT_TRUE(pgc && jobs && emails && graph && urlCount && speed);
+
+    bool seenLive = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (seenLive || jobs->model()->rowCount() == 0 || emails->model()->rowCount() < 4 ||
+          NonZero(graph->Points()) < 4) {
+        return;
+      }
+      seenLive = true;
+      EXPECT_NE(urlCount->text(), "");
+      EXPECT_TRUE(speed->text().endsWith(" kbps"));
+      EXPECT_TRUE(pgc->tabText(2).startsWith("Emails ("));
+      EXPECT_FALSE(window.findChild<QAction*>("actStartSession")->isEnabled());
+      EXPECT_TRUE(window.findChild<QAction*>("actStopSession")->isEnabled());
+      Shoot(window, "crawl-session-tab");
+      pgc->setCurrentIndex(2);
+      Shoot(window, "crawl-emails-tab");
+      pgc->setCurrentIndex(0);
+    });
+    watch.start(50);
+    QTimer::singleShot(120000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(seenLive);
+    EXPECT_EQ(emails->model()->rowCount(), kPages + 1);
+    EXPECT_EQ(window.findChild<QTableView*>("dbgPhones")->model()->rowCount(), kPages);
+    EXPECT_EQ(urlCount->text(), QString::number(kPages + 1));
+    EXPECT_EQ(window.Logic().Jobs().Count(), 0u);
+    EXPECT_TRUE(dialogs.Asked.empty());
+  }
+  UExtractorSession::CFG_PostAttemptWait = 10;
+  UExtractorSession::CFG_PageStepWait = 1;
+  UExtractorSession::CFG_MinExecutionTime = 1000;
+  qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+}  // namespace

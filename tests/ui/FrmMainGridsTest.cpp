@@ -1,0 +1,99 @@
+// The window's grids and jobs list over the logic's tables: title buttons sort, plain titles do
+// not, tab captions count the rows, and the busy row offers no stop.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
+
+#include "support/FreshDatabase.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
+#include "ui/UfrmMain.h"
+
+namespace {
+
+QStringList Column(const QTableView* AGrid, int AColumn) {
+  QStringList values;
+  for (int row = 0; row < AGrid->model()->rowCount(); ++row) {
+    values << AGrid->model()->index(row, AColumn).data().toString();
+  }
+  return values;
+}
+
+TEST(FrmMainGridsTest, TitleButtonsSortTheirGridAndTheBusyRowOffersNoStop) {
+  testsupport::TempFolder runtime;
+  std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+  {
+    testsupport::FreshDatabase fresh;
+    testsupport::ScriptedDialogs dialogs;
+    UfrmMain::TfrmMain window({});
+    UfrmMain::TMainLogic& logic = window.Logic();
+    for (const char* url : {"http://b/", "http://c/", "http://a/"}) {
+      logic.Tables().mtURLList.Append({url});
+    }
+    logic.Tables().mtEmails.Append({"x@y.com", "X"});
+    logic.UpdateButtons();
+
+    auto* pgc = window.findChild<QTabWidget*>("pgc");
+    EXPECT_EQ(pgc->tabText(6), "Urls (3)");
+    EXPECT_EQ(pgc->tabText(2), "Emails (1)");
+    EXPECT_EQ(pgc->tabText(7), "Inactive sites");
+    const auto* urls = window.findChild<QTableView*>("dbgUrls");
+    EXPECT_EQ(Column(urls, 0), QStringList({"http://b/", "http://c/", "http://a/"}));
+    EXPECT_TRUE(urls->horizontalHeader()->sectionsClickable());
+    emit urls->horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(Column(urls, 0), QStringList({"http://c/", "http://b/", "http://a/"}));
+    EXPECT_TRUE(urls->model()->headerData(0, Qt::Horizontal).toString().startsWith("URL "));
+    emit urls->horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(Column(urls, 0), QStringList({"http://a/", "http://b/", "http://c/"}));
+
+    const auto* emails = window.findChild<QTableView*>("dbgEmails");
+    EXPECT_FALSE(emails->horizontalHeader()->sectionsClickable());
+    EXPECT_EQ(emails->model()->headerData(5, Qt::Horizontal).toString(), "Keywords density");
+    EXPECT_TRUE(window.findChild<QTableView*>("dbgMetaTags")->isColumnHidden(6));
+
+    // The save buttons follow the tables; the grid commands follow the active tab.
+    EXPECT_TRUE(window.findChild<QAction*>("tbSaveUrls")->isEnabled());
+    EXPECT_FALSE(window.findChild<QAction*>("tbSavePhones")->isEnabled());
+    EXPECT_FALSE(window.findChild<QAction*>("actGridCopy")->isEnabled());
+    pgc->setCurrentIndex(6);
+    EXPECT_TRUE(window.findChild<QAction*>("actGridCopy")->isEnabled());
+    EXPECT_TRUE(window.findChild<QAction*>("actGridGoToURL")->isEnabled());
+    logic.Tables().mtInactiveSites.Append({"http://dead/"});
+    pgc->setCurrentIndex(7);
+    EXPECT_TRUE(window.findChild<QAction*>("actGridCopy")->isEnabled());
+    EXPECT_FALSE(window.findChild<QAction*>("actGridGoToURL")->isEnabled());
+    logic.CleanUpGrids();
+    EXPECT_EQ(urls->model()->rowCount(), 0);
+
+    UEngineEvents::TRunState run;
+    run.WorkingPasses = 1;
+    run.ProgressUrl = "http://www.example.com/";
+    logic.Jobs().UpdateBusyIndicator(run);
+    auto* jobs = window.findChild<QTreeView*>("lvwJobs");
+    // The list shows its changes on the next display tick.
+    const QDeadlineTimer deadline(5000);
+    while (jobs->model()->rowCount() == 0 && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    ASSERT_EQ(jobs->model()->rowCount(), 1);
+    EXPECT_EQ(jobs->model()->index(0, 0).data().toString(), "http://www.example.com/");
+    jobs->setCurrentIndex(jobs->model()->index(0, 0));
+    emit jobs->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_FALSE(window.findChild<QAction*>("tbStopUrl")->isEnabled());
+    EXPECT_FALSE(window.findChild<QAction*>("tbStopSession")->isEnabled());
+    window.findChild<QMenu*>("pmLv")->close();
+  }
+  qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The end of a run as the window's logic handles it: the question of a finished run, and a run
+// that the database stopped, by the user and from the command line. Served by the Qt event loop.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "StoredSession.h"
+#include "UiFixture.h"
+#include "engine/UExtractorSession.h"
+#include "store/UDtmDatabase.h"
+#include "support/FreshDatabase.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
+#include "ui/UHandOverBridge.h"
+#include "ui/UMainLogic.h"
+
+namespace {
+
+using platform::TModalResult;
+using UfrmMain::TMainLogic;
+
+class RunEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    UExtractorSession::CFG_PostAttemptWait = 0;
+    UExtractorSession::CFG_PageStepWait = 0;
+    UExtractorSession::CFG_MinExecutionTime = 0;
+    UDtmDatabase::CFG_WriteRetryWait = 1;
+    uitest::RouteSite(server);
+    sessionId = uitest::StoreSession(fresh.ConnectString(), "Nightly Crawl", server.Port());
+  }
+  void TearDown() override {
+    UExtractorSession::CFG_PostAttemptWait = 10;
+    UExtractorSession::CFG_PageStepWait = 1;
+    UExtractorSession::CFG_MinExecutionTime = 1000;
+    UDtmDatabase::CFG_WriteRetryWait = 500;
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+  }
+
+  // Runs the event loop until ADone holds; its exit code, 99 past the deadline.
+  static int RunUntil(const std::function<bool()>& ADone) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (ADone()) QCoreApplication::exit(0);
+    });
+    poll.start(5);
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
+    return QCoreApplication::exec();
+  }
+
+  // The e-mail row of the contact page cannot be written, however often it is tried.
+  static void BreakTheDatabase(TMainLogic& ALogic) {
+    ALogic.Database()->SetWriteHook([](const USql::TSql* AStatement) {
+      if (AStatement == nullptr) return;
+      for (const USql::TSqlValue& value : AStatement->Values) {
+        if (value.TextValue() == "sales@example.com") {
+          throw UDtmDatabase::EDatabaseError("disk full (injected)",
+                                             UDtmDatabase::TErrorKind::Write);
+        }
+      }
+    });
+  }
+
+  testsupport::TempFolder runtime;
+  QByteArray oldRuntime;
+  testsupport::FreshDatabase fresh;
+  testsupport::TestHttpServer server;
+  int sessionId = 0;
+  testsupport::ScriptedDialogs dialogs;
+  UHandOverBridge::THandOverBridge bridge;
+  uitest::FakeMainView view;
+};
+
+TEST_F(RunEndTest, FinishedRunAsksOnceAndYesOpensTheDataFolder) {
+  TMainLogic logic(view);
+  logic.Create({});
+  ASSERT_TRUE(logic.LoadSession(sessionId));
+  logic.Settings()->SaveDataFolder = (runtime.Path() / "data").string();
+  dialogs.Answers = {TModalResult::mrYes};
+  logic.actStartSessionExecute();
+  ASSERT_EQ(RunUntil([&] { return view.DataFolderShown > 0; }), 0);
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  EXPECT_EQ(dialogs.Asked[0], UfrmMain::SSessionFinished);
+  EXPECT_TRUE(view.Quits.empty());
+  EXPECT_EQ(logic.Tables().mtEmails.RecordCount(), 2u);
+  EXPECT_TRUE(view.Buttons.StartSession);
+  // The rows left in the shadow tables went to the data files at the end.
+  EXPECT_TRUE(logic.Tables().tmpEmails.IsEmpty());
+  std::ifstream emails(runtime.Path() / "data" / "emails.txt");
+  const std::string written((std::istreambuf_iterator<char>(emails)), {});
+  EXPECT_NE(written.find("info@example.com"), std::string::npos) << written;
+  EXPECT_NE(written.find("sales@example.com"), std::string::npos) << written;
+  // Later passes that find the run finished ask nothing more.
+  logic.RunStateChanged(logic.Events()->RunState());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialogs.Asked.size(), 1u);
+}
+
+TEST_F(RunEndTest, DatabaseFailureShowsTheErrorToTheUser) {
+  TMainLogic logic(view);
+  logic.Create({});
+  ASSERT_TRUE(logic.LoadSession(sessionId));
+  BreakTheDatabase(logic);
+  logic.actStartSessionExecute();
+  ASSERT_EQ(RunUntil([&] { return !dialogs.Asked.empty(); }), 0);
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  EXPECT_NE(dialogs.Asked[0].find("database could not be written"), std::string::npos);
+  EXPECT_NE(dialogs.Asked[0].find("disk full (injected)"), std::string::npos);
+  EXPECT_TRUE(view.Quits.empty());
+  logic.Database()->SetWriteHook(nullptr);
+}
+
+TEST_F(RunEndTest, DatabaseFailureEndsACommandLineRunWithExitCodeTwo) {
+  TMainLogic logic(view);
+  testing::internal::CaptureStderr();
+  // The run starts inside Create, but no page is processed before the event loop serves it.
+  logic.Create({"-resume", "Nightly Crawl"});
+  BreakTheDatabase(logic);
+  QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
+  const int code = QCoreApplication::exec();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(view.Quits, std::vector<int>{2});
+  EXPECT_NE(errors.find("disk full (injected)"), std::string::npos) << errors;
+  EXPECT_TRUE(dialogs.Asked.empty());
+  logic.Database()->SetWriteHook(nullptr);
+}
+
+}  // namespace
