@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
+#include <QWidget>
+#include <fstream>
+#include <sstream>
 
+#include "store/USessionSettings.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
@@ -92,6 +99,41 @@ TEST(FrmMainGridsTest, TitleButtonsSortTheirGridAndTheBusyRowOffersNoStop) {
     EXPECT_FALSE(window.findChild<QAction*>("tbStopUrl")->isEnabled());
     EXPECT_FALSE(window.findChild<QAction*>("tbStopSession")->isEnabled());
     window.findChild<QMenu*>("pmLv")->close();
+  }
+  qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+// A tab's Save button exports its table through the export dialog, to the tab's default file in
+// the session's data folder.
+TEST(FrmMainGridsTest, SaveButtonExportsTheTabsTableToItsDefaultFile) {
+  testsupport::TempFolder runtime;
+  std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+  {
+    testsupport::FreshDatabase fresh;
+    testsupport::ScriptedDialogs dialogs;
+    testsupport::TempFolder data;
+    UfrmMain::TfrmMain window({});
+    UfrmMain::TMainLogic& logic = window.Logic();
+    logic.Settings()->SaveDataFolder = data.Path().string();
+    logic.Tables().mtEmails.Append({"x@y.com", "X", "http://y.com/"});
+    logic.UpdateButtons();
+    window.findChild<QTabWidget*>("pgc")->setCurrentIndex(2);
+    QString title;
+    QTimer::singleShot(0, [&title] {
+      QWidget* modal = QApplication::activeModalWidget();
+      ASSERT_NE(modal, nullptr);
+      title = modal->windowTitle();
+      modal->findChild<QPushButton*>("btnSave")->click();
+    });
+    window.findChild<QAction*>("tbSaveEmails")->trigger();
+    EXPECT_EQ(title, "Save Emails");
+    std::ifstream in(data.Path() / "emails_data.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("x@y.com"), std::string::npos) << text.str();
   }
   qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
