@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "PrivateRuntime.h"
 #include "StoredSession.h"
 #include "UiFixture.h"
 #include "engine/UExtractorSession.h"
@@ -28,11 +29,7 @@ bool HasEmail(const std::vector<UEngineEvents::TParsedPage>& APages, const std::
 }
 
 TEST(EventLoopCrawlTest, ResumeRunsTheStoredSessionAndQuitsAtItsEnd) {
-  testsupport::TempFolder runtime;
-  std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-  qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+  uitest::PrivateRuntime runtime;
   UExtractorSession::CFG_PostAttemptWait = 0;
   UExtractorSession::CFG_PageStepWait = 0;
   UExtractorSession::CFG_MinExecutionTime = 0;
@@ -70,7 +67,6 @@ TEST(EventLoopCrawlTest, ResumeRunsTheStoredSessionAndQuitsAtItsEnd) {
   UExtractorSession::CFG_PostAttemptWait = 10;
   UExtractorSession::CFG_PageStepWait = 1;
   UExtractorSession::CFG_MinExecutionTime = 1000;
-  qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "PrivateRuntime.h"
 #include "StoredSession.h"
 #include "engine/UExtractorSession.h"
 #include "support/FreshDatabase.h"
@@ -77,11 +78,7 @@ void Shoot(QWidget& AWindow, const char* AName) {
 }
 
 TEST(FrmMainCrawlTest, WindowShowsDownloadsRowsCountsAndTrafficWhileTheCrawlRuns) {
-  testsupport::TempFolder runtime;
-  std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-  qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+  uitest::PrivateRuntime runtime;
   UExtractorSession::CFG_PostAttemptWait = 0;
   UExtractorSession::CFG_PageStepWait = 0;
   UExtractorSession::CFG_MinExecutionTime = 0;
@@ -135,7 +132,6 @@ TEST(FrmMainCrawlTest, WindowShowsDownloadsRowsCountsAndTrafficWhileTheCrawlRuns
   UExtractorSession::CFG_PostAttemptWait = 10;
   UExtractorSession::CFG_PageStepWait = 1;
   UExtractorSession::CFG_MinExecutionTime = 1000;
-  qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "PrivateRuntime.h"
 #include "store/USessionSettings.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
@@ -34,11 +35,7 @@ QStringList Column(const QTableView* AGrid, int AColumn) {
 }
 
 TEST(FrmMainGridsTest, TitleButtonsSortTheirGridAndTheBusyRowOffersNoStop) {
-  testsupport::TempFolder runtime;
-  std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-  qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+  uitest::PrivateRuntime runtime;
   {
     testsupport::FreshDatabase fresh;
     testsupport::ScriptedDialogs dialogs;
@@ -100,17 +97,12 @@ TEST(FrmMainGridsTest, TitleButtonsSortTheirGridAndTheBusyRowOffersNoStop) {
     EXPECT_FALSE(window.findChild<QAction*>("tbStopSession")->isEnabled());
     window.findChild<QMenu*>("pmLv")->close();
   }
-  qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
 
 // A tab's Save button exports its table through the export dialog, to the tab's default file in
 // the session's data folder.
 TEST(FrmMainGridsTest, SaveButtonExportsTheTabsTableToItsDefaultFile) {
-  testsupport::TempFolder runtime;
-  std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-  qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+  uitest::PrivateRuntime runtime;
   {
     testsupport::FreshDatabase fresh;
     testsupport::ScriptedDialogs dialogs;
@@ -135,7 +127,6 @@ TEST(FrmMainGridsTest, SaveButtonExportsTheTabsTableToItsDefaultFile) {
     text << in.rdbuf();
     EXPECT_NE(text.str().find("x@y.com"), std::string::npos) << text.str();
   }
-  qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
 
 }  // namespace

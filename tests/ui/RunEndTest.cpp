@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 
+#include "PrivateRuntime.h"
 #include "StoredSession.h"
 #include "UiFixture.h"
 #include "engine/UExtractorSession.h"
@@ -26,10 +27,6 @@ using UfrmMain::TMainLogic;
 class RunEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
     UExtractorSession::CFG_PostAttemptWait = 0;
     UExtractorSession::CFG_PageStepWait = 0;
     UExtractorSession::CFG_MinExecutionTime = 0;
@@ -42,7 +39,6 @@ class RunEndTest : public ::testing::Test {
     UExtractorSession::CFG_PageStepWait = 1;
     UExtractorSession::CFG_MinExecutionTime = 1000;
     UDtmDatabase::CFG_WriteRetryWait = 500;
-    qputenv("XDG_RUNTIME_DIR", oldRuntime);
   }
 
   // Runs the event loop until ADone holds; its exit code, 99 past the deadline.
@@ -69,8 +65,7 @@ class RunEndTest : public ::testing::Test {
     });
   }
 
-  testsupport::TempFolder runtime;
-  QByteArray oldRuntime;
+  uitest::PrivateRuntime runtime;
   testsupport::FreshDatabase fresh;
   testsupport::TestHttpServer server;
   int sessionId = 0;

@@ -1,3 +1,4 @@
+#include "PrivateRuntime.h"
 #include "ui/UMainLogic.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +26,7 @@ using UfrmMain::TMainLogic;
 
 class MainLogicTest : public ::testing::Test {
  protected:
-  MainLogicTest() {
-    // Each test has its own private temporary folder, so the engine's folder is its own too.
-    old_runtime_ = qgetenv("XDG_RUNTIME_DIR");
-    fs::permissions(runtime_.Path(), fs::perms::owner_all, fs::perm_options::replace);
-    qputenv("XDG_RUNTIME_DIR", runtime_.Path().c_str());
-  }
-  ~MainLogicTest() override {
-    logic.reset();
-    qputenv("XDG_RUNTIME_DIR", old_runtime_);
-  }
+  ~MainLogicTest() override { logic.reset(); }
 
   TMainLogic& Start(const std::vector<std::string>& AArgs = {}) {
     logic = std::make_unique<TMainLogic>(view);
@@ -55,8 +47,8 @@ class MainLogicTest : public ::testing::Test {
         << AProperties << "end\r\n";
   }
 
-  testsupport::TempFolder runtime_;
-  QByteArray old_runtime_;
+  // Each test has its own private temporary folder, so the engine's folder is its own too.
+  uitest::PrivateRuntime runtime_;
   testsupport::FreshDatabase fresh;
   testsupport::ScriptedDialogs dialogs;
   uitest::FakeMainView view;

@@ -4,6 +4,7 @@
 #include <QTableView>
 
 #include "ModalScript.h"
+#include "PrivateRuntime.h"
 #include "emailfilter/UEmailFilterOptions.h"
 #include "store/USessionSettings.h"
 #include "support/FreshDatabase.h"
@@ -18,11 +19,7 @@ using uitest::ModalScript;
 // The e-mail tab's Filter opens the tool on the window's own copy of the session's filter
 // settings; the tool's changes stay in that copy until the engine is replaced.
 TEST(FrmMainEmailFilterTest, OpensTheToolOnACopyOfTheSessionFilterUntilTheEngineIsReplaced) {
-  testsupport::TempFolder runtime;
-  std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-  qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+  uitest::PrivateRuntime runtime;
   {
     testsupport::FreshDatabase fresh;
     testsupport::ScriptedDialogs dialogs;
@@ -51,7 +48,6 @@ TEST(FrmMainEmailFilterTest, OpensTheToolOnACopyOfTheSessionFilterUntilTheEngine
     EXPECT_TRUE(logic.EmailFilter().ListColumnSizes().empty());
     EXPECT_TRUE(dialogs.Asked.empty());
   }
-  qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "PrivateRuntime.h"
 #include "ui/UfrmMain.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,7 @@ QStringList Texts(const QList<QAction*>& AActions) {
 }
 
 TEST(FrmMainTest, BuildsTheSpecifiedControlsAndStarts) {
-  testsupport::TempFolder runtime;
-  std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-  qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+  uitest::PrivateRuntime runtime;
   {
     testsupport::FreshDatabase fresh;
     testsupport::ScriptedDialogs dialogs;
@@ -82,7 +79,6 @@ TEST(FrmMainTest, BuildsTheSpecifiedControlsAndStarts) {
     EXPECT_TRUE(traffic->isActive());
     EXPECT_TRUE(dialogs.Asked.empty());
   }
-  qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
 
 }  // namespace

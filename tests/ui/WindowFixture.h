@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "FakeShellOpener.h"
+#include "PrivateRuntime.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
@@ -23,21 +24,15 @@ namespace uitest {
 class WindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.Path().c_str());
     fresh.emplace();
     window = std::make_unique<UfrmMain::TfrmMain>(std::vector<std::string>{});
   }
   void TearDown() override {
     window.reset();
     fresh.reset();
-    qputenv("XDG_RUNTIME_DIR", oldRuntime);
   }
 
-  testsupport::TempFolder runtime;
-  QByteArray oldRuntime;
+  PrivateRuntime runtime;
   std::optional<testsupport::FreshDatabase> fresh;
   testsupport::ScriptedDialogs dialogs;
   FakeShellOpener opener;
