@@ -1,3 +1,4 @@
+#include "ModalScript.h"
 #include "ui/UAboutForm.h"
 
 #include <QAction>
@@ -68,7 +69,7 @@ TEST_F(AboutFormTest, ShowsTheProductAndOpensTheMakersAddresses) {
     EXPECT_EQ(form->Label8()->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(form->Label8()->font().underline());
     EXPECT_TRUE(form->findChild<QPushButton*>("btnOK")->isDefault());
-    uitest::SaveShot(form, "about");
+    uitest::ModalScript::Shot(form, "about");
     Click(form->Label8());
     Click(form->Label10());
     form->close();
@@ -89,7 +90,7 @@ TEST_F(AboutFormTest, SessionInfoShowsTheChartsHint) {
   EXPECT_EQ(box->text(), "Active session - Keywords: \nred shoes\nblue shoes\n");
   EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
   box->show();
-  uitest::SaveShot(box.get(), "session-info");
+  uitest::ModalScript::Shot(box.get(), "session-info");
   box->close();
 }
 

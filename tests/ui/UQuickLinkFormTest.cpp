@@ -1,3 +1,4 @@
+#include "ModalScript.h"
 #include "ui/UQuickLinkForm.h"
 
 #include <QAction>
@@ -31,10 +32,11 @@ class QuickLinkFormTest : public uitest::WindowFixture {
 };
 
 TEST_F(QuickLinkFormTest, HomePageAndTechSupportOpenTheirPagesOfOneForm) {
-  EXPECT_EQ(
-      ShowThrough("mniTechSupport",
-                  [](TQuickLinkForm* AForm) { uitest::SaveShot(AForm, "quick-links-support"); }),
-      "Support");
+  EXPECT_EQ(ShowThrough("mniTechSupport",
+                        [](TQuickLinkForm* AForm) {
+                          uitest::ModalScript::Shot(AForm, "quick-links-support");
+                        }),
+            "Support");
   TQuickLinkForm* first = window->QuickLinkForm();
   EXPECT_EQ(ShowThrough("mniHomePage"), "Home Page");
   EXPECT_EQ(window->QuickLinkForm(), first);
@@ -52,7 +54,7 @@ TEST_F(QuickLinkFormTest, LinksOpenTheMakersAddressesAndTheHelpFile) {
     emit AForm->Label6()->Clicked();
     EXPECT_EQ(AForm->Label6()->text(), "Help File / FAQ");
     EXPECT_EQ(AForm->Label5()->text(), "Support Email");
-    uitest::SaveShot(AForm, "quick-links");
+    uitest::ModalScript::Shot(AForm, "quick-links");
   });
   EXPECT_EQ(opener.Opened, (std::vector<std::string>{settings.ProductWebSite, settings.MakerWebSite,
                                                      "mailto:" + settings.SupportEmail}));

@@ -1,4 +1,5 @@
 // The session settings dialog and the small session windows, offscreen, answered by the test.
+#include "ModalScript.h"
 #include "ui/UfrmSessionSettings.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +41,7 @@ W* Child(QWidget& AParent, const char* AName) {
 
 // Saves AWidget as <QUARNEL_UI_SHOTS>/<AName>.png when that folder is given.
 void Shot(QWidget& AWidget, const char* AName) {
-  const QByteArray folder = qgetenv("QUARNEL_UI_SHOTS");
-  if (folder.isEmpty()) return;
-  AWidget.grab().save(
-      QDir(QString::fromLocal8Bit(folder)).filePath(QLatin1String(AName) + QStringLiteral(".png")));
+  uitest::ModalScript::Shot(&AWidget, AName);
 }
 
 // Presses a button of the next modal dialog once it shows.

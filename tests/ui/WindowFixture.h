@@ -53,11 +53,4 @@ inline void AnswerModal(std::function<void(QWidget*)> AAnswer,
   });
 }
 
-// Saves a picture of the widget under $QUARNEL_UI_SHOTS, when that is set.
-inline void SaveShot(QWidget* AWidget, const char* AName) {
-  const QByteArray folder = qgetenv("QUARNEL_UI_SHOTS");
-  if (folder.isEmpty()) return;
-  EXPECT_TRUE(AWidget->grab().save(QString::fromLocal8Bit(folder) + "/" + AName + ".png"));
-}
-
 }  // namespace uitest
