@@ -207,6 +207,8 @@ void TMainLogic::RunCommandLine(const TCommandLine& ACommand) {
     const std::string line = "No stored session is named \"" + ACommand.SessionName + "\".";
     std::fprintf(stderr, "quarnel: %s\n", line.c_str());
     ULog::AppLog().LogMessage(line);
+    // Without a screen nobody could close the window: the run ends, its exit code says it failed.
+    if (FView.Headless()) FView.Quit(1);
     return;
   }
   if (!LoadSession(id)) {

@@ -87,6 +87,8 @@ class IMainView {
   virtual void Defer(std::function<void()> ACall) = 0;
   // Ends the event loop with the exit code once it runs (queued: the loop may not run yet).
   virtual void Quit(int AExitCode) = 0;
+  // True when there is no screen (the offscreen platform): nobody can see or close the window.
+  virtual bool Headless() const { return false; }
   // Pages a crawl pass has handed over, after the logic has turned them into rows; inside a
   // hand-over: the view shows the new rows (one batch per table) and returns.
   virtual void PagesParsed(const std::vector<UEngineEvents::TParsedPage>& APages) = 0;

@@ -19,9 +19,12 @@ TModalResult ClosedAnswer(platform::TMsgDlgButtons AButtons) {
   return TModalResult::mrOk;
 }
 
-TQtUserDialogs::TQtUserDialogs()
-    : FHeadless(QGuiApplication::platformName() == QLatin1String("offscreen") ||
-                QGuiApplication::platformName() == QLatin1String("minimal")) {
+bool NoScreen() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+TQtUserDialogs::TQtUserDialogs() : FHeadless(NoScreen()) {
   platform::SetUserDialogs(this);
 }
 

@@ -11,6 +11,9 @@ class QWidget;
 
 namespace UQtDialogs {
 
+// True on a platform without a screen (offscreen, minimal): nobody can answer or close a window.
+bool NoScreen();
+
 class TQtUserDialogs : public platform::IUserDialogs {
  public:
   TQtUserDialogs();

@@ -5,11 +5,11 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include "ui/UQtDialogs.h"
+
 namespace UQtShellOpener {
 
-TQtShellOpener::TQtShellOpener()
-    : FHeadless(QGuiApplication::platformName() == QLatin1String("offscreen") ||
-                QGuiApplication::platformName() == QLatin1String("minimal")) {
+TQtShellOpener::TQtShellOpener() : FHeadless(UQtDialogs::NoScreen()) {
   UShellExec::SetShellOpener(this);
 }
 

@@ -35,6 +35,7 @@
 #include "ui/UGridActions.h"
 #include "ui/UHelpLinks.h"
 #include "ui/UMergeLists.h"
+#include "ui/UQtDialogs.h"
 #include "ui/UQuickLinkForm.h"
 #include "ui/UResultGridView.h"
 #include "ui/UResultModels.h"
@@ -589,6 +590,10 @@ void TfrmMain::Defer(std::function<void()> ACall) {
 void TfrmMain::Quit(int AExitCode) {
   QMetaObject::invokeMethod(
       qApp, [AExitCode] { QCoreApplication::exit(AExitCode); }, Qt::QueuedConnection);
+}
+
+bool TfrmMain::Headless() const {
+  return UQtDialogs::NoScreen();
 }
 
 void TfrmMain::RefreshGrids() {

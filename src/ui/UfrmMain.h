@@ -81,6 +81,7 @@ class TfrmMain : public QMainWindow, public IMainView {
   platform::TModalResult AskStartMode() override;
   void Defer(std::function<void()> ACall) override;
   void Quit(int AExitCode) override;
+  bool Headless() const override;
   void PagesParsed(const std::vector<UEngineEvents::TParsedPage>& APages) override;
   void ShowStatInfo(const TStatInfo& AInfo) override;
   void ShowButtons(const TButtonStates& AStates) override;

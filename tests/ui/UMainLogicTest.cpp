@@ -269,6 +269,13 @@ TEST_F(MainLogicTest, UnknownCommandLineSessionStartsNothing) {
   EXPECT_FALSE(logic->ExtractorManager()->InProgress());
 }
 
+TEST_F(MainLogicTest, UnknownCommandLineSessionWithoutAScreenEndsTheProgramWithAFailure) {
+  view.NoScreen = true;
+  Start({"-restart", "nobody"});
+  EXPECT_EQ(view.Quits, std::vector<int>{1});
+  EXPECT_FALSE(logic->ExtractorManager()->InProgress());
+}
+
 TEST_F(MainLogicTest, CommandLineSessionThatDoesNotLoadFailsTheStart) {
   Execute(
       "INSERT INTO EXTRACTOR_MANAGER (ID, NAME, FILTER_PAGE_LAST_MODIFIED_DATE) "

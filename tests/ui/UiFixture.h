@@ -31,6 +31,7 @@ class FakeMainView : public UfrmMain::IMainView {
   UfrmMain::TTrafficInfo Traffic;
   std::string ModeText = "No active sessions";
   const platform::TMemTable* GridTable = nullptr;
+  bool NoScreen = false;
   int DataFolderShown = 0;
 
   void SetCaption(const std::string& ACaption) override { Caption = ACaption; }
@@ -70,6 +71,7 @@ class FakeMainView : public UfrmMain::IMainView {
   void SetModeText(const std::string& AText) override { ModeText = AText; }
   const platform::TMemTable* CurrentGridTable() const override { return GridTable; }
   void ShowDataFolder() override { ++DataFolderShown; }
+  bool Headless() const override { return NoScreen; }
 };
 
 }  // namespace uitest
