@@ -23,17 +23,20 @@ bool Contains(std::string_view text, std::string_view what) {
 
 // Position of the first "what" at or after from, ASCII letter case ignored; npos when none.
 size_t FindNoCase(std::string_view text, std::string_view what, size_t from = 0) {
+  constexpr size_t npos = std::string_view::npos;
   const char lower = static_cast<char>(platform::LowerCharAscii(what.front()));
   const char upper = static_cast<char>(platform::UpperCharAscii(what.front()));
-  while (from + what.size() <= text.size()) {
-    const char both[] = {lower, upper};
-    const size_t at = lower == upper ? text.find(lower, from)
-                                     : text.find_first_of(std::string_view(both, 2), from);
-    if (at == std::string_view::npos || at + what.size() > text.size()) break;
+  // The next place of each case of the first character, each searched (memchr) only once it is
+  // passed: a search for either of two characters would cost a set look-up per byte.
+  size_t nextLower = text.find(lower, from);
+  size_t nextUpper = lower == upper ? npos : text.find(upper, from);
+  while (true) {
+    const size_t at = std::min(nextLower, nextUpper);
+    if (at == npos || at + what.size() > text.size()) return npos;
     if (platform::SameTextAscii(text.substr(at, what.size()), what)) return at;
-    from = at + 1;
+    if (nextLower == at) nextLower = text.find(lower, at + 1);
+    if (nextUpper == at) nextUpper = text.find(upper, at + 1);
   }
-  return std::string_view::npos;
 }
 
 // Every occurrence of what (exact, or ASCII letter case ignored) replaced, left to right.
