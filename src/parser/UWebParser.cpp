@@ -314,12 +314,15 @@ std::string TWebParser::BodyPlainText() const {
 void TWebParser::OnTag(std::string_view ATag) {
   static constexpr std::string_view kHidingTags[] = {"<style",  "<STYLE",  "<!--style", "<!--STYLE",
                                                      "<script", "<SCRIPT", "<!--",      "<\\/A>"};
-  FTag = kxFastHTMLParser::TkxFastHTMLParser::CopyBuffer(ATag.data(), ATag.size());
   // Every marker begins with "<": test the markers at each "<" of the tag.
   bool opensBody = false, closesBody = false, opensScript = false, closesScript = false;
   FTagHidesText = false;
   for (size_t i = ATag.find('<'); i != std::string_view::npos; i = ATag.find('<', i + 1)) {
     const std::string_view at = ATag.substr(i);
+    // Most tags start with no marker's second character.
+    if (at.size() < 2 || std::string_view("bB/sS!\\").find(at[1]) == std::string_view::npos) {
+      continue;
+    }
     auto either = [&at](std::string_view lower, std::string_view upper) {
       return at.starts_with(lower) || at.starts_with(upper);
     };
@@ -355,23 +358,34 @@ bool TWebParser::ExtractBody(std::string& ABodyText) {
     std::tie(IsBody, IsScript, FTagHidesText, FTag) =
         std::tie(FLastRun->second.IsBody, FLastRun->second.IsScript, FLastRun->second.TagHidesText,
                  FLastRun->second.Tag);
-    ABodyText = BodyPlainText();
+    if (!FPlainText || FPlainText->first != FBodySize) {
+      FPlainText.emplace(FBodySize, BodyPlainText());
+    }
+    ABodyText = FPlainText->second;
     return true;
   }
   FBodyText.clear();
+  FPlainText.reset();
   const std::string page = FindNoCase(FPage, "<br>") == std::string::npos
                                ? std::string()
                                : ReplaceAll(FPage, "<br>", " ", true);
   kxFastHTMLParser::TkxFastHTMLParser tokenizer(page.empty() ? FPage.c_str() : page.c_str());
-  tokenizer.OnFoundTag = [this](kxFastHTMLParser::TkxFastHTMLParser*, std::string_view tag) {
+  // Only the last tag is kept: it is copied once the run is over, not at every tag.
+  std::optional<std::string_view> lastTag;
+  tokenizer.OnFoundTag = [this, &lastTag](kxFastHTMLParser::TkxFastHTMLParser*,
+                                          std::string_view tag) {
+    lastTag = tag;
     OnTag(tag);
   };
   tokenizer.OnFoundText = [this](kxFastHTMLParser::TkxFastHTMLParser*, std::string_view text) {
     OnText(text);
   };
   tokenizer.Execute();
+  if (lastTag)
+    FTag = kxFastHTMLParser::TkxFastHTMLParser::CopyBuffer(lastTag->data(), lastTag->size());
   FLastRun.emplace(start, TTokenState{IsBody, IsScript, FTagHidesText, FTag});
-  ABodyText = BodyPlainText();
+  FPlainText.emplace(FBodySize, BodyPlainText());
+  ABodyText = FPlainText->second;
   return true;
 }
 
