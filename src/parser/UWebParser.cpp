@@ -24,12 +24,28 @@ bool Contains(std::string_view text, std::string_view what) {
 // Position of the first "what" at or after from, ASCII letter case ignored; npos when none.
 size_t FindNoCase(std::string_view text, std::string_view what, size_t from = 0) {
   constexpr size_t npos = std::string_view::npos;
+  const auto hasCase = [](char c) {
+    return platform::LowerCharAscii(static_cast<unsigned char>(c)) !=
+           platform::UpperCharAscii(static_cast<unsigned char>(c));
+  };
+  // The last character without letter case (the ":" of "mailto:") is looked for alone: one
+  // memchr finds it, and it is rarer in a page than a letter.
+  size_t anchor = what.size();
+  while (anchor > 0 && hasCase(what[anchor - 1])) --anchor;
+  if (anchor > 0) {
+    const size_t k = anchor - 1;
+    for (size_t at = text.find(what[k], from + k); at != npos; at = text.find(what[k], at + 1)) {
+      if (at - k + what.size() > text.size()) return npos;
+      if (platform::SameTextAscii(text.substr(at - k, what.size()), what)) return at - k;
+    }
+    return npos;
+  }
   const char lower = static_cast<char>(platform::LowerCharAscii(what.front()));
   const char upper = static_cast<char>(platform::UpperCharAscii(what.front()));
   // The next place of each case of the first character, each searched (memchr) only once it is
   // passed: a search for either of two characters would cost a set look-up per byte.
   size_t nextLower = text.find(lower, from);
-  size_t nextUpper = lower == upper ? npos : text.find(upper, from);
+  size_t nextUpper = text.find(upper, from);
   while (true) {
     const size_t at = std::min(nextLower, nextUpper);
     if (at == npos || at + what.size() > text.size()) return npos;
