@@ -209,8 +209,12 @@ void ParseURL(std::string_view URL, std::string& Protocol, std::string& Host, st
   for (std::string* part : {&Protocol, &Host, &Document, &Extention, &Argument, &Path, &UserName,
                             &UserPwd, &UserDir, &Port, &DefaultPort, &Bookmark})
     part->clear();
-  const std::string normalized = NormalizePath(URL);
-  std::string_view rest = normalized;
+  // A text NormalizePath would give back unchanged (the usual case: THREF passes its URL
+  // normalized already) is read in place, without a copy.
+  const bool normal = TrimBlanks(URL).size() == URL.size() && URL.find("/./") == npos &&
+                      URL.find_first_of("\\'") == npos;
+  const std::string normalized = normal ? std::string() : NormalizePath(URL);
+  std::string_view rest = normal ? URL : std::string_view(normalized);
   if (rest.empty()) return;
 
   // The scheme: a ":" before any "#", "." or "/"; one or two letters are a drive, no scheme.
