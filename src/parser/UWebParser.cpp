@@ -2,6 +2,7 @@
 #include "parser/UWebParser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <tuple>
@@ -75,9 +76,11 @@ std::string ReplaceAll(std::string_view text, std::string_view what, std::string
   return out;
 }
 
-// The same in place; the text is left alone when it holds no occurrence.
-void Replace(std::string& text, std::string_view what, std::string_view with) {
-  if (text.find(what) != std::string::npos) text = ReplaceAll(text, what, with);
+// The same in place; the text is left alone when it holds no occurrence. True when it held one.
+bool Replace(std::string& text, std::string_view what, std::string_view with) {
+  if (text.find(what) == std::string::npos) return false;
+  text = ReplaceAll(text, what, with);
+  return true;
 }
 
 bool IsDigit(int c) {
@@ -158,13 +161,28 @@ constexpr TEntity kEntities[] = {
     {"&#xD;", " "},       {"&mdash;", "\x97"},  {"\t", " "},          {"\r", " "},
     {"\n", " "},
 };
+static_assert(std::all_of(std::begin(kEntities), std::end(kEntities), [](const TEntity& e) {
+  return (e.Found.size() == 1 && e.Replaced.size() == 1) || e.Found.front() == '&';
+}));
+// Each byte after the one-character entries of kEntities.
+constexpr auto kSingleCharEntities = [] {
+  std::array<char, 256> map{};
+  for (int c = 0; c < 256; ++c) map[c] = static_cast<char>(c);
+  for (const TEntity& e : kEntities) {
+    if (e.Found.size() == 1) map[static_cast<unsigned char>(e.Found[0])] = e.Replaced[0];
+  }
+  return map;
+}();
+
+// Every run of blanks made one, in place.
+void CollapseBlanksInPlace(std::string& text) {
+  const auto bothBlank = [](char a, char b) { return a == ' ' && b == ' '; };
+  text.erase(std::unique(text.begin(), text.end(), bothBlank), text.end());
+}
 
 std::string CollapseBlanks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
-  }
+  std::string out(text);
+  CollapseBlanksInPlace(out);
   return out;
 }
 
@@ -306,10 +324,20 @@ void TWebParser::DeleteComment() {
 
 std::string TWebParser::GetPlainText(std::string_view AString) {
   std::string text = DecodeNumericReferences(AString, true);
-  text = DecodeNumericReferences(text, false);
-  for (const TEntity& entity : kEntities) Replace(text, entity.Found, entity.Replaced);
+  if (Contains(text, "&#")) text = DecodeNumericReferences(text, false);
+  // Every entity of more than one character starts with "&": once the text holds none, the rest
+  // are skipped. The one-character ones (quote, tab, line ends) meet no other entity's text, so
+  // they are swapped in one pass.
+  bool hasAmpersand = Contains(text, "&");
+  for (const TEntity& entity : kEntities) {
+    if (entity.Found.size() > 1 && hasAmpersand && Replace(text, entity.Found, entity.Replaced)) {
+      hasAmpersand = Contains(text, "&");
+    }
+  }
+  for (char& c : text) c = kSingleCharEntities[static_cast<unsigned char>(c)];
   text = UUtils::Trim(text);
-  return Contains(text, "  ") ? CollapseBlanks(text) : text;
+  if (Contains(text, "  ")) CollapseBlanksInPlace(text);
+  return text;
 }
 
 // The body text's plain text cut to BodySize. A long body is decoded from its start only: a
