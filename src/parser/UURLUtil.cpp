@@ -217,8 +217,9 @@ void ParseURL(std::string_view URL, std::string& Protocol, std::string& Host, st
     part->clear();
   // A text NormalizePath would give back unchanged (the usual case: THREF passes its URL
   // normalized already) is read in place, without a copy.
-  const bool normal = TrimBlanks(URL).size() == URL.size() && URL.find("/./") == npos &&
-                      URL.find_first_of("\\'") == npos;
+  const bool normal =
+      TrimBlanks(URL).size() == URL.size() && URL.find("/./") == npos &&
+      std::none_of(URL.begin(), URL.end(), [](char c) { return c == '\\' || c == '\''; });
   const std::string normalized = normal ? std::string() : NormalizePath(URL);
   std::string_view rest = normal ? URL : std::string_view(normalized);
   if (rest.empty()) return;
