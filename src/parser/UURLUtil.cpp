@@ -48,6 +48,12 @@ const std::array<unsigned char, 256>& LocaleUpper() {
   return table;
 }
 
+// The text in the locale rule's upper case, in place; the table is looked up once, not per byte.
+void FoldKey(std::string& AKey) {
+  const auto& upper = LocaleUpper();
+  for (char& c : AKey) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
+}
+
 // Default port of a scheme (upper case) by its entry in ExtStrProto; '' for a scheme without one.
 std::string DefaultPortOf(std::string_view AScheme) {
   static constexpr std::array<std::string_view, 7> ports = {"80", "443", "119", "119",
@@ -209,8 +215,13 @@ void ParseURL(std::string_view URL, std::string& Protocol, std::string& Host, st
   for (std::string* part : {&Protocol, &Host, &Document, &Extention, &Argument, &Path, &UserName,
                             &UserPwd, &UserDir, &Port, &DefaultPort, &Bookmark})
     part->clear();
-  const std::string normalized = NormalizePath(URL);
-  std::string_view rest = normalized;
+  // A text NormalizePath would give back unchanged (the usual case: THREF passes its URL
+  // normalized already) is read in place, without a copy.
+  const bool normal =
+      TrimBlanks(URL).size() == URL.size() && URL.find("/./") == npos &&
+      std::none_of(URL.begin(), URL.end(), [](char c) { return c == '\\' || c == '\''; });
+  const std::string normalized = normal ? std::string() : NormalizePath(URL);
+  std::string_view rest = normal ? URL : std::string_view(normalized);
   if (rest.empty()) return;
 
   // The scheme: a ":" before any "#", "." or "/"; one or two letters are a drive, no scheme.
@@ -672,7 +683,7 @@ void THREFList::Sort() const {
 
 int THREFList::Find(std::string_view Text) const {
   FKey.assign(Text);
-  for (char& c : FKey) c = static_cast<char>(LocaleUpper()[static_cast<unsigned char>(c)]);
+  FoldKey(FKey);
   if (!FByKey.contains(FKey)) return -1;
   Sort();
   const auto found = std::lower_bound(
@@ -685,7 +696,7 @@ THREF* THREFList::AddLink(const std::string& S) {
   const std::string_view text = TrimBlanks(S);
   if (text.empty()) return nullptr;
   FKey.assign(text);
-  for (char& c : FKey) c = static_cast<char>(LocaleUpper()[static_cast<unsigned char>(c)]);
+  FoldKey(FKey);
   // Looked up first: a duplicate text gets no record.
   if (const auto found = FByKey.find(FKey); found != FByKey.end()) return &found->second->HREF;
   auto item = std::make_unique<TItem>();

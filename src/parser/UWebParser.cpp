@@ -2,6 +2,7 @@
 #include "parser/UWebParser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <tuple>
@@ -23,17 +24,36 @@ bool Contains(std::string_view text, std::string_view what) {
 
 // Position of the first "what" at or after from, ASCII letter case ignored; npos when none.
 size_t FindNoCase(std::string_view text, std::string_view what, size_t from = 0) {
+  constexpr size_t npos = std::string_view::npos;
+  const auto hasCase = [](char c) {
+    return platform::LowerCharAscii(static_cast<unsigned char>(c)) !=
+           platform::UpperCharAscii(static_cast<unsigned char>(c));
+  };
+  // The last character without letter case (the ":" of "mailto:") is looked for alone: one
+  // memchr finds it, and it is rarer in a page than a letter.
+  size_t anchor = what.size();
+  while (anchor > 0 && hasCase(what[anchor - 1])) --anchor;
+  if (anchor > 0) {
+    const size_t k = anchor - 1;
+    for (size_t at = text.find(what[k], from + k); at != npos; at = text.find(what[k], at + 1)) {
+      if (at - k + what.size() > text.size()) return npos;
+      if (platform::SameTextAscii(text.substr(at - k, what.size()), what)) return at - k;
+    }
+    return npos;
+  }
   const char lower = static_cast<char>(platform::LowerCharAscii(what.front()));
   const char upper = static_cast<char>(platform::UpperCharAscii(what.front()));
-  while (from + what.size() <= text.size()) {
-    const char both[] = {lower, upper};
-    const size_t at = lower == upper ? text.find(lower, from)
-                                     : text.find_first_of(std::string_view(both, 2), from);
-    if (at == std::string_view::npos || at + what.size() > text.size()) break;
+  // The next place of each case of the first character, each searched (memchr) only once it is
+  // passed: a search for either of two characters would cost a set look-up per byte.
+  size_t nextLower = text.find(lower, from);
+  size_t nextUpper = text.find(upper, from);
+  while (true) {
+    const size_t at = std::min(nextLower, nextUpper);
+    if (at == npos || at + what.size() > text.size()) return npos;
     if (platform::SameTextAscii(text.substr(at, what.size()), what)) return at;
-    from = at + 1;
+    if (nextLower == at) nextLower = text.find(lower, at + 1);
+    if (nextUpper == at) nextUpper = text.find(upper, at + 1);
   }
-  return std::string_view::npos;
 }
 
 // Every occurrence of what (exact, or ASCII letter case ignored) replaced, left to right.
@@ -56,9 +76,11 @@ std::string ReplaceAll(std::string_view text, std::string_view what, std::string
   return out;
 }
 
-// The same in place; the text is left alone when it holds no occurrence.
-void Replace(std::string& text, std::string_view what, std::string_view with) {
-  if (text.find(what) != std::string::npos) text = ReplaceAll(text, what, with);
+// The same in place; the text is left alone when it holds no occurrence. True when it held one.
+bool Replace(std::string& text, std::string_view what, std::string_view with) {
+  if (text.find(what) == std::string::npos) return false;
+  text = ReplaceAll(text, what, with);
+  return true;
 }
 
 bool IsDigit(int c) {
@@ -139,13 +161,28 @@ constexpr TEntity kEntities[] = {
     {"&#xD;", " "},       {"&mdash;", "\x97"},  {"\t", " "},          {"\r", " "},
     {"\n", " "},
 };
+static_assert(std::all_of(std::begin(kEntities), std::end(kEntities), [](const TEntity& e) {
+  return (e.Found.size() == 1 && e.Replaced.size() == 1) || e.Found.front() == '&';
+}));
+// Each byte after the one-character entries of kEntities.
+constexpr auto kSingleCharEntities = [] {
+  std::array<char, 256> map{};
+  for (int c = 0; c < 256; ++c) map[c] = static_cast<char>(c);
+  for (const TEntity& e : kEntities) {
+    if (e.Found.size() == 1) map[static_cast<unsigned char>(e.Found[0])] = e.Replaced[0];
+  }
+  return map;
+}();
+
+// Every run of blanks made one, in place.
+void CollapseBlanksInPlace(std::string& text) {
+  const auto bothBlank = [](char a, char b) { return a == ' ' && b == ' '; };
+  text.erase(std::unique(text.begin(), text.end(), bothBlank), text.end());
+}
 
 std::string CollapseBlanks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
-  }
+  std::string out(text);
+  CollapseBlanksInPlace(out);
   return out;
 }
 
@@ -287,10 +324,20 @@ void TWebParser::DeleteComment() {
 
 std::string TWebParser::GetPlainText(std::string_view AString) {
   std::string text = DecodeNumericReferences(AString, true);
-  text = DecodeNumericReferences(text, false);
-  for (const TEntity& entity : kEntities) Replace(text, entity.Found, entity.Replaced);
+  if (Contains(text, "&#")) text = DecodeNumericReferences(text, false);
+  // Every entity of more than one character starts with "&": once the text holds none, the rest
+  // are skipped. The one-character ones (quote, tab, line ends) meet no other entity's text, so
+  // they are swapped in one pass.
+  bool hasAmpersand = Contains(text, "&");
+  for (const TEntity& entity : kEntities) {
+    if (entity.Found.size() > 1 && hasAmpersand && Replace(text, entity.Found, entity.Replaced)) {
+      hasAmpersand = Contains(text, "&");
+    }
+  }
+  for (char& c : text) c = kSingleCharEntities[static_cast<unsigned char>(c)];
   text = UUtils::Trim(text);
-  return Contains(text, "  ") ? CollapseBlanks(text) : text;
+  if (Contains(text, "  ")) CollapseBlanksInPlace(text);
+  return text;
 }
 
 // The body text's plain text cut to BodySize. A long body is decoded from its start only: a
@@ -311,12 +358,15 @@ std::string TWebParser::BodyPlainText() const {
 void TWebParser::OnTag(std::string_view ATag) {
   static constexpr std::string_view kHidingTags[] = {"<style",  "<STYLE",  "<!--style", "<!--STYLE",
                                                      "<script", "<SCRIPT", "<!--",      "<\\/A>"};
-  FTag = kxFastHTMLParser::TkxFastHTMLParser::CopyBuffer(ATag.data(), ATag.size());
   // Every marker begins with "<": test the markers at each "<" of the tag.
   bool opensBody = false, closesBody = false, opensScript = false, closesScript = false;
   FTagHidesText = false;
   for (size_t i = ATag.find('<'); i != std::string_view::npos; i = ATag.find('<', i + 1)) {
     const std::string_view at = ATag.substr(i);
+    // Most tags start with no marker's second character.
+    if (at.size() < 2 || std::string_view("bB/sS!\\").find(at[1]) == std::string_view::npos) {
+      continue;
+    }
     auto either = [&at](std::string_view lower, std::string_view upper) {
       return at.starts_with(lower) || at.starts_with(upper);
     };
@@ -352,23 +402,34 @@ bool TWebParser::ExtractBody(std::string& ABodyText) {
     std::tie(IsBody, IsScript, FTagHidesText, FTag) =
         std::tie(FLastRun->second.IsBody, FLastRun->second.IsScript, FLastRun->second.TagHidesText,
                  FLastRun->second.Tag);
-    ABodyText = BodyPlainText();
+    if (!FPlainText || FPlainText->first != FBodySize) {
+      FPlainText.emplace(FBodySize, BodyPlainText());
+    }
+    ABodyText = FPlainText->second;
     return true;
   }
   FBodyText.clear();
+  FPlainText.reset();
   const std::string page = FindNoCase(FPage, "<br>") == std::string::npos
                                ? std::string()
                                : ReplaceAll(FPage, "<br>", " ", true);
   kxFastHTMLParser::TkxFastHTMLParser tokenizer(page.empty() ? FPage.c_str() : page.c_str());
-  tokenizer.OnFoundTag = [this](kxFastHTMLParser::TkxFastHTMLParser*, std::string_view tag) {
+  // Only the last tag is kept: it is copied once the run is over, not at every tag.
+  std::optional<std::string_view> lastTag;
+  tokenizer.OnFoundTag = [this, &lastTag](kxFastHTMLParser::TkxFastHTMLParser*,
+                                          std::string_view tag) {
+    lastTag = tag;
     OnTag(tag);
   };
   tokenizer.OnFoundText = [this](kxFastHTMLParser::TkxFastHTMLParser*, std::string_view text) {
     OnText(text);
   };
   tokenizer.Execute();
+  if (lastTag)
+    FTag = kxFastHTMLParser::TkxFastHTMLParser::CopyBuffer(lastTag->data(), lastTag->size());
   FLastRun.emplace(start, TTokenState{IsBody, IsScript, FTagHidesText, FTag});
-  ABodyText = BodyPlainText();
+  FPlainText.emplace(FBodySize, BodyPlainText());
+  ABodyText = FPlainText->second;
   return true;
 }
 

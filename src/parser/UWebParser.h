@@ -142,6 +142,8 @@ class TWebParser {
   bool FBlocksDeleted = false;  // the page holds no comment or script block
   // The state before and after the last run over the page; reset when the page changes.
   std::optional<std::pair<TTokenState, TTokenState>> FLastRun;
+  // BodyPlainText of the body text for the BodySize it was made with; reset with the body text.
+  std::optional<std::pair<int, std::string>> FPlainText;
 };
 
 // Position in AText (1-based) of the first ASubstr, case-sensitive, in the window from AStartPos

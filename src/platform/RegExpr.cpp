@@ -18,11 +18,12 @@ namespace platform {
 
 // A compiled pattern, shared by every object that sets the same expression and modifiers.
 struct TRegExprCode {
-  explicit TRegExprCode(pcre2_code* code) : Code(code) {}
+  TRegExprCode(pcre2_code* code, bool jit) : Code(code), Jit(jit) {}
   ~TRegExprCode() { pcre2_code_free(Code); }
   TRegExprCode(const TRegExprCode&) = delete;
   TRegExprCode& operator=(const TRegExprCode&) = delete;
   pcre2_code* Code;
+  bool Jit;  // machine code was made: unanchored searches call it directly
 };
 
 struct TRegExprMatch {
@@ -120,8 +121,8 @@ std::shared_ptr<const TRegExprCode> CompilePattern(const std::string& expression
                    " at offset " + std::to_string(offset));
   }
   // Without JIT (not built, or refused by the system) the interpreter runs the pattern.
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-  return std::make_shared<const TRegExprCode>(code);
+  const bool jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+  return std::make_shared<const TRegExprCode>(code, jit);
 }
 
 std::shared_ptr<const TRegExprCode> CachedPattern(const std::string& expression, uint32_t options) {
@@ -269,9 +270,14 @@ bool TRegExpr::ExecPos(size_t AOffset, bool AAnchored) {
 bool TRegExpr::Search(size_t AOffset, bool AAnchored) {
   FMatched = false;
   if (FLimitHit || AOffset > FInput.size()) return false;
-  const int rc =
-      pcre2_match(FCompiled->Code, reinterpret_cast<PCRE2_SPTR>(FInput.data()), FInput.size(),
-                  AOffset, AAnchored ? PCRE2_ANCHORED : 0, FMatch->Data, MatchContext());
+  const auto subject = reinterpret_cast<PCRE2_SPTR>(FInput.data());
+  // The machine code skips pcre2_match's checks, which cost a share of every short search; an
+  // anchored search is left to pcre2_match, because the machine code takes no ANCHORED option.
+  const int rc = FCompiled->Jit && !AAnchored
+                     ? pcre2_jit_match(FCompiled->Code, subject, FInput.size(), AOffset, 0,
+                                       FMatch->Data, MatchContext())
+                     : pcre2_match(FCompiled->Code, subject, FInput.size(), AOffset,
+                                   AAnchored ? PCRE2_ANCHORED : 0, FMatch->Data, MatchContext());
   if (rc > 0) return FMatched = true;
   switch (rc) {
     case PCRE2_ERROR_NOMATCH:
