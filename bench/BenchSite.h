@@ -1,14 +1,14 @@
 #pragma once
-// The generated site of the crawl benches: a root, 40 sections and 49 pages in each (2,001
-// pages with links, e-mails, phones, faxes and meta data), served by the in-process test server.
+// The generated sites of the crawl benches: a root, sections and 49 pages in each (by default 40
+// sections, 2,001 pages with links, e-mails, phones, faxes and meta data), served by the test
+// server.
 #include <string>
 
 #include "support/TestHttpServer.h"
 
 namespace benchsite {
 
-inline constexpr int kSections = 40;
-inline constexpr int kPagesPerSection = 49;  // with the root and the sections: 2,001 pages
+inline constexpr int kPagesPerSection = 49;  // with its section page, 50 pages per section
 inline constexpr int kDownloads = 16;
 inline const std::string kSite = "http://www.bench.example.com";
 
@@ -26,24 +26,25 @@ inline std::string Page(const std::string& ATitle, const std::string& ALinks, in
   return body + "</body></html>";
 }
 
-// Routes every page of the generated site on the server.
-inline void RouteSite(testsupport::TestHttpServer& AServer) {
+// Routes every page of a generated site of about APages pages on the server.
+inline void RouteSite(testsupport::TestHttpServer& AServer, const std::string& ASite = kSite,
+                      int APages = 2000) {
   std::string rootLinks;
   int number = 0;
-  for (int s = 0; s < kSections; ++s) {
+  for (int s = 0; s < APages / (kPagesPerSection + 1); ++s) {
     const std::string section = "/s" + std::to_string(s) + "/";
     rootLinks += "<a href=\"" + section + "\">Section " + std::to_string(s) + "</a> ";
     std::string links;
     for (int p = 0; p < kPagesPerSection; ++p) {
       const std::string page = section + "p" + std::to_string(p) + ".html";
       links += "<a href=\"p" + std::to_string(p) + ".html\">Page</a> ";
-      AServer.Route(kSite + page, testsupport::THttpResponse::Ok(
+      AServer.Route(ASite + page, testsupport::THttpResponse::Ok(
                                       Page("Page", "<a href=\"/\">Home</a>", ++number)));
     }
-    AServer.Route(kSite + section,
+    AServer.Route(ASite + section,
                   testsupport::THttpResponse::Ok(Page("Section", links, ++number)));
   }
-  AServer.Route(kSite + "/", testsupport::THttpResponse::Ok(Page("Home", rootLinks, 0)));
+  AServer.Route(ASite + "/", testsupport::THttpResponse::Ok(Page("Home", rootLinks, 0)));
 }
 
 }  // namespace benchsite

@@ -37,8 +37,6 @@
 
 namespace {
 
-constexpr int kPagesPerSection = 49;  // with its section page, 50 pages per section
-constexpr int kDownloads = 16;
 constexpr int kSiteSizes[] = {2000, 20000};
 
 // The pages the database engine has written to the file since it opened it (MON$IO_STATS of the
@@ -58,28 +56,6 @@ std::string SiteOf(int APages) {
   return "http://www.s" + std::to_string(APages) + ".bench.example.com";
 }
 
-using benchsite::Page;
-
-// Routes every page of a generated site on the server.
-void RouteSite(testsupport::TestHttpServer& AServer, int APages) {
-  const std::string site = SiteOf(APages);
-  std::string rootLinks;
-  int number = 0;
-  for (int s = 0; s < APages / (kPagesPerSection + 1); ++s) {
-    const std::string section = "/s" + std::to_string(s) + "/";
-    rootLinks += "<a href=\"" + section + "\">Section " + std::to_string(s) + "</a> ";
-    std::string links;
-    for (int p = 0; p < kPagesPerSection; ++p) {
-      const std::string page = section + "p" + std::to_string(p) + ".html";
-      links += "<a href=\"p" + std::to_string(p) + ".html\">Page</a> ";
-      AServer.Route(site + page, testsupport::THttpResponse::Ok(
-                                     Page("Page", "<a href=\"/\">Home</a>", ++number)));
-    }
-    AServer.Route(site + section, testsupport::THttpResponse::Ok(Page("Section", links, ++number)));
-  }
-  AServer.Route(site + "/", testsupport::THttpResponse::Ok(Page("Home", rootLinks, 0)));
-}
-
 // The test server with every generated site, in a child process made while this process has no
 // other thread. It ends with this process.
 class TSiteServer {
@@ -95,7 +71,7 @@ class TSiteServer {
       ::close(alive[1]);
       {
         testsupport::TestHttpServer server;
-        for (int pages : kSiteSizes) RouteSite(server, pages);
+        for (int pages : kSiteSizes) benchsite::RouteSite(server, SiteOf(pages), pages);
         const std::string text = std::to_string(server.Port()) + "\n";
         if (::write(port[1], text.data(), text.size()) < 0) ::_exit(1);
         char c;
@@ -193,7 +169,7 @@ void BM_CrawlSite(benchmark::State& state) {
     manager->SetDatabase(db.get());
     manager->SetSettingsForm(&form);
     manager->SetSessionsLimit(1);
-    manager->SetDownloadJobsLimit(kDownloads);
+    manager->SetDownloadJobsLimit(benchsite::kDownloads);
     // The main window's pass handler: copies the parsed pages' findings and empties the list.
     manager->SetOnSessionStateChanged([&handedOver](UJobManager::TCustomJob* ASender) {
       auto* pass = dynamic_cast<UDownloadSession::TDownloadSessionThread*>(ASender);
