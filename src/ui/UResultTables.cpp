@@ -31,6 +31,9 @@ using platform::TFieldType;
 using platform::TFieldValue;
 using platform::TMemTable;
 
+// Longer than any address a page can hold in practice.
+constexpr int kWholeUrl = 10000;
+
 TFieldDef Str(const char* AName, int ASize, const char* ALabel = "") {
   return {AName, TFieldType::ftString, ASize, ALabel};
 }
@@ -151,8 +154,9 @@ TResultTables::TResultTables()
       tmpEmails(InitTable(mtEmails)),
       tmpPhones(InitTable(mtPhones)),
       tmpFaxes(InitTable(mtFaxes)),
-      tmpURLList(InitTable(mtURLList)),
-      tmpOtherURLList(InitTable(mtOtherUrlList)) {}
+      // The data files take a URL whole; only the grids show it cut.
+      tmpURLList({Str("URL", kWholeUrl)}),
+      tmpOtherURLList({Str("URL", kWholeUrl)}) {}
 
 void TResultTables::ProcessExtractedData(const UEngineEvents::TParsedPage& AItem,
                                          const USessionSettings::TSessionSettings& ASettings) {

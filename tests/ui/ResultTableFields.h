@@ -1,66 +1,47 @@
 #pragma once
-// The fields of the result tables, as the main window defines them, for tests that build tables
-// of their own. A shadow table has the same fields without labels.
+// Tables with the fields of the main window's result tables, for tests that build tables of their
+// own.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/MemTable.h"
+#include "ui/UResultTables.h"
 
 namespace testsupport {
 
 enum class TResultTable { MetaTags, Emails, Phones, Faxes, URLList, OtherUrlList };
 
+// The window's own tables, whose fields the tables of a test copy.
+inline const UfrmMain::TResultTables& WindowTables() {
+  static const UfrmMain::TResultTables tables;
+  return tables;
+}
+
 inline std::vector<platform::TFieldDef> ResultTableFields(TResultTable ATable, bool AShadow) {
-  using platform::TFieldType;
-  auto text = [&](std::string AName, int ASize, std::string ALabel = {}) {
-    return platform::TFieldDef{std::move(AName), TFieldType::ftString, ASize,
-                               AShadow ? std::string() : std::move(ALabel)};
-  };
-  auto number = [&](std::string AName, std::string ALabel) {
-    return platform::TFieldDef{std::move(AName), TFieldType::ftInteger, 0,
-                               AShadow ? std::string() : std::move(ALabel)};
-  };
-  auto numbers = [&](const char* AFirst, const char* AKeywordsLabel) {
-    return std::vector<platform::TFieldDef>{text(AFirst, 255),
-                                            text("Source", 255),
-                                            text("Tag", 255),
-                                            text("URL", 5000),
-                                            text("Title", 5000),
-                                            text("Host", 200),
-                                            number("KeywordsCnt", "Keywords density"),
-                                            text("Keywords1", 200, AKeywordsLabel)};
-  };
+  const UfrmMain::TResultTables& tables = WindowTables();
+  const platform::TMemTable* table = nullptr;
   switch (ATable) {
     case TResultTable::MetaTags:
-      return {text("URL", 5000),
-              text("Host", 255),
-              text("Domain", 255),
-              text("Title", 10000),
-              text("Description", 10000),
-              text("Keywords", 10000),
-              text("Body", 10000),
-              text("PageSize", 100, "Page size"),
-              text("LastModified", 100, "Page last modified"),
-              number("KeywordsCnt", "Keywords density"),
-              text("Keywords1", 200, "Keywords on Page")};
+      table = AShadow ? &tables.tmpMetaTags : &tables.mtMetaTags;
+      break;
     case TResultTable::Emails:
-      return {text("Email", 255),
-              text("Name", 100),
-              text("URL", 5000),
-              text("Title", 5000),
-              text("Host", 200),
-              number("KeywordsCnt", "Keywords density"),
-              text("Keywords1", 100, "Keywords")};
+      table = AShadow ? &tables.tmpEmails : &tables.mtEmails;
+      break;
     case TResultTable::Phones:
-      return numbers("Phone", "Keywords on Page");
+      table = AShadow ? &tables.tmpPhones : &tables.mtPhones;
+      break;
     case TResultTable::Faxes:
-      return numbers("Fax", "Keywords on Page");
+      table = AShadow ? &tables.tmpFaxes : &tables.mtFaxes;
+      break;
     case TResultTable::URLList:
+      table = AShadow ? &tables.tmpURLList : &tables.mtURLList;
+      break;
     case TResultTable::OtherUrlList:
-      return {text("URL", 255)};
+      table = AShadow ? &tables.tmpOtherURLList : &tables.mtOtherUrlList;
+      break;
   }
-  return {};
+  return table->Fields();
 }
 
 inline std::unique_ptr<platform::TMemTable> MakeResultTable(TResultTable ATable,
@@ -90,14 +71,7 @@ inline std::unique_ptr<TMemTable> NumbersTable(const char* AKind) {
 }
 
 inline std::unique_ptr<TMemTable> MergedTable() {
-  auto text = [](const char* AName, int ASize, const char* ALabel = "") {
-    return TFieldDef{AName, TFieldType::ftString, ASize, ALabel};
-  };
-  return std::make_unique<TMemTable>(std::vector<TFieldDef>{
-      text("URL", 10000), text("Host", 255), text("Domain", 255), text("Title", 10000),
-      text("Description", 10000), text("Keywords", 10000), text("Email", 255), text("Phone", 255),
-      text("PhoneSource", 255, "Phone source"), text("PhoneTag", 255, "Phone tag"),
-      text("Fax", 255), text("FaxSource", 255, "Fax source"), text("FaxTag", 255, "Fax tag")});
+  return std::make_unique<TMemTable>(testsupport::WindowTables().mtMerged.Fields());
 }
 
 // "Urls" (255) and "Inactive sites" (10000): one URL field.

@@ -169,6 +169,14 @@ TEST(InitTableTest, ShadowTablesHaveTheFieldsWithoutLabels) {
   tables.ProcessExtractedData(page, settings);
   EXPECT_EQ(tables.mtEmails.Text(0, 0).size(), 255u);
   EXPECT_EQ(tables.tmpEmails.Text(0, 0).size(), 255u);
+  // URLs reach the data files whole; only the grid cuts them.
+  const std::string longUrl = "http://www.example.com/" + std::string(400, 'p');
+  page.Urls = {longUrl};
+  page.OtherUrls = {longUrl + ".pdf"};
+  tables.ProcessExtractedData(page, settings);
+  EXPECT_EQ(tables.mtURLList.Text(0, 0).size(), 255u);
+  EXPECT_EQ(tables.tmpURLList.Text(0, 0), longUrl);
+  EXPECT_EQ(tables.tmpOtherURLList.Text(0, 0), longUrl + ".pdf");
 }
 
 class LoadSavedDataTest : public ::testing::Test {
