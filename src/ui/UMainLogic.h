@@ -2,6 +2,7 @@
 // The main window's logic without widgets: the program's start-up and shut-down, the engine it
 // owns and replaces, the command-line run and the session commands these need. TfrmMain shows it
 // and forwards to it; tests drive it through a fake IMainView. Main thread only.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -187,7 +188,8 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   int32_t FindSession(const std::string& AName);
   void FreeEngine();
   UEngineEvents::TRunState RunState() const;
-  void UpdateStatInfo(const UEngineEvents::TRunState& ARun);
+  void UpdateStatInfo(const UEngineEvents::TRunState& ARun,
+                      const std::array<size_t, kResultTabs>& ARows);
   // A run that stopped on a database failure: a box in the window, standard error and a
   // non-zero exit code for a command-line run.
   void ShowRunError(const std::string& AError);

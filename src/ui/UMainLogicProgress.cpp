@@ -1,5 +1,6 @@
 // The main window's logic for what a run shows: the engine's notifications, the result tables,
 // the progress figures and the two display ticks.
+#include <array>
 #include <cstdio>
 #include <filesystem>
 
@@ -18,6 +19,14 @@ using platform::TMsgDlgType;
 namespace {
 
 constexpr const char* kRunFailed = "The session was stopped: the database could not be written (";
+
+// The visible table sizes, by result tab.
+std::array<size_t, kResultTabs> TabRows(const TResultTables& ATables) {
+  return {ATables.mtMetaTags.RecordCount(),     ATables.mtEmails.RecordCount(),
+          ATables.mtPhones.RecordCount(),       ATables.mtFaxes.RecordCount(),
+          ATables.mtMerged.RecordCount(),       ATables.mtURLList.RecordCount(),
+          ATables.mtInactiveSites.RecordCount()};
+}
 
 }  // namespace
 
@@ -54,33 +63,26 @@ void TMainLogic::UpdateButtons() {
   std::error_code ec;
   in.DataFolderExists = FSettings && !FSettings->SaveDataFolder.empty() &&
                         std::filesystem::is_directory(FSettings->SaveDataFolder, ec);
-  const platform::TMemTable* tables[kResultTabs] = {
-      &FTables.mtMetaTags, &FTables.mtEmails,  &FTables.mtPhones,       &FTables.mtFaxes,
-      &FTables.mtMerged,   &FTables.mtURLList, &FTables.mtInactiveSites};
-  for (int i = 0; i < kResultTabs; ++i) in.Rows[static_cast<size_t>(i)] = tables[i]->RecordCount();
+  in.Rows = TabRows(FTables);
   FButtons = ButtonStates(in);
   FView.ShowButtons(FButtons);
-  UpdateStatInfo(in.Run);
+  UpdateStatInfo(in.Run, in.Rows);
 }
 
 void TMainLogic::UpdateStatInfo() {
-  UpdateStatInfo(RunState());
+  UpdateStatInfo(RunState(), TabRows(FTables));
 }
 
-void TMainLogic::UpdateStatInfo(const UEngineEvents::TRunState& ARun) {
+void TMainLogic::UpdateStatInfo(const UEngineEvents::TRunState& ARun,
+                                const std::array<size_t, kResultTabs>& ARows) {
   TStatInfo info;
   info.URLCnt = std::to_string(FExtractedItemsCnt);
   info.Maximum = ARun.TotalSessions;
   info.Position = ARun.FinishedSessions;
   info.Sites = SitesLabel(ARun.TotalSessions, ARun.FinishedSessions, FTimeElapsed,
                           !ARun.NothingToDo && ARun.Paused && ARun.InProgress);
-  const size_t rows[kResultTabs] = {
-      FTables.mtMetaTags.RecordCount(),     FTables.mtEmails.RecordCount(),
-      FTables.mtPhones.RecordCount(),       FTables.mtFaxes.RecordCount(),
-      FTables.mtMerged.RecordCount(),       FTables.mtURLList.RecordCount(),
-      FTables.mtInactiveSites.RecordCount()};
   for (size_t i = 0; i < kResultTabs; ++i)
-    info.TabCaptions[i] = TabCaption(kTabCaptions[i], rows[i]);
+    info.TabCaptions[i] = TabCaption(kTabCaptions[i], ARows[i]);
   FView.ShowStatInfo(info);
 }
 
