@@ -11,7 +11,6 @@
 #include "PrivateRuntime.h"
 #include "StoredSession.h"
 #include "UiFixture.h"
-#include "engine/UExtractorSession.h"
 #include "store/UDtmDatabase.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
@@ -27,19 +26,11 @@ using UfrmMain::TMainLogic;
 class RunEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UExtractorSession::CFG_PostAttemptWait = 0;
-    UExtractorSession::CFG_PageStepWait = 0;
-    UExtractorSession::CFG_MinExecutionTime = 0;
     UDtmDatabase::CFG_WriteRetryWait = 1;
     uitest::RouteSite(server);
     sessionId = uitest::StoreSession(fresh.ConnectString(), "Nightly Crawl", server.Port());
   }
-  void TearDown() override {
-    UExtractorSession::CFG_PostAttemptWait = 10;
-    UExtractorSession::CFG_PageStepWait = 1;
-    UExtractorSession::CFG_MinExecutionTime = 1000;
-    UDtmDatabase::CFG_WriteRetryWait = 500;
-  }
+  void TearDown() override { UDtmDatabase::CFG_WriteRetryWait = 500; }
 
   // Runs the event loop until ADone holds; its exit code, 99 past the deadline.
   static int RunUntil(const std::function<bool()>& ADone) {
@@ -66,6 +57,7 @@ class RunEndTest : public ::testing::Test {
   }
 
   uitest::PrivateRuntime runtime;
+  uitest::FastCrawl fast;
   testsupport::FreshDatabase fresh;
   testsupport::TestHttpServer server;
   int sessionId = 0;
