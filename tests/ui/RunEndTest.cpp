@@ -4,9 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "PrivateRuntime.h"
 #include "StoredSession.h"
@@ -81,8 +79,7 @@ TEST_F(RunEndTest, FinishedRunAsksOnceAndYesOpensTheDataFolder) {
   EXPECT_TRUE(view.Buttons.StartSession);
   // The rows left in the shadow tables went to the data files at the end.
   EXPECT_TRUE(logic.Tables().tmpEmails.IsEmpty());
-  std::ifstream emails(runtime.Path() / "data" / "emails.txt");
-  const std::string written((std::istreambuf_iterator<char>(emails)), {});
+  const std::string written = testsupport::ReadFile(runtime.Path() / "data" / "emails.txt");
   EXPECT_NE(written.find("info@example.com"), std::string::npos) << written;
   EXPECT_NE(written.find("sales@example.com"), std::string::npos) << written;
   // Later passes that find the run finished ask nothing more.
