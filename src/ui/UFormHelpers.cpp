@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 
 #include "platform/UserDialogs.h"
@@ -22,6 +23,13 @@ QPlainTextEdit* NewMemo(QWidget* AParent, const char* AName) {
                    palette.color(QPalette::Active, QPalette::Button));
   memo->setPalette(palette);
   return memo;
+}
+
+QPushButton* NewButton(QWidget* AParent, const char* AName, const QString& ACaption) {
+  auto* button = new QPushButton(ACaption, AParent);
+  button->setObjectName(QLatin1String(AName));
+  button->setAutoDefault(false);
+  return button;
 }
 
 TStrings MemoLines(const QPlainTextEdit* AMemo) {

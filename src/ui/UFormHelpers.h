@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces the dialogs share: memos that hold one list entry per line, the specified sizes as
-// minimums, centring, and the message of an error that ends a button's work.
+// Small pieces the dialogs share: memos that hold one list entry per line, command buttons, the
+// specified sizes as minimums, centring, and the message of an error that ends a button's work.
 #include <QString>
 #include <exception>
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 class QDialog;
 class QPlainTextEdit;
+class QPushButton;
 class QWidget;
 
 namespace UFormHelpers {
@@ -22,6 +23,8 @@ QPlainTextEdit* NewMemo(QWidget* AParent, const char* AName);
 // no further entry. Text is stored as Windows-1252 where it fits.
 TStrings MemoLines(const QPlainTextEdit* AMemo);
 void SetMemoLines(QPlainTextEdit* AMemo, const TStrings& ALines);
+// A command button that Enter in another field does not press.
+QPushButton* NewButton(QWidget* AParent, const char* AName, const QString& ACaption);
 
 // The window gets at least ASize and what its layout needs, and starts at that size.
 void ApplyMinimumSize(QWidget* AWindow, int AWidth, int AHeight);

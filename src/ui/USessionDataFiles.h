@@ -51,8 +51,6 @@ class TSessionDataFiles {
   // Writes the new rows of each table to its files in ADataFolder (created when missing) and
   // empties the tables whose files all succeeded. Nothing happens when every table is empty.
   void SaveCurrentData(const std::filesystem::path& ADataFolder, const TShadowTables& ATables);
-  // The tables were emptied by someone else (a new window, a reset): forget the rows written.
-  void Reset() { FWritten.fill(0); }
 
  private:
   // Rows of each file's table already in that file, in the order of the files.

@@ -108,11 +108,11 @@ TFrmEmailFilterMain::TFrmEmailFilterMain(UEmailFilterTool::TFrmEmailFilterMain& 
   }
   connect(PgcList, &QTabWidget::currentChanged, this, [this] { UpdateControls(); });
 
-  BtnFilter = NewButton("BtnFilter", QStringLiteral("&Filter"));
-  BtnLoad = NewButton("BtnLoad", QStringLiteral("&Load"));
-  BtnSave = NewButton("BtnSave", QStringLiteral("&Save"));
-  BtnCopy = NewButton("BtnCopy", QStringLiteral("Co&py"));
-  BtnCancel = NewButton("BtnCancel", QStringLiteral("&Cancel"));
+  BtnFilter = UFormHelpers::NewButton(this, "BtnFilter", QStringLiteral("&Filter"));
+  BtnLoad = UFormHelpers::NewButton(this, "BtnLoad", QStringLiteral("&Load"));
+  BtnSave = UFormHelpers::NewButton(this, "BtnSave", QStringLiteral("&Save"));
+  BtnCopy = UFormHelpers::NewButton(this, "BtnCopy", QStringLiteral("Co&py"));
+  BtnCancel = UFormHelpers::NewButton(this, "BtnCancel", QStringLiteral("&Cancel"));
   BtnCancel->setEnabled(false);
   connect(BtnFilter, &QPushButton::clicked, this, &TFrmEmailFilterMain::BtnFilterClick);
   connect(BtnLoad, &QPushButton::clicked, this, &TFrmEmailFilterMain::BtnLoadClick);
@@ -177,14 +177,6 @@ QTableView* TFrmEmailFilterMain::NewListView(TEmailList AList, const char* AName
           [this, AList](int AColumn) { LvwInputColumnClick(AList, AColumn); });
   FViews[Index(AList)] = view;
   return view;
-}
-
-QPushButton* TFrmEmailFilterMain::NewButton(const char* AName, const QString& ACaption) {
-  auto* button = new QPushButton(ACaption, this);
-  button->setObjectName(QLatin1String(AName));
-  // Enter in a list must not start a command.
-  button->setAutoDefault(false);
-  return button;
 }
 
 TEmailList TFrmEmailFilterMain::ActiveList() const {

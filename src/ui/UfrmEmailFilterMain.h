@@ -72,7 +72,6 @@ class TFrmEmailFilterMain : public QDialog, public UEmailFilterTool::IEmailFilte
 
  private:
   QTableView* NewListView(TEmailList AList, const char* AName);
-  QPushButton* NewButton(const char* AName, const QString& ACaption);
   TEmailList ActiveList() const;
   // Runs a button's step; AFinally runs however it ends, then an error is shown.
   void Guarded(const std::function<void()>& AStep, const std::function<void()>& AFinally);

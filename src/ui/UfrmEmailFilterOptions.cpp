@@ -13,6 +13,7 @@
 namespace UfrmEmailFilterOptions {
 
 using UFormHelpers::MemoLines;
+using UFormHelpers::NewButton;
 using UFormHelpers::NewMemo;
 using UFormHelpers::SetMemoLines;
 
@@ -60,9 +61,7 @@ TFrmEmailFilterOptions::TFrmEmailFilterOptions(
   CbxRemoveWords = CheckBox(
       "CbxRemoveWords", QStringLiteral("Remove address if it contains words: "), FForm.RemoveWords);
   EdtRemoveWords = NewMemo(this, "EdtRemoveWords");
-  btnSpamList = new QPushButton(QStringLiteral("Spam"), this);
-  btnSpamList->setObjectName(QStringLiteral("btnSpamList"));
-  btnSpamList->setAutoDefault(false);
+  btnSpamList = NewButton(this, "btnSpamList", QStringLiteral("Spam"));
   connect(btnSpamList, &QPushButton::clicked, this, &TFrmEmailFilterOptions::btnSpamListClick);
   CbxIncludeWords =
       CheckBox("CbxIncludeWords", QStringLiteral("Include address only if it contains words:"),
@@ -77,9 +76,7 @@ TFrmEmailFilterOptions::TFrmEmailFilterOptions(
   BtnOk->setObjectName(QStringLiteral("BtnOk"));
   BtnOk->setDefault(true);
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
-  BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-  BtnCancel->setAutoDefault(false);
+  BtnCancel = NewButton(this, "BtnCancel", QStringLiteral("Cancel"));
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* left = new QVBoxLayout;

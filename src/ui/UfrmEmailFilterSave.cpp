@@ -14,6 +14,7 @@
 
 namespace UfrmEmailFilterSave {
 
+using UFormHelpers::NewButton;
 using UFormHelpers::PathOf;
 using UFormHelpers::PathText;
 
@@ -28,9 +29,7 @@ TfrmEmailFilterSave::TfrmEmailFilterSave(UEmailFilterSave::TfrmEmailFilterSave& 
   Label1 = new QLabel(QStringLiteral("File name"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setBuddy(edtFileName);
-  btnFile = new QPushButton(QStringLiteral("..."), this);
-  btnFile->setObjectName(QStringLiteral("btnFile"));
-  btnFile->setAutoDefault(false);
+  btnFile = NewButton(this, "btnFile", QStringLiteral("..."));
   btnFile->setFixedWidth(btnFile->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
   connect(edtFileName, &QLineEdit::textChanged, this, [this](const QString& AText) {
     FForm.SetFileName(PathOf(AText));
@@ -55,9 +54,7 @@ TfrmEmailFilterSave::TfrmEmailFilterSave(UEmailFilterSave::TfrmEmailFilterSave& 
   btnSave->setObjectName(QStringLiteral("btnSave"));
   btnSave->setDefault(true);
   connect(btnSave, &QPushButton::clicked, this, &QDialog::accept);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setAutoDefault(false);
+  btnCancel = NewButton(this, "btnCancel", QStringLiteral("Cancel"));
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* nameRow = new QHBoxLayout;

@@ -12,19 +12,9 @@
 namespace UfrmKeywordsGenerator {
 
 using UFormHelpers::MemoLines;
+using UFormHelpers::NewButton;
 using UFormHelpers::NewMemo;
 using UFormHelpers::SetMemoLines;
-
-namespace {
-
-QPushButton* NewButton(QWidget* AParent, const char* AName, const QString& ACaption) {
-  auto* button = new QPushButton(ACaption, AParent);
-  button->setObjectName(QLatin1String(AName));
-  button->setAutoDefault(false);
-  return button;
-}
-
-}  // namespace
 
 TfrmKeywordsGenerator::TfrmKeywordsGenerator(UKeywordsGenerator::TfrmKeywordsGenerator& AForm,
                                              QWidget* AParent)

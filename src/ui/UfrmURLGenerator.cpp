@@ -18,6 +18,7 @@
 namespace UfrmURLGenerator {
 
 using UFormHelpers::MemoLines;
+using UFormHelpers::NewButton;
 using UFormHelpers::PathText;
 using UText::ToCp1252;
 using UText::ToQString;
@@ -35,13 +36,6 @@ QSpinBox* NewSpin(QWidget* AParent, const char* AName, int AMin, int AMax) {
   spin->setObjectName(QLatin1String(AName));
   spin->setRange(AMin, AMax);
   return spin;
-}
-
-QPushButton* NewButton(QWidget* AParent, const char* AName, const QString& ACaption) {
-  auto* button = new QPushButton(ACaption, AParent);
-  button->setObjectName(QLatin1String(AName));
-  button->setAutoDefault(false);
-  return button;
 }
 
 // A label for AField in AGrid at ARow, AColumn, with the field beside it.

@@ -2,8 +2,6 @@
 // Points the application log at a file of a temporary folder while the object lives, so a test can
 // read the lines that the code under test wrote.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "Generic/ULog.h"
@@ -25,10 +23,7 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   // Everything logged so far.
-  std::string Text() const {
-    std::ifstream in(file_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Text() const { return ReadFile(file_); }
   bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
 
  private:

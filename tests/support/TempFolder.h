@@ -32,4 +32,7 @@ class ProgramHome : public TempFolder {
   bool had_home_ = false;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& AFile);
+
 }  // namespace testsupport

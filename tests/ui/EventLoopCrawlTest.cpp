@@ -9,7 +9,6 @@
 #include "PrivateRuntime.h"
 #include "StoredSession.h"
 #include "UiFixture.h"
-#include "engine/UExtractorSession.h"
 #include "platform/Synchronize.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
@@ -30,9 +29,7 @@ bool HasEmail(const std::vector<UEngineEvents::TParsedPage>& APages, const std::
 
 TEST(EventLoopCrawlTest, ResumeRunsTheStoredSessionAndQuitsAtItsEnd) {
   uitest::PrivateRuntime runtime;
-  UExtractorSession::CFG_PostAttemptWait = 0;
-  UExtractorSession::CFG_PageStepWait = 0;
-  UExtractorSession::CFG_MinExecutionTime = 0;
+  uitest::FastCrawl fast;
   {
     testsupport::FreshDatabase fresh;
     testsupport::TestHttpServer server;
@@ -64,9 +61,6 @@ TEST(EventLoopCrawlTest, ResumeRunsTheStoredSessionAndQuitsAtItsEnd) {
     auto db = UDtmDatabase::TDtmDatabase::CreateDataModule(fresh.ConnectString());
     EXPECT_EQ(db->RecordCount("FROM EXTRACTED_EMAIL"), 2);
   }
-  UExtractorSession::CFG_PostAttemptWait = 10;
-  UExtractorSession::CFG_PageStepWait = 1;
-  UExtractorSession::CFG_MinExecutionTime = 1000;
 }
 
 }  // namespace

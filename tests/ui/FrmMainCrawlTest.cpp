@@ -10,9 +10,9 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "ModalScript.h"
 #include "PrivateRuntime.h"
 #include "StoredSession.h"
-#include "engine/UExtractorSession.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
@@ -45,48 +45,21 @@ void RouteSlowSite(testsupport::TestHttpServer& AServer) {
   }
 }
 
-int StoreHarvestSession(const std::string& AConnectString, int AProxyPort) {
-  auto db = UDtmDatabase::TDtmDatabase::CreateDataModule(AConnectString);
-  USessionSettings::TSessionSettings form;
-  form.Database = db.get();
-  form.SessionName = "Window Crawl";
-  form.ExtractorMode = USessionSettings::emSite;
-  form.SingleURL = "http://www.example.com/";
-  form.SpiderInDepth = 2;
-  form.ExtractEmail = form.ExtractPhone = form.ExtractMeta = form.ExtractURL = true;
-  form.UseProxy = true;
-  form.ProxyAddress = "127.0.0.1";
-  form.ProxyPortText = std::to_string(AProxyPort);
-  UExtractorManager::TExtractorManager manager(false);
-  manager.SetDatabase(db.get());
-  manager.SetSettingsForm(&form);
-  manager.Save(true);
-  return manager.Id();
-}
-
 // Seconds with traffic on the chart.
 size_t NonZero(const std::vector<int64_t>& APoints) {
   return static_cast<size_t>(
       std::count_if(APoints.begin(), APoints.end(), [](int64_t y) { return y > 0; }));
 }
 
-// Saves a picture of the window when QUARNEL_UI_SHOTS names a folder.
-void Shoot(QWidget& AWindow, const char* AName) {
-  const QByteArray folder = qgetenv("QUARNEL_UI_SHOTS");
-  if (folder.isEmpty()) return;
-  AWindow.grab().save(QString::fromLocal8Bit(folder) + "/" + AName + ".png");
-}
-
 TEST(FrmMainCrawlTest, WindowShowsDownloadsRowsCountsAndTrafficWhileTheCrawlRuns) {
   uitest::PrivateRuntime runtime;
-  UExtractorSession::CFG_PostAttemptWait = 0;
-  UExtractorSession::CFG_PageStepWait = 0;
-  UExtractorSession::CFG_MinExecutionTime = 0;
+  uitest::FastCrawl fast;
   {
     testsupport::FreshDatabase fresh;
     testsupport::TestHttpServer server;
     RouteSlowSite(server);
-    StoreHarvestSession(fresh.ConnectString(), server.Port());
+    uitest::StoreSession(fresh.ConnectString(), "Window Crawl", server.Port(),
+                         {.Email = true, .Phone = true, .Meta = true, .URL = true});
     testsupport::ScriptedDialogs dialogs;
     UHandOverBridge::THandOverBridge bridge;
 
@@ -114,9 +87,9 @@ TEST(FrmMainCrawlTest, WindowShowsDownloadsRowsCountsAndTrafficWhileTheCrawlRuns
       EXPECT_TRUE(pgc->tabText(2).startsWith("Emails ("));
       EXPECT_FALSE(window.findChild<QAction*>("actStartSession")->isEnabled());
       EXPECT_TRUE(window.findChild<QAction*>("actStopSession")->isEnabled());
-      Shoot(window, "crawl-session-tab");
+      uitest::ModalScript::Shot(&window, "crawl-session-tab");
       pgc->setCurrentIndex(2);
-      Shoot(window, "crawl-emails-tab");
+      uitest::ModalScript::Shot(&window, "crawl-emails-tab");
       pgc->setCurrentIndex(0);
     });
     watch.start(50);
@@ -129,9 +102,6 @@ TEST(FrmMainCrawlTest, WindowShowsDownloadsRowsCountsAndTrafficWhileTheCrawlRuns
     EXPECT_EQ(window.Logic().Jobs().Count(), 0u);
     EXPECT_TRUE(dialogs.Asked.empty());
   }
-  UExtractorSession::CFG_PostAttemptWait = 10;
-  UExtractorSession::CFG_PageStepWait = 1;
-  UExtractorSession::CFG_MinExecutionTime = 1000;
 }
 
 }  // namespace

@@ -14,8 +14,6 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QWidget>
-#include <fstream>
-#include <sstream>
 
 #include "PrivateRuntime.h"
 #include "store/USessionSettings.h"
@@ -122,10 +120,8 @@ TEST(FrmMainGridsTest, SaveButtonExportsTheTabsTableToItsDefaultFile) {
     });
     window.findChild<QAction*>("tbSaveEmails")->trigger();
     EXPECT_EQ(title, "Save Emails");
-    std::ifstream in(data.Path() / "emails_data.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("x@y.com"), std::string::npos) << text.str();
+    const std::string text = testsupport::ReadFile(data.Path() / "emails_data.txt");
+    EXPECT_NE(text.find("x@y.com"), std::string::npos) << text;
   }
 }
 

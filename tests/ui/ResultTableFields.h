@@ -62,8 +62,13 @@ using testsupport::TResultTable;
 inline std::unique_ptr<TMemTable> MetaTagsTable() {
   return MakeResultTable(TResultTable::MetaTags);
 }
-inline std::unique_ptr<TMemTable> EmailsTable() {
-  return MakeResultTable(TResultTable::Emails);
+// With ACount rows: e<i>@a.com found on http://a.com/<i>.
+inline std::unique_ptr<TMemTable> EmailsTable(int ACount = 0) {
+  auto table = MakeResultTable(TResultTable::Emails);
+  for (int i = 0; i < ACount; ++i) {
+    table->Append({"e" + std::to_string(i) + "@a.com", "", "http://a.com/" + std::to_string(i)});
+  }
+  return table;
 }
 // Phones and faxes share their layout; the first field is "Phone" or "Fax".
 inline std::unique_ptr<TMemTable> NumbersTable(const char* AKind) {

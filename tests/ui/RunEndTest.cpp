@@ -4,14 +4,11 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "PrivateRuntime.h"
 #include "StoredSession.h"
 #include "UiFixture.h"
-#include "engine/UExtractorSession.h"
 #include "store/UDtmDatabase.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
@@ -27,19 +24,11 @@ using UfrmMain::TMainLogic;
 class RunEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UExtractorSession::CFG_PostAttemptWait = 0;
-    UExtractorSession::CFG_PageStepWait = 0;
-    UExtractorSession::CFG_MinExecutionTime = 0;
     UDtmDatabase::CFG_WriteRetryWait = 1;
     uitest::RouteSite(server);
     sessionId = uitest::StoreSession(fresh.ConnectString(), "Nightly Crawl", server.Port());
   }
-  void TearDown() override {
-    UExtractorSession::CFG_PostAttemptWait = 10;
-    UExtractorSession::CFG_PageStepWait = 1;
-    UExtractorSession::CFG_MinExecutionTime = 1000;
-    UDtmDatabase::CFG_WriteRetryWait = 500;
-  }
+  void TearDown() override { UDtmDatabase::CFG_WriteRetryWait = 500; }
 
   // Runs the event loop until ADone holds; its exit code, 99 past the deadline.
   static int RunUntil(const std::function<bool()>& ADone) {
@@ -66,6 +55,7 @@ class RunEndTest : public ::testing::Test {
   }
 
   uitest::PrivateRuntime runtime;
+  uitest::FastCrawl fast;
   testsupport::FreshDatabase fresh;
   testsupport::TestHttpServer server;
   int sessionId = 0;
@@ -89,8 +79,7 @@ TEST_F(RunEndTest, FinishedRunAsksOnceAndYesOpensTheDataFolder) {
   EXPECT_TRUE(view.Buttons.StartSession);
   // The rows left in the shadow tables went to the data files at the end.
   EXPECT_TRUE(logic.Tables().tmpEmails.IsEmpty());
-  std::ifstream emails(runtime.Path() / "data" / "emails.txt");
-  const std::string written((std::istreambuf_iterator<char>(emails)), {});
+  const std::string written = testsupport::ReadFile(runtime.Path() / "data" / "emails.txt");
   EXPECT_NE(written.find("info@example.com"), std::string::npos) << written;
   EXPECT_NE(written.find("sales@example.com"), std::string::npos) << written;
   // Later passes that find the run finished ask nothing more.

@@ -8,12 +8,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/TempFolder.h"
 #include "support/TestProcess.h"
 
 namespace testsupport {
@@ -73,10 +72,9 @@ inline std::vector<std::vector<std::string>> ReadBackWorksheet(
                        "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76",
                        "--outdir", AFolder.string(), ASheet.string()});
   EXPECT_EQ(convert.WaitForExit(std::chrono::seconds(120)), 0);
-  std::ifstream in(AFolder / (ASheet.stem().string() + ".csv"), std::ios::binary);
-  EXPECT_TRUE(in.is_open());
-  return ReadCsv(
-      std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  const std::filesystem::path csv = AFolder / (ASheet.stem().string() + ".csv");
+  EXPECT_TRUE(std::filesystem::exists(csv));
+  return ReadCsv(ReadFile(csv));
 }
 
 }  // namespace testsupport

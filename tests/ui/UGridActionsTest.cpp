@@ -47,21 +47,13 @@ class FakeGrid : public IResultGrid {
   bool FOffersGoToURL;
 };
 
-std::unique_ptr<platform::TMemTable> Emails(int ACount) {
-  auto table = uitest::EmailsTable();
-  for (int i = 0; i < ACount; ++i) {
-    table->Append({"e" + std::to_string(i) + "@a.com", "", "http://a.com/" + std::to_string(i)});
-  }
-  return table;
-}
-
 TEST(GridActionsTest, EnablesCommandsOnlyOverRowsAndGoToURLNotForHosts) {
   EXPECT_FALSE(GridActionsState(nullptr).Copy);
-  FakeGrid empty(Emails(0));
+  FakeGrid empty(uitest::EmailsTable(0));
   const TGridActionsState none = GridActionsState(&empty);
   EXPECT_FALSE(none.Copy || none.Delete || none.Clear || none.SelectAll || none.InvertSelection ||
                none.GoToURL);
-  FakeGrid emails(Emails(1));
+  FakeGrid emails(uitest::EmailsTable(1));
   const TGridActionsState all = GridActionsState(&emails);
   EXPECT_TRUE(all.Copy && all.Delete && all.Clear && all.SelectAll && all.InvertSelection &&
               all.GoToURL);
@@ -72,7 +64,7 @@ TEST(GridActionsTest, EnablesCommandsOnlyOverRowsAndGoToURLNotForHosts) {
 }
 
 TEST(GridActionsTest, CopyTakesTheFirstFieldOfTheSelectedRowsInTableOrder) {
-  FakeGrid grid(Emails(5));
+  FakeGrid grid(uitest::EmailsTable(5));
   grid.Select({3, 0, 1});
   EXPECT_EQ(actGridCopyExecute(&grid),
             (std::vector<std::string>{"e0@a.com", "e1@a.com", "e3@a.com"}));
@@ -84,14 +76,14 @@ TEST(GridActionsTest, CopyTakesTheFirstFieldOfTheSelectedRowsInTableOrder) {
   EXPECT_EQ(actGridCopyExecute(&grid), (std::vector<std::string>{"e2@a.com"}));
   EXPECT_EQ(grid.SelectedPositions(), (std::vector<size_t>{2}));
 
-  FakeGrid empty(Emails(0));
+  FakeGrid empty(uitest::EmailsTable(0));
   EXPECT_FALSE(actGridCopyExecute(&empty));
   EXPECT_FALSE(actGridCopyExecute(nullptr));
 }
 
 TEST(GridActionsTest, DeleteRemovesTheSelectedRowsAfterTheQuestion) {
   testsupport::ScriptedDialogs dialogs;
-  FakeGrid grid(Emails(5));
+  FakeGrid grid(uitest::EmailsTable(5));
   grid.Table().MoveTo(4);
   grid.Select({1, 3});
   dialogs.Answers = {TModalResult::mrNo};
@@ -118,7 +110,7 @@ TEST(GridActionsTest, DeleteRemovesTheSelectedRowsAfterTheQuestion) {
 
 TEST(GridActionsTest, ClearEmptiesTheTableOnlyWhenConfirmed) {
   testsupport::ScriptedDialogs dialogs;
-  FakeGrid grid(Emails(3));
+  FakeGrid grid(uitest::EmailsTable(3));
   dialogs.Answers = {TModalResult::mrNo, TModalResult::mrYes};
   actGridClearExecute(&grid);
   EXPECT_EQ(grid.Table().RecordCount(), 3u);
@@ -130,7 +122,7 @@ TEST(GridActionsTest, ClearEmptiesTheTableOnlyWhenConfirmed) {
 }
 
 TEST(GridActionsTest, SelectAllAndInvertSetTheSelectionInOneStep) {
-  FakeGrid grid(Emails(4));
+  FakeGrid grid(uitest::EmailsTable(4));
   grid.Table().MoveTo(2);
   actGridSelectAllExecute(&grid);
   EXPECT_EQ(grid.SelectedPositions(), (std::vector<size_t>{0, 1, 2, 3}));
@@ -180,7 +172,7 @@ TEST(GridActionsTest, GoToURLOpensOnlyWebAddresses) {
 TEST(GridActionsTest, GoToURLTakesTheURLFieldAndIsNotOfferedForHosts) {
   testsupport::ScriptedDialogs dialogs;
   uitest::FakeShellOpener opener;
-  FakeGrid emails(Emails(2));
+  FakeGrid emails(uitest::EmailsTable(2));
   emails.Table().MoveTo(1);
   actGridGoToURLExecute(&emails);
   EXPECT_EQ(opener.Opened, (std::vector<std::string>{"http://a.com/1"}));

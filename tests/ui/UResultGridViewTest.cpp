@@ -16,14 +16,6 @@ namespace {
 
 using platform::TRowId;
 
-std::unique_ptr<platform::TMemTable> Emails(int ACount) {
-  auto table = uitest::EmailsTable();
-  for (int i = 0; i < ACount; ++i) {
-    table->Append({"e" + std::to_string(i) + "@a.com", "", "http://a.com/" + std::to_string(i)});
-  }
-  return table;
-}
-
 // A view whose model has a row for each row of the table.
 void ShowRows(QTableView& AView, const platform::TMemTable& ATable) {
   AView.setModel(new QStandardItemModel(static_cast<int>(ATable.RecordCount()), 3, &AView));
@@ -41,7 +33,7 @@ std::vector<int> SelectedViewRows(const QTableView& AView) {
 
 TEST(ResultGridViewTest, SelectionIsKeptAsRowIdsAndSetInRanges) {
   QTableView view;
-  auto table = Emails(6);
+  auto table = uitest::EmailsTable(6);
   ShowRows(view, *table);
   view.setCurrentIndex(view.model()->index(4, 0));
   UResultGridView::TResultGridView grid(view, *table, true);
@@ -88,7 +80,7 @@ class GridPopUpTest : public uitest::WindowFixture {
 
   // Made before the window and freed after it.
   std::unique_ptr<platform::TMemTable> meta = uitest::MetaTagsTable();
-  std::unique_ptr<platform::TMemTable> emails = Emails(3);
+  std::unique_ptr<platform::TMemTable> emails = uitest::EmailsTable(3);
   std::unique_ptr<platform::TMemTable> faxes = uitest::NumbersTable("Fax");
   std::unique_ptr<platform::TMemTable> phones = uitest::NumbersTable("Phone");
   std::unique_ptr<platform::TMemTable> merged = uitest::MergedTable();

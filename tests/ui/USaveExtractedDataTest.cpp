@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,12 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace USaveExtractedData;
 using testsupport::MakeResultTable;
+using testsupport::ReadFile;
 using testsupport::TResultTable;
-
-std::string ReadFile(const fs::path& AFile) {
-  std::ifstream in(AFile, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Answers the dialog by applying the test's choices to the form.
 class FakeView : public ISaveDataView {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -18,12 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace USessionDataFiles;
 using testsupport::MakeResultTable;
+using testsupport::ReadFile;
 using testsupport::TResultTable;
-
-std::string ReadFile(const fs::path& AFile) {
-  std::ifstream in(AFile, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class SessionDataFilesTest : public ::testing::Test {
  protected:

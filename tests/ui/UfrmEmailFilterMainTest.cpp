@@ -13,8 +13,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "ModalScript.h"
 #include "support/ScriptedDialogs.h"
@@ -49,12 +47,6 @@ ModalScript::Action Pick(const fs::path& AFile) {
     dialog->selectFile(QString::fromStdString(AFile.string()));
     static_cast<QDialog*>(dialog)->accept();
   };
-}
-std::string Read(const fs::path& AFile) {
-  std::ifstream in(AFile, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // A user's whole pass: the tool opens on the table's rows, loads a CSV file instead, sorts it by
@@ -147,7 +139,8 @@ TEST(EmailFilterWindowTest, LoadsSortsFiltersAndSavesThroughTheWindow) {
       {{"z@table.example", "http://table.example/", "Table", ""}}, options, nullptr);
   ASSERT_TRUE(script.Done()) << "waiting for " << script.Waiting();
   EXPECT_TRUE(dialogs.Asked.empty());
-  EXPECT_EQ(Read(saved), "b@beta.com,http://www.beta.com/x,Beta;again,\"Duplicate e-mail\"\r\n");
+  EXPECT_EQ(testsupport::ReadFile(saved),
+            "b@beta.com,http://www.beta.com/x,Beta;again,\"Duplicate e-mail\"\r\n");
   EXPECT_EQ(options.LastLoadFolder(), (list.parent_path() / "").string());
   const auto& widths = options.ListColumnSizes();
   EXPECT_NE(std::find(widths.begin(), widths.end(), "LvwInput_Email=150"), widths.end());

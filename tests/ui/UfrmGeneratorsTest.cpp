@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "ModalScript.h"
 #include "store/UAppSettings.h"
@@ -134,10 +132,7 @@ TEST(URLGeneratorWindowTest, GeneratesSavesAndKeepsTheInputs) {
   ASSERT_TRUE(script.Done()) << "waiting for " << script.Waiting();
   EXPECT_TRUE(dialogs.Asked.empty());
   EXPECT_EQ(saved, target);
-  std::ifstream in(target, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  EXPECT_EQ(bytes.str(),
+  EXPECT_EQ(testsupport::ReadFile(target),
             "http://www.example.com/p009\r\nhttp://www.example.com/p010\r\n"
             "http://www.example.com/p011\r\nhttp://www.example.com/p012\r\n");
   EXPECT_EQ(settings.BaseURL, "http://www.example.com/");

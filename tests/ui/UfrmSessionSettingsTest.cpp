@@ -39,11 +39,6 @@ W* Child(QWidget& AParent, const char* AName) {
   return widget;
 }
 
-// Saves AWidget as <QUARNEL_UI_SHOTS>/<AName>.png when that folder is given.
-void Shot(QWidget& AWidget, const char* AName) {
-  uitest::ModalScript::Shot(&AWidget, AName);
-}
-
 // Presses a button of the next modal dialog once it shows.
 void PressWhenShown(const char* AButton) {
   QTimer::singleShot(0, [AButton] {
@@ -169,14 +164,14 @@ TEST_F(SettingsDialogTest, ScreenshotsOfEveryPage) {
   ASSERT_EQ(form.Pages()->count(), 7);
   for (int i = 0; i < 7; ++i) {
     form.Pages()->setCurrentIndex(i);
-    Shot(form, names[i]);
+    uitest::ModalScript::Shot(&form, names[i]);
   }
   form.Pages()->setCurrentIndex(0);
   for (int i = 0; i < 3; ++i) {
     form.SourcePages()->setCurrentIndex(i);
-    Shot(form, i == 0   ? "settings-source-engines"
-               : i == 1 ? "settings-source-site"
-                        : "settings-source-urllist");
+    uitest::ModalScript::Shot(&form, i == 0   ? "settings-source-engines"
+                                     : i == 1 ? "settings-source-site"
+                                              : "settings-source-urllist");
   }
   // Every caption fits: no page is wider than the dialog shows.
   EXPECT_LE(form.Pages()->sizeHint().width(), form.width());
@@ -212,7 +207,7 @@ TEST_F(SessionWindowsTest, OpenListsNewestFirstAndDeletesWithoutAQuestion) {
     EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("gamma"));
     EXPECT_EQ(grid->item(2, 0)->text(), QStringLiteral("alpha"));
     form.show();
-    Shot(form, "open-session");
+    uitest::ModalScript::Shot(&form, "open-session");
     grid->selectRow(1);
     form.btnDeleteClick();
     EXPECT_EQ(grid->rowCount(), 2);
@@ -230,7 +225,7 @@ TEST_F(SessionWindowsTest, StartAnswersResumeRestartCancel) {
   {
     UfrmMain::TfrmStart form;
     form.show();
-    Shot(form, "start-session");
+    uitest::ModalScript::Shot(&form, "start-session");
   }
   const struct {
     const char* Button;
@@ -257,7 +252,7 @@ TEST_F(SessionWindowsTest, SearchEnginesEditorFiltersByCountryAndSavesOnOK) {
   ASSERT_EQ(grid->rowCount(), 1);
   EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("One"));
   form.show();
-  Shot(form, "search-engines");
+  uitest::ModalScript::Shot(&form, "search-engines");
   countries->setCurrentRow(0);
   EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Two"));
   form.mniUseAllClick(true);
