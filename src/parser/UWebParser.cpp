@@ -215,15 +215,60 @@ void LogLimit(const platform::TRegExpr& ARegExpr) {
   }
 }
 
-// The blocks that DeleteJavaScript and DeleteComment remove, over one fixed text. The positions
-// of all openers and closers are taken once, so a page full of blocks costs one scan.
+constexpr std::string_view kScriptOpen = "<script", kScriptClose = "</script";
+constexpr int kScriptTail = 9;  // "</script" and the character after it
+constexpr std::string_view kCommentOpen = "<!--", kCommentClose = "-->";
+constexpr int kCommentTail = 3;
+
+// The places (1-based) of the block marks that begin with "<" in one fixed text, taken in one
+// pass from "<" to "<" rather than one search per mark.
+struct TTagMarks {
+  explicit TTagMarks(std::string_view AText) {
+    const char* const begin = AText.data();
+    const char* const end = begin + AText.size();
+    for (const char* p = static_cast<const char*>(std::memchr(begin, '<', AText.size()));
+         p != nullptr; p = static_cast<const char*>(std::memchr(p + 1, '<', end - p - 1))) {
+      const std::string_view at(p, static_cast<size_t>(end - p));
+      const int pos = static_cast<int>(p - begin) + 1;
+      if (at.starts_with(kCommentOpen)) {
+        CommentOpen.push_back(pos);
+      } else if (at.starts_with(kScriptOpen)) {
+        ScriptOpen.push_back(pos);
+      } else if (at.starts_with(kScriptClose)) {
+        ScriptClose.push_back(pos);
+      }
+    }
+  }
+  std::vector<int> CommentOpen, ScriptOpen, ScriptClose;
+};
+
+// Every place (1-based) of sub in text.
+std::vector<int> Occurrences(std::string_view sub, std::string_view text) {
+  std::vector<int> found;
+  for (int p = PosEx(sub, text, 1, 0); p != 0; p = PosEx(sub, text, p + 1, 0)) found.push_back(p);
+  return found;
+}
+
+// The blocks that DeleteJavaScript and DeleteComment remove, over one fixed text, from the
+// places of all openers and closers: a page full of blocks costs one scan.
 class TBlockFinder {
  public:
-  TBlockFinder(std::string_view AText, std::string_view AOpen, std::string_view AClose, int ATail)
-      : FOpen(Occurrences(AOpen, AText)),
-        FClose(FOpen.empty() ? std::vector<int>() : Occurrences(AClose, AText)),
-        FOpenLength(static_cast<int>(AOpen.size())),
+  TBlockFinder(std::vector<int> AOpen, std::vector<int> AClose, int AOpenLength, int ATail)
+      : FOpen(std::move(AOpen)),
+        FClose(std::move(AClose)),
+        FOpenLength(AOpenLength),
         FTail(ATail) {}
+
+  static TBlockFinder Scripts(const TTagMarks& AMarks) {
+    return {AMarks.ScriptOpen, AMarks.ScriptClose, static_cast<int>(kScriptOpen.size()),
+            kScriptTail};
+  }
+  // The closers are looked for only when there is an opener.
+  static TBlockFinder Comments(std::string_view AText, const TTagMarks& AMarks) {
+    return {AMarks.CommentOpen,
+            AMarks.CommentOpen.empty() ? std::vector<int>() : Occurrences(kCommentClose, AText),
+            static_cast<int>(kCommentOpen.size()), kCommentTail};
+  }
 
   // An opener's block ends at the closer that matches it: the first closer after it, moved on
   // by one closer for each further opener that ends before that first closer. An opener without
@@ -245,22 +290,9 @@ class TBlockFinder {
   }
 
  private:
-  static std::vector<int> Occurrences(std::string_view sub, std::string_view text) {
-    std::vector<int> found;
-    for (int p = PosEx(sub, text, 1, 0); p != 0; p = PosEx(sub, text, p + 1, 0)) {
-      found.push_back(p);
-    }
-    return found;
-  }
-
   std::vector<int> FOpen, FClose;
   int FOpenLength, FTail;
 };
-
-constexpr std::string_view kScriptOpen = "<script", kScriptClose = "</script";
-constexpr int kScriptTail = 9;  // "</script" and the character after it
-constexpr std::string_view kCommentOpen = "<!--", kCommentClose = "-->";
-constexpr int kCommentTail = 3;
 
 // Removes every block from AText (after a block, the search goes on where it began); true when
 // anything was removed.
@@ -298,11 +330,11 @@ int PosEx(std::string_view ASubstr, std::string_view AText, int AStartPos, int A
 }
 
 bool ExtractScript(std::string_view AText, int& APos, int AStartPos, int& ALen) {
-  return TBlockFinder(AText, kScriptOpen, kScriptClose, kScriptTail).Find(AStartPos, APos, ALen);
+  return TBlockFinder::Scripts(TTagMarks(AText)).Find(AStartPos, APos, ALen);
 }
 
 bool ExtractComment(std::string_view AText, int& APos, int AStartPos, int& ALen) {
-  return TBlockFinder(AText, kCommentOpen, kCommentClose, kCommentTail).Find(AStartPos, APos, ALen);
+  return TBlockFinder::Comments(AText, TTagMarks(AText)).Find(AStartPos, APos, ALen);
 }
 
 TWebParser::TWebParser(std::string APage)
@@ -311,15 +343,22 @@ TWebParser::TWebParser(std::string APage)
 TWebParser::~TWebParser() = default;
 
 void TWebParser::DeleteJavaScript() {
-  if (DeleteBlocks(FPage, TBlockFinder(FPage, kScriptOpen, kScriptClose, kScriptTail))) {
-    FLastRun.reset();
-  }
+  if (DeleteBlocks(FPage, TBlockFinder::Scripts(TTagMarks(FPage)))) FLastRun.reset();
 }
 
 void TWebParser::DeleteComment() {
-  if (DeleteBlocks(FPage, TBlockFinder(FPage, kCommentOpen, kCommentClose, kCommentTail))) {
-    FLastRun.reset();
-  }
+  if (DeleteBlocks(FPage, TBlockFinder::Comments(FPage, TTagMarks(FPage)))) FLastRun.reset();
+}
+
+bool TWebParser::DeleteCommentsAndScripts() {
+  // One scan of the marks serves both kinds of block unless removed comments moved the scripts.
+  TTagMarks marks(FPage);
+  const bool comments = DeleteBlocks(FPage, TBlockFinder::Comments(FPage, marks));
+  if (comments) marks = TTagMarks(FPage);
+  const bool scripts = DeleteBlocks(FPage, TBlockFinder::Scripts(marks));
+  if (!comments && !scripts) return false;
+  FLastRun.reset();
+  return true;
 }
 
 std::string TWebParser::GetPlainText(std::string_view AString) {
@@ -390,12 +429,7 @@ void TWebParser::OnText(std::string_view AText) {
 
 bool TWebParser::ExtractBody(std::string& ABodyText) {
   // Once both found nothing, the page (which nothing else changes) holds no block any more.
-  if (!FBlocksDeleted) {
-    const size_t size = FPage.size();
-    DeleteComment();
-    DeleteJavaScript();
-    FBlocksDeleted = FPage.size() == size;
-  }
+  if (!FBlocksDeleted) FBlocksDeleted = !DeleteCommentsAndScripts();
   // The same page from the same state gives the same text as the last run.
   const TTokenState start{IsBody, IsScript, FTagHidesText, FTag};
   if (FLastRun && FLastRun->first == start) {
