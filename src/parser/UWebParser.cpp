@@ -230,11 +230,13 @@ struct TTagMarks {
          p != nullptr; p = static_cast<const char*>(std::memchr(p + 1, '<', end - p - 1))) {
       const std::string_view at(p, static_cast<size_t>(end - p));
       const int pos = static_cast<int>(p - begin) + 1;
-      if (at.starts_with(kCommentOpen)) {
+      // Most tags are told apart from every mark by their second character alone.
+      const char second = at.size() > 1 ? at[1] : '\0';
+      if (second == '!' && at.starts_with(kCommentOpen)) {
         CommentOpen.push_back(pos);
-      } else if (at.starts_with(kScriptOpen)) {
+      } else if (second == 's' && at.starts_with(kScriptOpen)) {
         ScriptOpen.push_back(pos);
-      } else if (at.starts_with(kScriptClose)) {
+      } else if (second == '/' && at.starts_with(kScriptClose)) {
         ScriptClose.push_back(pos);
       }
     }
@@ -395,27 +397,39 @@ std::string TWebParser::BodyPlainText() const {
 }
 
 void TWebParser::OnTag(std::string_view ATag) {
-  static constexpr std::string_view kHidingTags[] = {"<style",  "<STYLE",  "<!--style", "<!--STYLE",
-                                                     "<script", "<SCRIPT", "<!--",      "<\\/A>"};
-  // Every marker begins with "<": test the markers at each "<" of the tag.
+  // Every marker begins with "<": test the markers at each "<" of the tag, by its second
+  // character. Hiding tags: "<style", "<script" (each in lower or upper case), "<!--" and "<\/A>".
   bool opensBody = false, closesBody = false, opensScript = false, closesScript = false;
   FTagHidesText = false;
   for (size_t i = ATag.find('<'); i != std::string_view::npos; i = ATag.find('<', i + 1)) {
     const std::string_view at = ATag.substr(i);
-    // Most tags start with no marker's second character.
-    if (at.size() < 2 || std::string_view("bB/sS!\\").find(at[1]) == std::string_view::npos) {
-      continue;
+    if (at.size() < 2) continue;
+    switch (at[1]) {
+      case 'b':
+        opensBody = opensBody || at.starts_with("<body");
+        break;
+      case 'B':
+        opensBody = opensBody || at.starts_with("<BODY");
+        break;
+      case '/':
+        closesBody = closesBody || at.starts_with("</body") || at.starts_with("</BODY");
+        closesScript = closesScript || at.starts_with("</script") || at.starts_with("</SCRIPT");
+        break;
+      case 's':
+        opensScript = opensScript || at.starts_with("<script");
+        FTagHidesText = FTagHidesText || at.starts_with("<style") || at.starts_with("<script");
+        break;
+      case 'S':
+        opensScript = opensScript || at.starts_with("<SCRIPT");
+        FTagHidesText = FTagHidesText || at.starts_with("<STYLE") || at.starts_with("<SCRIPT");
+        break;
+      case '!':
+        FTagHidesText = FTagHidesText || at.starts_with("<!--");
+        break;
+      case '\\':
+        FTagHidesText = FTagHidesText || at.starts_with("<\\/A>");
+        break;
     }
-    auto either = [&at](std::string_view lower, std::string_view upper) {
-      return at.starts_with(lower) || at.starts_with(upper);
-    };
-    opensBody = opensBody || either("<body", "<BODY");
-    closesBody = closesBody || either("</body", "</BODY");
-    opensScript = opensScript || either("<script", "<SCRIPT");
-    closesScript = closesScript || either("</script", "</SCRIPT");
-    FTagHidesText =
-        FTagHidesText || std::any_of(std::begin(kHidingTags), std::end(kHidingTags),
-                                     [&at](auto hiding) { return at.starts_with(hiding); });
   }
   if (opensBody) IsBody = true;
   if (closesBody) IsBody = false;
