@@ -39,6 +39,18 @@ std::string_view TrimBlanks(std::string_view S) {
   return S;
 }
 
+// Whether NormalizePath gives the text back as it is: nothing to trim, no "\\", "'" or "/./".
+bool IsNormalPath(std::string_view APath) {
+  if (TrimBlanks(APath).size() != APath.size()) return false;
+  for (size_t i = 0; i < APath.size(); ++i) {
+    const char c = APath[i];
+    if (c == '\\' || c == '\'') return false;
+    if (c == '.' && i > 0 && APath[i - 1] == '/' && i + 1 < APath.size() && APath[i + 1] == '/')
+      return false;
+  }
+  return true;
+}
+
 // The locale rule's upper case of every byte.
 const std::array<unsigned char, 256>& LocaleUpper() {
   static const std::array<unsigned char, 256> table = [] {
@@ -127,6 +139,7 @@ std::string RCutToken(std::string& S, char Delim, int& P, bool CaseSensitive) {
 }
 
 std::string NormalizePath(std::string_view APath) {
+  if (IsNormalPath(APath)) return std::string(APath);
   const std::string_view text = TrimBlanks(APath);
   std::string result;
   result.reserve(text.size());
@@ -218,9 +231,7 @@ void ParseURL(std::string_view URL, std::string& Protocol, std::string& Host, st
     part->clear();
   // A text NormalizePath would give back unchanged (the usual case: THREF passes its URL
   // normalized already) is read in place, without a copy.
-  const bool normal =
-      TrimBlanks(URL).size() == URL.size() && URL.find("/./") == npos &&
-      std::none_of(URL.begin(), URL.end(), [](char c) { return c == '\\' || c == '\''; });
+  const bool normal = IsNormalPath(URL);
   const std::string normalized = normal ? std::string() : NormalizePath(URL);
   std::string_view rest = normal ? URL : std::string_view(normalized);
   if (rest.empty()) return;
@@ -653,6 +664,7 @@ THREFList& THREFList::operator=(const THREFList& Other) {
   std::vector<TItem>& block = copy.FStore.emplace_back();
   block.reserve(Other.FItems.size());
   for (const TItem* item : Other.FItems) copy.FItems.push_back(&block.emplace_back(*item));
+  copy.FKeys = Other.FKeys;
   copy.FSortedCount = copy.FItems.size();
   copy.Rehash();
   return *this = std::move(copy);
@@ -668,6 +680,7 @@ THREFList& THREFList::operator=(THREFList&& Other) noexcept {
   FStore = std::move(Other.FStore);
   FItems = std::move(Other.FItems);
   FSlots = std::move(Other.FSlots);
+  FKeys = std::move(Other.FKeys);
   FSortedCount = std::exchange(Other.FSortedCount, 0);
   Other.Clear();
   return *this;
@@ -675,6 +688,7 @@ THREFList& THREFList::operator=(THREFList&& Other) noexcept {
 
 void THREFList::Clear() {
   FSlots.clear();
+  FKeys.clear();
   FItems.clear();
   FStore.clear();
   FSortedCount = 0;
@@ -700,7 +714,7 @@ size_t THREFList::SlotOf(size_t Hash) const {
   const size_t mask = FSlots.size() - 1;
   for (size_t i = Hash & mask;; i = (i + 1) & mask) {
     const TSlot& slot = FSlots[i];
-    if (slot.Item == nullptr || (slot.Hash == Hash && slot.Item->Key == FKey)) return i;
+    if (slot.Item == nullptr || (slot.Hash == Hash && KeyOf(*slot.Item) == FKey)) return i;
   }
 }
 
@@ -709,7 +723,7 @@ void THREFList::Rehash() {
   const size_t mask = slots.size() - 1;
   const std::hash<std::string_view> hash;
   for (TItem* item : FItems) {
-    const size_t h = hash(item->Key);
+    const size_t h = hash(KeyOf(*item));
     size_t i = h & mask;
     while (slots[i].Item != nullptr) i = (i + 1) & mask;
     slots[i] = {h, item};
@@ -719,7 +733,7 @@ void THREFList::Rehash() {
 
 void THREFList::Sort() const {
   if (FSortedCount == FItems.size()) return;
-  const auto byKey = [](const TItem* a, const TItem* b) { return a->Key < b->Key; };
+  const auto byKey = [this](const TItem* a, const TItem* b) { return KeyOf(*a) < KeyOf(*b); };
   const auto tail = FItems.begin() + static_cast<std::ptrdiff_t>(FSortedCount);
   std::sort(tail, FItems.end(), byKey);
   std::inplace_merge(FItems.begin(), tail, FItems.end(), byKey);
@@ -729,9 +743,9 @@ void THREFList::Sort() const {
 int THREFList::Find(std::string_view Text) const {
   if (FSlots.empty() || FSlots[SlotOf(FoldKey(Text))].Item == nullptr) return -1;
   Sort();
-  const auto found =
-      std::lower_bound(FItems.begin(), FItems.end(), std::string_view(FKey),
-                       [](const TItem* item, std::string_view key) { return item->Key < key; });
+  const auto found = std::lower_bound(
+      FItems.begin(), FItems.end(), std::string_view(FKey),
+      [this](const TItem* item, std::string_view key) { return KeyOf(*item) < key; });
   return static_cast<int>(found - FItems.begin());
 }
 
@@ -745,7 +759,8 @@ THREF* THREFList::AddLink(std::string_view S) {
   if (slot.Item != nullptr) return &slot.Item->HREF;
   TItem& item = NewItem();
   item.Text = text;
-  item.Key = FKey;
+  item.KeyAt = FKeys.size();
+  FKeys += FKey;
   item.HREF.SetHREF(item.Text);
   slot = {hash, &item};
   FItems.push_back(&item);

@@ -325,7 +325,7 @@ class THREFList {
  private:
   struct TItem {
     std::string Text;
-    std::string Key;  // Text folded to upper case, the sort key
+    size_t KeyAt = 0;  // where in FKeys the sort key starts: Text folded to upper case
     THREF HREF;
   };
   // A place in the open hash of the keys; a null Item marks a free one.
@@ -335,6 +335,9 @@ class THREFList {
   };
   // Folds Text into FKey and returns the key's hash.
   size_t FoldKey(std::string_view Text) const;
+  std::string_view KeyOf(const TItem& AItem) const {
+    return std::string_view(FKeys).substr(AItem.KeyAt, AItem.Text.size());
+  }
   // Index of the slot of the key in FKey: the one holding it, else the free one where it goes.
   size_t SlotOf(size_t Hash) const;
   // Index of the entry holding Text, else -1.
@@ -354,6 +357,7 @@ class THREFList {
   mutable std::vector<TItem*> FItems;
   mutable size_t FSortedCount = 0;
   std::vector<TSlot> FSlots;  // a power of two in size, at most half full
+  std::string FKeys;          // the keys of all items, one after the other
   mutable std::string FKey;   // the key of the last look-up
 };
 
