@@ -222,18 +222,18 @@ std::string URLEncode(std::string_view Src) {
   return result;
 }
 
-void ParseURL(std::string_view URL, std::string& Protocol, std::string& Host, std::string& Document,
-              std::string& Extention, std::string& Argument, std::string& Path,
-              std::string& UserName, std::string& UserPwd, std::string& UserDir, std::string& Port,
-              std::string& DefaultPort, std::string& Bookmark) {
+namespace {
+
+// ParseURL of the text NormalizePath made of the address.
+void ParseNormalizedURL(std::string_view Normalized, std::string& Protocol, std::string& Host,
+                        std::string& Document, std::string& Extention, std::string& Argument,
+                        std::string& Path, std::string& UserName, std::string& UserPwd,
+                        std::string& UserDir, std::string& Port, std::string& DefaultPort,
+                        std::string& Bookmark) {
   for (std::string* part : {&Protocol, &Host, &Document, &Extention, &Argument, &Path, &UserName,
                             &UserPwd, &UserDir, &Port, &DefaultPort, &Bookmark})
     part->clear();
-  // A text NormalizePath would give back unchanged (the usual case: THREF passes its URL
-  // normalized already) is read in place, without a copy.
-  const bool normal = IsNormalPath(URL);
-  const std::string normalized = normal ? std::string() : NormalizePath(URL);
-  std::string_view rest = normal ? URL : std::string_view(normalized);
+  std::string_view rest = Normalized;
   if (rest.empty()) return;
 
   // The scheme: a ":" before any "#", "." or "/"; one or two letters are a drive, no scheme.
@@ -296,6 +296,21 @@ void ParseURL(std::string_view URL, std::string& Protocol, std::string& Host, st
   }
   const size_t dot = Document.rfind('.');
   if (dot != npos && Document.find(':', dot) == npos) Extention = Document.substr(dot);
+}
+
+}  // namespace
+
+void ParseURL(std::string_view URL, std::string& Protocol, std::string& Host, std::string& Document,
+              std::string& Extention, std::string& Argument, std::string& Path,
+              std::string& UserName, std::string& UserPwd, std::string& UserDir, std::string& Port,
+              std::string& DefaultPort, std::string& Bookmark) {
+  // A text NormalizePath would give back unchanged (the usual case: THREF passes its URL
+  // normalized already) is read in place, without a copy.
+  const bool normal = IsNormalPath(URL);
+  const std::string normalized = normal ? std::string() : NormalizePath(URL);
+  ParseNormalizedURL(normal ? URL : std::string_view(normalized), Protocol, Host, Document,
+                     Extention, Argument, Path, UserName, UserPwd, UserDir, Port, DefaultPort,
+                     Bookmark);
 }
 
 std::string DoAbsolutePath(std::string_view APath) {
@@ -587,9 +602,17 @@ THREF::THREF(const std::string& A) {
 }
 
 void THREF::SetHREF(const std::string& Value) {
-  FURL = NormalizePath(Value);
-  ParseURL(FURL, FProtocol, FHost, FDocument, FExt, FArguments, FPath, FUserName, FUserPwd,
-           FUserDir, FPort, FDefaultPort, FBookmark);
+  // A normal address is its own URL and is parsed as it is; any other is normalized once here
+  // and once more by ParseURL.
+  if (IsNormalPath(Value)) {
+    FURL = Value;
+    ParseNormalizedURL(FURL, FProtocol, FHost, FDocument, FExt, FArguments, FPath, FUserName,
+                       FUserPwd, FUserDir, FPort, FDefaultPort, FBookmark);
+  } else {
+    FURL = NormalizePath(Value);
+    ParseURL(FURL, FProtocol, FHost, FDocument, FExt, FArguments, FPath, FUserName, FUserPwd,
+             FUserDir, FPort, FDefaultPort, FBookmark);
+  }
   FUExt = FExt;
   for (char& c : FUExt)
     c = static_cast<char>(platform::UpperCharAscii(static_cast<unsigned char>(c)));

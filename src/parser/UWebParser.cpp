@@ -375,10 +375,15 @@ std::string TWebParser::GetPlainText(std::string_view AString) {
       hasAmpersand = Contains(text, "&");
     }
   }
-  for (char& c : text) c = kSingleCharEntities[static_cast<unsigned char>(c)];
-  text = UUtils::Trim(text);
-  if (Contains(text, "  ")) CollapseBlanksInPlace(text);
-  return text;
+  // Swapping, collapsing runs of blanks and trimming in one pass: collapsing before trimming
+  // gives what collapsing after it does, as trimming takes every blank at the ends.
+  size_t kept = 0;
+  for (const char c : text) {
+    const char swapped = kSingleCharEntities[static_cast<unsigned char>(c)];
+    if (swapped != ' ' || kept == 0 || text[kept - 1] != ' ') text[kept++] = swapped;
+  }
+  text.resize(kept);
+  return UUtils::Trim(text);
 }
 
 // The body text's plain text cut to BodySize. A long body is decoded from its start only: a
