@@ -220,8 +220,9 @@ constexpr int kScriptTail = 9;  // "</script" and the character after it
 constexpr std::string_view kCommentOpen = "<!--", kCommentClose = "-->";
 constexpr int kCommentTail = 3;
 
-// The places (1-based) of the block marks that begin with "<" in one fixed text, taken in one
-// pass from "<" to "<" rather than one search per mark.
+// The places of the marks that begin with "<" in one fixed text, taken in one pass from "<" to
+// "<" rather than one search per mark: the blocks' openers and closers (1-based) and the line
+// breaks "<br>" in any letter case (0-based).
 struct TTagMarks {
   explicit TTagMarks(std::string_view AText) {
     const char* const begin = AText.data();
@@ -238,10 +239,14 @@ struct TTagMarks {
         ScriptOpen.push_back(pos);
       } else if (second == '/' && at.starts_with(kScriptClose)) {
         ScriptClose.push_back(pos);
+      } else if ((second == 'b' || second == 'B') && at.size() >= 4 &&
+                 (at[2] == 'r' || at[2] == 'R') && at[3] == '>') {
+        Breaks.push_back(static_cast<size_t>(pos - 1));
       }
     }
   }
   std::vector<int> CommentOpen, ScriptOpen, ScriptClose;
+  std::vector<size_t> Breaks;
 };
 
 // Every place (1-based) of sub in text.
@@ -313,6 +318,41 @@ bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder) {
   return true;
 }
 
+// Removes the comments, then the scripts of APage, as DeleteComment and DeleteJavaScript do;
+// true when either removed a block. AMarks receives the marks of the page that is left.
+bool DeleteCommentsAndScripts(std::string& APage, std::optional<TTagMarks>& AMarks) {
+  // One scan of the marks serves both kinds of block unless removed comments moved the scripts.
+  AMarks.emplace(APage);
+  const bool comments = DeleteBlocks(APage, TBlockFinder::Comments(APage, *AMarks));
+  if (comments) AMarks.emplace(APage);
+  const bool scripts = DeleteBlocks(APage, TBlockFinder::Scripts(*AMarks));
+  if (scripts) AMarks.emplace(APage);
+  return comments || scripts;
+}
+
+// Whether DeleteCommentsAndScripts would remove anything from AText, whose marks AMarks are.
+bool HoldsBlocks(std::string_view AText, const TTagMarks& AMarks) {
+  int pos = 0, len = 0;
+  return TBlockFinder::Comments(AText, AMarks).Find(1, pos, len) ||
+         TBlockFinder::Scripts(AMarks).Find(1, pos, len);
+}
+
+// AText with the ALength characters at each of the places AAt (ascending, apart) replaced by
+// AWith.
+std::string ReplaceAt(std::string_view AText, const std::vector<size_t>& AAt, size_t ALength,
+                      std::string_view AWith) {
+  std::string out;
+  out.reserve(AText.size());
+  size_t from = 0;
+  for (const size_t at : AAt) {
+    out.append(AText.substr(from, at - from));
+    out.append(AWith);
+    from = at + ALength;
+  }
+  out.append(AText.substr(from));
+  return out;
+}
+
 }  // namespace
 
 void ForEachMatch(platform::TRegExpr& ARegExpr, std::string_view AText,
@@ -350,17 +390,6 @@ void TWebParser::DeleteJavaScript() {
 
 void TWebParser::DeleteComment() {
   if (DeleteBlocks(FPage, TBlockFinder::Comments(FPage, TTagMarks(FPage)))) FLastRun.reset();
-}
-
-bool TWebParser::DeleteCommentsAndScripts() {
-  // One scan of the marks serves both kinds of block unless removed comments moved the scripts.
-  TTagMarks marks(FPage);
-  const bool comments = DeleteBlocks(FPage, TBlockFinder::Comments(FPage, marks));
-  if (comments) marks = TTagMarks(FPage);
-  const bool scripts = DeleteBlocks(FPage, TBlockFinder::Scripts(marks));
-  if (!comments && !scripts) return false;
-  FLastRun.reset();
-  return true;
 }
 
 std::string TWebParser::GetPlainText(std::string_view AString) {
@@ -401,6 +430,17 @@ std::string TWebParser::BodyPlainText() const {
   return Cut(GetPlainText(body), FBodySize);
 }
 
+namespace {
+
+// Whether AText begins with the literal APrefix; its length known when compiled, the test takes a
+// few instructions, not a call.
+template <size_t N>
+bool BeginsWith(std::string_view AText, const char (&APrefix)[N]) {
+  return AText.size() >= N - 1 && std::memcmp(AText.data(), APrefix, N - 1) == 0;
+}
+
+}  // namespace
+
 void TWebParser::OnTag(std::string_view ATag) {
   // Every marker begins with "<": test the markers at each "<" of the tag, by its second
   // character. Hiding tags: "<style", "<script" (each in lower or upper case), "<!--" and "<\/A>".
@@ -411,28 +451,28 @@ void TWebParser::OnTag(std::string_view ATag) {
     if (at.size() < 2) continue;
     switch (at[1]) {
       case 'b':
-        opensBody = opensBody || at.starts_with("<body");
+        opensBody = opensBody || BeginsWith(at, "<body");
         break;
       case 'B':
-        opensBody = opensBody || at.starts_with("<BODY");
+        opensBody = opensBody || BeginsWith(at, "<BODY");
         break;
       case '/':
-        closesBody = closesBody || at.starts_with("</body") || at.starts_with("</BODY");
-        closesScript = closesScript || at.starts_with("</script") || at.starts_with("</SCRIPT");
+        closesBody = closesBody || BeginsWith(at, "</body") || BeginsWith(at, "</BODY");
+        closesScript = closesScript || BeginsWith(at, "</script") || BeginsWith(at, "</SCRIPT");
         break;
       case 's':
-        opensScript = opensScript || at.starts_with("<script");
-        FTagHidesText = FTagHidesText || at.starts_with("<style") || at.starts_with("<script");
+        opensScript = opensScript || BeginsWith(at, "<script");
+        FTagHidesText = FTagHidesText || BeginsWith(at, "<style") || BeginsWith(at, "<script");
         break;
       case 'S':
-        opensScript = opensScript || at.starts_with("<SCRIPT");
-        FTagHidesText = FTagHidesText || at.starts_with("<STYLE") || at.starts_with("<SCRIPT");
+        opensScript = opensScript || BeginsWith(at, "<SCRIPT");
+        FTagHidesText = FTagHidesText || BeginsWith(at, "<STYLE") || BeginsWith(at, "<SCRIPT");
         break;
       case '!':
-        FTagHidesText = FTagHidesText || at.starts_with("<!--");
+        FTagHidesText = FTagHidesText || BeginsWith(at, "<!--");
         break;
       case '\\':
-        FTagHidesText = FTagHidesText || at.starts_with("<\\/A>");
+        FTagHidesText = FTagHidesText || BeginsWith(at, "<\\/A>");
         break;
     }
   }
@@ -447,8 +487,13 @@ void TWebParser::OnText(std::string_view AText) {
 }
 
 bool TWebParser::ExtractBody(std::string& ABodyText) {
-  // Once both found nothing, the page (which nothing else changes) holds no block any more.
-  if (!FBlocksDeleted) FBlocksDeleted = !DeleteCommentsAndScripts();
+  std::optional<TTagMarks> marks;  // of the page as it stands, once taken
+  if (!FBlocksDeleted) {
+    if (DeleteCommentsAndScripts(FPage, marks)) FLastRun.reset();
+    // A page that a further run would leave as it is (which nothing else changes) holds no
+    // block any more.
+    FBlocksDeleted = !HoldsBlocks(FPage, *marks);
+  }
   // The same page from the same state gives the same text as the last run.
   const TTokenState start{IsBody, IsScript, FTagHidesText, FTag};
   if (FLastRun && FLastRun->first == start) {
@@ -463,9 +508,9 @@ bool TWebParser::ExtractBody(std::string& ABodyText) {
   }
   FBodyText.clear();
   FPlainText.reset();
-  const std::string page = FindNoCase(FPage, "<br>") == std::string::npos
-                               ? std::string()
-                               : ReplaceAll(FPage, "<br>", " ", true);
+  if (!marks) marks.emplace(FPage);
+  const std::string page =
+      marks->Breaks.empty() ? std::string() : ReplaceAt(FPage, marks->Breaks, 4, " ");
   kxFastHTMLParser::TkxFastHTMLParser tokenizer(page.empty() ? FPage.c_str() : page.c_str());
   // Only the last tag is kept: it is copied once the run is over, not at every tag.
   std::optional<std::string_view> lastTag;

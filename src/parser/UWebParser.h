@@ -111,8 +111,6 @@ class TWebParser {
 
  private:
   std::string BodyPlainText() const;
-  // DeleteComment, then DeleteJavaScript; true when either removed a block.
-  bool DeleteCommentsAndScripts();
   void OnTag(std::string_view ATag);
   void OnText(std::string_view AText);
   // The value of the first of the META patterns that matches, cut to ALimit; '' when none does.
