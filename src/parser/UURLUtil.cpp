@@ -42,11 +42,12 @@ std::string_view TrimBlanks(std::string_view S) {
 // Whether NormalizePath gives the text back as it is: nothing to trim, no "\\", "'" or "/./".
 bool IsNormalPath(std::string_view APath) {
   if (TrimBlanks(APath).size() != APath.size()) return false;
-  for (size_t i = 0; i < APath.size(); ++i) {
-    const char c = APath[i];
+  const char* const text = APath.data();
+  const size_t n = APath.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
     if (c == '\\' || c == '\'') return false;
-    if (c == '.' && i > 0 && APath[i - 1] == '/' && i + 1 < APath.size() && APath[i + 1] == '/')
-      return false;
+    if (c == '.' && i > 0 && i + 1 < n && text[i - 1] == '/' && text[i + 1] == '/') return false;
   }
   return true;
 }
@@ -283,11 +284,12 @@ void ParseNormalizedURL(std::string_view Normalized, std::string& Protocol, std:
     rest = rest.substr(0, query);
   }
   const size_t slash = rest.rfind('/');
+  std::string decoded;  // stays unused unless a part holds an escape
   if (slash == npos) {
-    Document = URLDecode(rest);
+    Document.assign(URLDecode(rest, decoded));
   } else {
-    Document = URLDecode(rest.substr(slash + 1));
-    Path = URLDecode(rest.substr(0, slash + 1));
+    Document.assign(URLDecode(rest.substr(slash + 1), decoded));
+    Path.assign(URLDecode(rest.substr(0, slash + 1), decoded));
   }
   if (Path.starts_with("/~")) {
     const size_t next = Path.find('/', 2);
@@ -295,7 +297,7 @@ void ParseNormalizedURL(std::string_view Normalized, std::string& Protocol, std:
     Path.erase(0, next == npos ? Path.size() : next);
   }
   const size_t dot = Document.rfind('.');
-  if (dot != npos && Document.find(':', dot) == npos) Extention = Document.substr(dot);
+  if (dot != npos && Document.find(':', dot) == npos) Extention.assign(Document, dot);
 }
 
 }  // namespace
@@ -726,10 +728,12 @@ THREFList::TItem& THREFList::NewItem() {
 }
 
 size_t THREFList::FoldKey(std::string_view Text) const {
-  const auto& upper = LocaleUpper();
+  const unsigned char* const upper = LocaleUpper().data();
   FKey.resize(Text.size());
+  char* const key = FKey.data();
+  const char* const text = Text.data();
   for (size_t i = 0; i < Text.size(); ++i)
-    FKey[i] = static_cast<char>(upper[static_cast<unsigned char>(Text[i])]);
+    key[i] = static_cast<char>(upper[static_cast<unsigned char>(text[i])]);
   return std::hash<std::string_view>()(FKey);
 }
 
