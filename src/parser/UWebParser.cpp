@@ -220,17 +220,61 @@ constexpr int kScriptTail = 9;  // "</script" and the character after it
 constexpr std::string_view kCommentOpen = "<!--", kCommentClose = "-->";
 constexpr int kCommentTail = 3;
 
-// The places of the marks that begin with "<" in one fixed text, taken in one pass from "<" to
-// "<" rather than one search per mark: the blocks' openers and closers (1-based) and the line
-// breaks "<br>" in any letter case (0-based).
-struct TTagMarks {
-  explicit TTagMarks(std::string_view AText) {
+// A part of a text that DeleteBlocks keeps: where it begins and ends in the text before.
+struct TKept {
+  size_t Begin, End;
+};
+
+// The places (0-based) of the marks that begin with "<" in one fixed text, taken in one pass
+// from "<" to "<" rather than one search per mark: the blocks' openers and closers and the line
+// breaks "<br>" in any letter case.
+class TTagMarks {
+ public:
+  explicit TTagMarks(std::string_view AText) { Note(AText, 0, AText.size()); }
+
+  // The marks of ANew, the text that keeps the parts AKept of the text whose marks AOld are: the
+  // old marks that lie whole inside a part, moved, and those near a join read again from ANew.
+  TTagMarks(const TTagMarks& AOld, const std::vector<TKept>& AKept, size_t AOldSize,
+            std::string_view ANew) {
+    const std::array<const std::vector<size_t>*, 4> old = {&AOld.CommentOpen, &AOld.ScriptOpen,
+                                                           &AOld.ScriptClose, &AOld.Breaks};
+    const std::array<std::vector<size_t>*, 4> mine = {&CommentOpen, &ScriptOpen, &ScriptClose,
+                                                      &Breaks};
+    std::array<size_t, 4> next{};  // of each kind, the first old mark not yet passed
+    size_t moved = 0;              // where the part starts in ANew
+    for (const TKept& part : AKept) {
+      // A part that the text does not end after is joined to another text: a mark that may
+      // reach past its end is read again.
+      const bool joined = part.End != AOldSize;
+      const size_t again =
+          joined ? part.End - std::min(part.End - part.Begin, kLongest - 1) : part.End;
+      for (size_t kind = 0; kind < old.size(); ++kind) {
+        const std::vector<size_t>& marks = *old[kind];
+        for (; next[kind] < marks.size() && marks[next[kind]] < part.End; ++next[kind]) {
+          const size_t at = marks[next[kind]];
+          if (at >= part.Begin && at < again) mine[kind]->push_back(at - part.Begin + moved);
+        }
+      }
+      const size_t length = part.End - part.Begin;
+      if (joined) Note(ANew, again - part.Begin + moved, length + moved);
+      moved += length;
+    }
+  }
+
+  std::vector<size_t> CommentOpen, ScriptOpen, ScriptClose, Breaks;
+
+ private:
+  static constexpr size_t kLongest = kScriptClose.size();
+
+  // Notes the marks whose "<" stands from AFrom up to ATo.
+  void Note(std::string_view AText, size_t AFrom, size_t ATo) {
     const char* const begin = AText.data();
     const char* const end = begin + AText.size();
-    for (const char* p = static_cast<const char*>(std::memchr(begin, '<', AText.size()));
-         p != nullptr; p = static_cast<const char*>(std::memchr(p + 1, '<', end - p - 1))) {
+    const char* const to = begin + ATo;
+    for (const char* p = static_cast<const char*>(std::memchr(begin + AFrom, '<', ATo - AFrom));
+         p != nullptr; p = static_cast<const char*>(std::memchr(p + 1, '<', to - p - 1))) {
       const std::string_view at(p, static_cast<size_t>(end - p));
-      const int pos = static_cast<int>(p - begin) + 1;
+      const size_t pos = static_cast<size_t>(p - begin);
       // Most tags are told apart from every mark by their second character alone.
       const char second = at.size() > 1 ? at[1] : '\0';
       if (second == '!' && at.starts_with(kCommentOpen)) {
@@ -241,13 +285,18 @@ struct TTagMarks {
         ScriptClose.push_back(pos);
       } else if ((second == 'b' || second == 'B') && at.size() >= 4 &&
                  (at[2] == 'r' || at[2] == 'R') && at[3] == '>') {
-        Breaks.push_back(static_cast<size_t>(pos - 1));
+        Breaks.push_back(pos);
       }
     }
   }
-  std::vector<int> CommentOpen, ScriptOpen, ScriptClose;
-  std::vector<size_t> Breaks;
 };
+
+// The places counted from 1.
+std::vector<int> FromOne(const std::vector<size_t>& APlaces) {
+  std::vector<int> places(APlaces.size());
+  for (size_t i = 0; i < APlaces.size(); ++i) places[i] = static_cast<int>(APlaces[i]) + 1;
+  return places;
+}
 
 // Every place (1-based) of sub in text.
 std::vector<int> Occurrences(std::string_view sub, std::string_view text) {
@@ -267,12 +316,12 @@ class TBlockFinder {
         FTail(ATail) {}
 
   static TBlockFinder Scripts(const TTagMarks& AMarks) {
-    return {AMarks.ScriptOpen, AMarks.ScriptClose, static_cast<int>(kScriptOpen.size()),
-            kScriptTail};
+    return {FromOne(AMarks.ScriptOpen), FromOne(AMarks.ScriptClose),
+            static_cast<int>(kScriptOpen.size()), kScriptTail};
   }
   // The closers are looked for only when there is an opener.
   static TBlockFinder Comments(std::string_view AText, const TTagMarks& AMarks) {
-    return {AMarks.CommentOpen,
+    return {FromOne(AMarks.CommentOpen),
             AMarks.CommentOpen.empty() ? std::vector<int>() : Occurrences(kCommentClose, AText),
             static_cast<int>(kCommentOpen.size()), kCommentTail};
   }
@@ -302,31 +351,41 @@ class TBlockFinder {
 };
 
 // Removes every block from AText (after a block, the search goes on where it began); true when
-// anything was removed.
-bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder) {
+// anything was removed. AKept receives the parts of the text that are left.
+bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder, std::vector<TKept>& AKept) {
+  AKept.clear();
   int pos = 0, len = 0;
   if (!AFinder.Find(1, pos, len)) return false;
   std::string out;
   out.reserve(AText.size());
   size_t kept = 0;  // 0-based start of the text not yet copied
   do {
+    AKept.push_back({kept, static_cast<size_t>(pos - 1)});
     out.append(AText, kept, pos - 1 - kept);
     kept = std::min(AText.size(), static_cast<size_t>(pos - 1 + len));
   } while (kept < AText.size() && AFinder.Find(static_cast<int>(kept) + 1, pos, len));
+  AKept.push_back({kept, AText.size()});
   out.append(AText, kept);
   AText = std::move(out);
+  return true;
+}
+
+// DeleteBlocks that leaves in AMarks the marks of the text that is left.
+bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder, TTagMarks& AMarks) {
+  std::vector<TKept> kept;
+  const size_t size = AText.size();
+  if (!DeleteBlocks(AText, AFinder, kept)) return false;
+  AMarks = TTagMarks(AMarks, kept, size, AText);
   return true;
 }
 
 // Removes the comments, then the scripts of APage, as DeleteComment and DeleteJavaScript do;
 // true when either removed a block. AMarks receives the marks of the page that is left.
 bool DeleteCommentsAndScripts(std::string& APage, std::optional<TTagMarks>& AMarks) {
-  // One scan of the marks serves both kinds of block unless removed comments moved the scripts.
+  // One scan of the marks serves both kinds of block and the page that is left.
   AMarks.emplace(APage);
-  const bool comments = DeleteBlocks(APage, TBlockFinder::Comments(APage, *AMarks));
-  if (comments) AMarks.emplace(APage);
-  const bool scripts = DeleteBlocks(APage, TBlockFinder::Scripts(*AMarks));
-  if (scripts) AMarks.emplace(APage);
+  const bool comments = DeleteBlocks(APage, TBlockFinder::Comments(APage, *AMarks), *AMarks);
+  const bool scripts = DeleteBlocks(APage, TBlockFinder::Scripts(*AMarks), *AMarks);
   return comments || scripts;
 }
 
@@ -385,11 +444,15 @@ TWebParser::TWebParser(std::string APage)
 TWebParser::~TWebParser() = default;
 
 void TWebParser::DeleteJavaScript() {
-  if (DeleteBlocks(FPage, TBlockFinder::Scripts(TTagMarks(FPage)))) FLastRun.reset();
+  std::vector<TKept> kept;
+  if (DeleteBlocks(FPage, TBlockFinder::Scripts(TTagMarks(FPage)), kept)) FLastRun.reset();
 }
 
 void TWebParser::DeleteComment() {
-  if (DeleteBlocks(FPage, TBlockFinder::Comments(FPage, TTagMarks(FPage)))) FLastRun.reset();
+  std::vector<TKept> kept;
+  if (DeleteBlocks(FPage, TBlockFinder::Comments(FPage, TTagMarks(FPage)), kept)) {
+    FLastRun.reset();
+  }
 }
 
 std::string TWebParser::GetPlainText(std::string_view AString) {
