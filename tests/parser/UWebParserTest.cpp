@@ -104,6 +104,33 @@ TEST_F(PageText, ABlockJoinedByADeletionGoesInTheNextRun) {
   EXPECT_EQ(body, "z");
 }
 
+TEST_F(PageText, MarksJoinedByADeletionCountFromTheNextRunOrAtOnce) {
+  struct Case {
+    const char *page, *firstPage, *firstBody, *secondPage, *secondBody;
+  };
+  const Case cases[] = {
+      // A comment opener made by the join goes in the next run.
+      {"<body>a<!<script>x</script>--b-->c</body>", "<body>a<!--b-->c</body>", "a",
+       "<body>ac</body>", "ac"},
+      // A script end made by the join closes the block before it in the next run.
+      {"<body><script>a</<script>x</script>script>b</body>", "<body><script>a</script>b</body>",
+       "b", "<body>b</body>", "b"},
+      // A line break made by the join is a blank at once.
+      {"<body>a<b<script>x</script>r>c</body>", "<body>a<br>c</body>", "a c", "<body>a<br>c</body>",
+       "a c"},
+  };
+  for (const Case& c : cases) {
+    TWebParser parser(c.page);
+    std::string body;
+    parser.ExtractBody(body);
+    EXPECT_EQ(parser.Page(), c.firstPage) << c.page;
+    EXPECT_EQ(body, c.firstBody) << c.page;
+    parser.ExtractBody(body);
+    EXPECT_EQ(parser.Page(), c.secondPage) << c.page;
+    EXPECT_EQ(body, c.secondBody) << c.page;
+  }
+}
+
 TEST_F(PageText, BlocksAreDeletedWithTheirNestedOpeners) {
   struct Case {
     const char* page;
