@@ -469,10 +469,16 @@ std::string TWebParser::GetPlainText(std::string_view AString) {
   }
   // Swapping, collapsing runs of blanks and trimming in one pass: collapsing before trimming
   // gives what collapsing after it does, as trimming takes every blank at the ends.
+  // Written without a branch per character: blanks and words alternate too often to guess.
+  char* const chars = text.data();
   size_t kept = 0;
-  for (const char c : text) {
-    const char swapped = kSingleCharEntities[static_cast<unsigned char>(c)];
-    if (swapped != ' ' || kept == 0 || text[kept - 1] != ' ') text[kept++] = swapped;
+  bool blank = false;  // the last character kept is a blank
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char swapped = kSingleCharEntities[static_cast<unsigned char>(chars[i])];
+    const bool isBlank = swapped == ' ';
+    chars[kept] = swapped;
+    kept += !(isBlank && blank);
+    blank = isBlank;
   }
   text.resize(kept);
   return UUtils::Trim(text);
