@@ -42,12 +42,14 @@ std::string_view TrimBlanks(std::string_view S) {
 // Whether NormalizePath gives the text back as it is: nothing to trim, no "\\", "'" or "/./".
 bool IsNormalPath(std::string_view APath) {
   if (TrimBlanks(APath).size() != APath.size()) return false;
+  // One test per byte: most are none of the three that need a closer look.
+  static constexpr TCharSet look("\\'.");
   const char* const text = APath.data();
   const size_t n = APath.size();
   for (size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    if (c == '\\' || c == '\'') return false;
-    if (c == '.' && i > 0 && i + 1 < n && text[i - 1] == '/' && text[i + 1] == '/') return false;
+    if (!look.Has(text[i])) continue;
+    if (text[i] != '.') return false;
+    if (i > 0 && i + 1 < n && text[i - 1] == '/' && text[i + 1] == '/') return false;
   }
   return true;
 }

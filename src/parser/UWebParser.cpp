@@ -515,7 +515,9 @@ void TWebParser::OnTag(std::string_view ATag) {
   // character. Hiding tags: "<style", "<script" (each in lower or upper case), "<!--" and "<\/A>".
   bool opensBody = false, closesBody = false, opensScript = false, closesScript = false;
   FTagHidesText = false;
-  for (size_t i = ATag.find('<'); i != std::string_view::npos; i = ATag.find('<', i + 1)) {
+  // The tokenizer's tags begin with their "<": the first one needs no search.
+  const size_t first = ATag.starts_with('<') ? 0 : ATag.find('<');
+  for (size_t i = first; i != std::string_view::npos; i = ATag.find('<', i + 1)) {
     const std::string_view at = ATag.substr(i);
     if (at.size() < 2) continue;
     switch (at[1]) {
