@@ -402,7 +402,7 @@ void ExtractAttributeValue(std::string_view Str, std::string_view AttrName, std:
       std::search(Str.begin(), Str.end(), AttrName.begin(), AttrName.end(), sameAscii);
   if (found == Str.end()) return;
   const size_t at = static_cast<size_t>(found - Str.begin());
-  if (Str.find('>') < at) return;
+  if (Str.substr(0, at).find('>') != npos) return;
 
   bool started1 = false, started2 = false, isQuoted = false;
   char currentQuote = 0;

@@ -582,18 +582,15 @@ bool TWebParser::ExtractBody(std::string& ABodyText) {
   if (!marks) marks.emplace(FPage);
   const std::string page =
       marks->Breaks.empty() ? std::string() : ReplaceAt(FPage, marks->Breaks, 4, " ");
-  kxFastHTMLParser::TkxFastHTMLParser tokenizer(page.empty() ? FPage.c_str() : page.c_str());
   // Only the last tag is kept: it is copied once the run is over, not at every tag.
   std::optional<std::string_view> lastTag;
-  tokenizer.OnFoundTag = [this, &lastTag](kxFastHTMLParser::TkxFastHTMLParser*,
-                                          std::string_view tag) {
-    lastTag = tag;
-    OnTag(tag);
-  };
-  tokenizer.OnFoundText = [this](kxFastHTMLParser::TkxFastHTMLParser*, std::string_view text) {
-    OnText(text);
-  };
-  tokenizer.Execute();
+  kxFastHTMLParser::TkxFastHTMLParser::Tokenize(
+      page.empty() ? FPage.c_str() : page.c_str(),
+      [this, &lastTag](std::string_view tag) {
+        lastTag = tag;
+        OnTag(tag);
+      },
+      [this](std::string_view text) { OnText(text); });
   if (lastTag)
     FTag = kxFastHTMLParser::TkxFastHTMLParser::CopyBuffer(lastTag->data(), lastTag->size());
   FLastRun.emplace(start, TTokenState{IsBody, IsScript, FTagHidesText, FTag});
