@@ -149,6 +149,18 @@ const std::array<uint32_t, 256>& RowsByFirstChar() {
   return rows;
 }
 
+// Whether a tag word that begins with the byte may name a tag whose text is read: a word that
+// cannot moves the scan on as an unknown tag does, without its length or row being needed.
+bool MayNameReadTag(char First) {
+  static const uint32_t read = [] {
+    uint32_t rows = 0;
+    for (size_t row = 1; row < KnownTags.size(); ++row)
+      if (KnownTags[row].TTag != ttOthers && KnownTags[row].TTag != ttJScript) rows |= 1u << row;
+    return rows;
+  }();
+  return (RowsByFirstChar()[static_cast<unsigned char>(First)] & read) != 0;
+}
+
 bool IsOneOf(std::string_view Name, std::initializer_list<std::string_view> Names) {
   return std::find(Names.begin(), Names.end(), Name) != Names.end();
 }
@@ -277,6 +289,11 @@ void THREFDocument::ParseByTags(std::string_view Buffer) {
     if (lt == npos) return;
     pp = lt + 1;
     pp += StrSkipChar(Buffer.substr(pp), Blanks);
+    if (pp >= n) return;
+    if (!MayNameReadTag(Buffer[pp])) {
+      ++pp;
+      continue;
+    }
     const int wordLen = StrPosUnQuoted(Buffer.substr(pp), TagWordEnd);
     const TKnownTags row = CheckCurrentTag(Buffer.substr(pp), wordLen);
     const TTagRec& tag = KnownTags[row];
