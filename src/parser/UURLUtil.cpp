@@ -182,7 +182,8 @@ std::string URLDecode(std::string_view Src) {
 }
 
 std::string_view URLDecode(std::string_view Src, std::string& Buffer) {
-  if (std::none_of(Src.begin(), Src.end(), [](char c) { return c == '%' || c == '+'; })) return Src;
+  // Two searches for one byte each cost less than a test of every byte for either.
+  if (Src.find('%') == npos && Src.find('+') == npos) return Src;
   // "+" reads as a blank everywhere, also where it stands as a digit of an escape.
   const auto at = [Src](size_t i) { return Src[i] == '+' ? ' ' : Src[i]; };
   Buffer.clear();
