@@ -950,9 +950,14 @@ bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& 
   AList = addresses.Take();
 
   if (!AList.empty()) {
-    // Names from mail links. Every match ends in "</a>": the search stops at the last one.
+    // Names from mail links. Every match ends in "</a>": the search stops at the last one. And
+    // every match holds "mailto:" inside the tag that its "<a" opens, so none starts before the
+    // last ">" ahead of the next "mailto:": each search starts there, not at every "<a" on the
+    // way.
+    const std::string_view links = UpToLast(page, "</a>");
     FRegExpr->SetExpression(kMailLinkPattern);
-    ForEachMatch(*FRegExpr, UpToLast(page, "</a>"), [&] {
+    FRegExpr->SetInput(links);
+    const auto onMatch = [&] {
       // A decoded escape may leave blanks around the address.
       const std::string address = UUtils::Trim(FRegExpr->MatchView(1));
       const auto entry = FindSorted(AList, address);
@@ -965,7 +970,16 @@ bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& 
       // Replaced in place: the entry's address (the same under the case rule) stays its start,
       // and a comma sorts below every character an address goes on with, so the order holds.
       *entry = address + "," + name;
-    });
+    };
+    for (size_t from = 0;;) {
+      const size_t mailto = FindNoCase(links, "mailto:", from);
+      if (mailto == std::string_view::npos) break;
+      const size_t gt = links.substr(from, mailto - from).rfind('>');
+      if (!FRegExpr->ExecPos((gt == std::string_view::npos ? from : from + gt + 1) + 1)) break;
+      from = static_cast<size_t>(FRegExpr->MatchPos(0) - 1) + FRegExpr->MatchView(0).size();
+      onMatch();
+    }
+    LogLimit(*FRegExpr);
   }
 
   for (std::string& entry : AList) {
