@@ -31,6 +31,8 @@ size_t FindNoCase(std::string_view text, std::string_view what, size_t from = 0)
   };
   // The last character without letter case (the ":" of "mailto:") is looked for alone: one
   // memchr finds it, and it is rarer in a page than a letter.
+  // A text without letters is looked for as it is.
+  if (std::none_of(what.begin(), what.end(), hasCase)) return text.find(what, from);
   size_t anchor = what.size();
   while (anchor > 0 && hasCase(what[anchor - 1])) --anchor;
   if (anchor > 0) {
@@ -419,6 +421,28 @@ void ForEachMatch(platform::TRegExpr& ARegExpr, std::string_view AText,
   for (bool found = ARegExpr.Exec(AText); found; found = ARegExpr.ExecNext()) AOnMatch();
   LogLimit(ARegExpr);
 }
+
+namespace {
+
+// ForEachMatch for a pattern each of whose matches begins with the "<" of a tag and holds AMark
+// (ASCII letter case ignored) before that tag's first ">". No match starts before the last ">"
+// ahead of the next AMark, so each search starts there instead of trying every tag on the way.
+void ForEachTagMatch(platform::TRegExpr& ARegExpr, std::string_view AText, std::string_view AMark,
+                     const std::function<void()>& AOnMatch) {
+  ARegExpr.SetInput(AText);
+  for (size_t from = 0;;) {
+    const size_t mark = FindNoCase(AText, AMark, from);
+    if (mark == std::string_view::npos) break;
+    const void* gt = memrchr(AText.data() + from, '>', mark - from);
+    const size_t start = gt == nullptr ? from : static_cast<const char*>(gt) - AText.data() + 1;
+    if (!ARegExpr.ExecPos(start + 1)) break;
+    from = static_cast<size_t>(ARegExpr.MatchPos(0) - 1) + ARegExpr.MatchView(0).size();
+    AOnMatch();
+  }
+  LogLimit(ARegExpr);
+}
+
+}  // namespace
 
 int PosEx(std::string_view ASubstr, std::string_view AText, int AStartPos, int AEndPos) {
   const size_t from = static_cast<size_t>(std::max(AStartPos, 1)) - 1;
@@ -951,13 +975,9 @@ bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& 
 
   if (!AList.empty()) {
     // Names from mail links. Every match ends in "</a>": the search stops at the last one. And
-    // every match holds "mailto:" inside the tag that its "<a" opens, so none starts before the
-    // last ">" ahead of the next "mailto:": each search starts there, not at every "<a" on the
-    // way.
-    const std::string_view links = UpToLast(page, "</a>");
+    // every match holds "mailto:" inside the tag that its "<a" opens.
     FRegExpr->SetExpression(kMailLinkPattern);
-    FRegExpr->SetInput(links);
-    const auto onMatch = [&] {
+    ForEachTagMatch(*FRegExpr, UpToLast(page, "</a>"), "mailto:", [&] {
       // A decoded escape may leave blanks around the address.
       const std::string address = UUtils::Trim(FRegExpr->MatchView(1));
       const auto entry = FindSorted(AList, address);
@@ -970,16 +990,7 @@ bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& 
       // Replaced in place: the entry's address (the same under the case rule) stays its start,
       // and a comma sorts below every character an address goes on with, so the order holds.
       *entry = address + "," + name;
-    };
-    for (size_t from = 0;;) {
-      const size_t mailto = FindNoCase(links, "mailto:", from);
-      if (mailto == std::string_view::npos) break;
-      const size_t gt = links.substr(from, mailto - from).rfind('>');
-      if (!FRegExpr->ExecPos((gt == std::string_view::npos ? from : from + gt + 1) + 1)) break;
-      from = static_cast<size_t>(FRegExpr->MatchPos(0) - 1) + FRegExpr->MatchView(0).size();
-      onMatch();
-    }
-    LogLimit(*FRegExpr);
+    });
   }
 
   for (std::string& entry : AList) {
@@ -1037,8 +1048,9 @@ bool TWebParser::ExtractFax(int ANumberCount, const TStrings& AKeywords, TString
 
 bool TWebParser::ExtractUrl(bool ABase, TStrings& AList) {
   TResultList urls;
+  // Every match holds "://" inside the tag that its "<a" opens.
   FRegExpr->SetExpression(kUrlPattern);
-  ForEachMatch(*FRegExpr, FPage, [&] {
+  ForEachTagMatch(*FRegExpr, FPage, "://", [&] {
     std::string_view address = FRegExpr->MatchView(3);
     // A link opened with a single quote ends before the next one (the pattern's address part
     // stops only at a double quote, a blank or a ">").
