@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -37,6 +38,14 @@ std::string_view TrimBlanks(std::string_view S) {
   while (!S.empty() && static_cast<unsigned char>(S.front()) <= ' ') S.remove_prefix(1);
   while (!S.empty() && static_cast<unsigned char>(S.back()) <= ' ') S.remove_suffix(1);
   return S;
+}
+
+// The offset of the last C in S, npos when none: memrchr reads a word at a time, where rfind
+// tests byte after byte.
+size_t LastOf(std::string_view S, char C) {
+  if (S.empty()) return npos;  // an empty view may have no data at all
+  const void* at = memrchr(S.data(), C, S.size());
+  return at == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(at) - S.data());
 }
 
 // Whether NormalizePath gives the text back as it is: nothing to trim, no "\\", "'" or "/./".
@@ -271,22 +280,22 @@ void ParseNormalizedURL(std::string_view Normalized, std::string& Protocol, std:
       UserPwd = user.substr(sep + 1);
     }
   }
-  if (const size_t sep = host.rfind(':'); sep != npos) {
+  if (const size_t sep = LastOf(host, ':'); sep != npos) {
     Port = host.substr(sep + 1);
     host = host.substr(0, sep);
   }
   Host = host;
 
   // Fragment after the last "#", then query after the last "?" of what remains.
-  if (const size_t hash = rest.rfind('#'); hash != npos) {
+  if (const size_t hash = LastOf(rest, '#'); hash != npos) {
     Bookmark = rest.substr(hash + 1);
     rest = rest.substr(0, hash);
   }
-  if (const size_t query = rest.rfind('?'); query != npos) {
+  if (const size_t query = LastOf(rest, '?'); query != npos) {
     Argument = rest.substr(query + 1);
     rest = rest.substr(0, query);
   }
-  const size_t slash = rest.rfind('/');
+  const size_t slash = LastOf(rest, '/');
   std::string decoded;  // stays unused unless a part holds an escape
   if (slash == npos) {
     Document.assign(URLDecode(rest, decoded));
@@ -299,7 +308,7 @@ void ParseNormalizedURL(std::string_view Normalized, std::string& Protocol, std:
     UserDir = Path.substr(0, next);
     Path.erase(0, next == npos ? Path.size() : next);
   }
-  const size_t dot = Document.rfind('.');
+  const size_t dot = LastOf(Document, '.');
   if (dot != npos && Document.find(':', dot) == npos) Extention.assign(Document, dot);
 }
 
