@@ -2,6 +2,7 @@
 // A one-pass HTML tokenizer: reports every text run and every tag (angle brackets included) of a
 // zero-terminated text. Quotes inside a tag hide a ">"; an unterminated last tag and the text
 // after the last tag are not reported.
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -37,6 +38,12 @@ class TkxFastHTMLParser {
 template <class TTagHandler, class TTextHandler>
 void TkxFastHTMLParser::Tokenize(const char* ARaw, TTagHandler&& AOnTag, TTextHandler&& AOnText) {
   if (ARaw == nullptr) return;
+  // Inside a tag only ">" and the quotes count: every other byte is passed with one test.
+  static constexpr auto counts = [] {
+    std::array<bool, 256> table{};
+    table['>'] = table['"'] = table['\''] = true;
+    return table;
+  }();
   const char* p = ARaw;
   const char* const end = ARaw + std::strlen(ARaw);
   while (p < end) {
@@ -44,13 +51,15 @@ void TkxFastHTMLParser::Tokenize(const char* ARaw, TTagHandler&& AOnTag, TTextHa
     if (tag == nullptr) return;
     if (tag > p) AOnText(std::string_view(p, tag - p));
     p = tag + 1;
-    while (p < end && *p != '>') {
-      if (*p == '"' || *p == '\'') {
-        const void* close = std::memchr(p + 1, *p, end - p - 1);
-        if (close == nullptr) return;
-        p = static_cast<const char*>(close);
+    while (p < end) {
+      if (!counts[static_cast<unsigned char>(*p)]) {
+        ++p;
+        continue;
       }
-      ++p;
+      if (*p == '>') break;
+      const void* close = std::memchr(p + 1, *p, end - p - 1);
+      if (close == nullptr) return;
+      p = static_cast<const char*>(close) + 1;
     }
     if (p == end) return;
     ++p;
