@@ -149,6 +149,18 @@ const std::array<uint32_t, 256>& RowsByFirstChar() {
   return rows;
 }
 
+// Whether a tag word that begins with the byte may name a tag whose text is read: a word that
+// cannot moves the scan on as an unknown tag does, without its length or row being needed.
+bool MayNameReadTag(char First) {
+  static const uint32_t read = [] {
+    uint32_t rows = 0;
+    for (size_t row = 1; row < KnownTags.size(); ++row)
+      if (KnownTags[row].TTag != ttOthers && KnownTags[row].TTag != ttJScript) rows |= 1u << row;
+    return rows;
+  }();
+  return (RowsByFirstChar()[static_cast<unsigned char>(First)] & read) != 0;
+}
+
 bool IsOneOf(std::string_view Name, std::initializer_list<std::string_view> Names) {
   return std::find(Names.begin(), Names.end(), Name) != Names.end();
 }
@@ -182,14 +194,14 @@ void THREFDocument::ParsePlainText() {
   ParseByKeywords(LinesText(HTML), KeywordsCSS);
 }
 
-void THREFDocument::DoAddHyperlink(const std::string& Hyperlink, std::string_view Raw,
+void THREFDocument::DoAddHyperlink(std::string_view Hyperlink, std::string_view Raw,
                                    std::string_view Tag) {
   if (Hyperlink.empty() || Hyperlink == "#") return;
-  if (THREF* href = FHREFList.AddLink(URLDecode(Hyperlink))) {
+  if (THREF* href = FHREFList.AddLink(URLDecode(Hyperlink, FDecoded))) {
     href->Raw = Raw;
     href->Tag = Tag;
   }
-  if (OnFoundHyperlink) OnFoundHyperlink(*this, Hyperlink);
+  if (OnFoundHyperlink) OnFoundHyperlink(*this, std::string(Hyperlink));
 }
 
 TKnownTags THREFDocument::CheckCurrentTag(std::string_view Buffer, int len) {
@@ -214,29 +226,31 @@ TKnownTags THREFDocument::CheckCurrentTag(std::string_view Buffer, int len) {
 
 void THREFDocument::AddTag(std::string_view TagName, std::string_view Tag) {
   const auto attribute = [&Tag](std::string_view name) { return ExtractAttributeValue(Tag, name); };
-  const std::string tagName(TagName);
-  std::string link;
+  // The link goes into FValue, whose buffer serves every tag of the page.
+  std::string& link = FValue;
+  link.clear();
   if (IsOneOf(TagName, {"A", "AREA", "LINK"})) {
-    link = attribute("HREF");
+    ExtractAttributeValue(Tag, "HREF", link);
   } else if (IsOneOf(TagName, {"IMG", "FRAME", "IFRAME", "BGSOUND", "EMBED"})) {
-    link = attribute("SRC");
+    ExtractAttributeValue(Tag, "SRC", link);
   } else if (TagName == "OBJECT") {
-    link = attribute("CODEBASE");
+    ExtractAttributeValue(Tag, "CODEBASE", link);
   } else if (IsOneOf(TagName, {"TD", "TABLE"})) {
-    link = attribute("BACKGROUND");
+    ExtractAttributeValue(Tag, "BACKGROUND", link);
   } else if (TagName == "BODY") {
-    link = attribute("BACKGROUND");
+    ExtractAttributeValue(Tag, "BACKGROUND", link);
     const std::string onLoad = attribute("ONLOAD");
     if (!onLoad.empty()) {
-      DoAddHyperlink(link, link, tagName);
+      DoAddHyperlink(link, link, TagName);
       // The arguments of the call: the text after the first "(", at most 10240 characters.
       const size_t paren = onLoad.find('(');
       const std::string call = onLoad.substr(paren == npos ? 0 : paren + 1, 10240);
-      for (const std::string& param : ExtractParamList(call)) DoAddHyperlink(param, call, tagName);
+      for (const std::string& param : ExtractParamList(call)) DoAddHyperlink(param, call, TagName);
       link.clear();
     }
   } else if (TagName == "PARAM") {
-    if (platform::UpperCaseAscii(attribute("NAME")) == "MOVIE") link = attribute("VALUE");
+    if (platform::UpperCaseAscii(attribute("NAME")) == "MOVIE")
+      ExtractAttributeValue(Tag, "VALUE", link);
   } else if (TagName == "STYLE") {
     ParseAdditionalLinks(Tag, KeywordsCSS);
   } else if (TagName == "META") {
@@ -246,18 +260,18 @@ void THREFDocument::AddTag(std::string_view TagName, std::string_view Tag) {
   } else if (TagName == "TITLE") {
     FTitle.assign(Tag);
   } else if (TagName == "SCRIPT") {
-    link = attribute("SRC");
+    ExtractAttributeValue(Tag, "SRC", link);
     if (link.empty()) {
       ParseByKeywords(Tag, KeywordsJS);
       if (OnFoundScript) OnFoundScript(*this, "SCRIPT", std::string(Tag));
     }
   } else if (IsOneOf(TagName, {"?", "?PHP"})) {
     ParseAdditionalLinks(Tag, KeywordsPHP);
-    if (OnFoundScript) OnFoundScript(*this, tagName, std::string(Tag));
+    if (OnFoundScript) OnFoundScript(*this, std::string(TagName), std::string(Tag));
   } else if (TagName.find('%') != npos) {
-    if (OnFoundScript) OnFoundScript(*this, tagName, std::string(Tag));
+    if (OnFoundScript) OnFoundScript(*this, std::string(TagName), std::string(Tag));
   }
-  DoAddHyperlink(link, Tag, tagName);
+  DoAddHyperlink(link, Tag, TagName);
 }
 
 void THREFDocument::ParseByTags(std::string_view Buffer) {
@@ -275,6 +289,11 @@ void THREFDocument::ParseByTags(std::string_view Buffer) {
     if (lt == npos) return;
     pp = lt + 1;
     pp += StrSkipChar(Buffer.substr(pp), Blanks);
+    if (pp >= n) return;
+    if (!MayNameReadTag(Buffer[pp])) {
+      ++pp;
+      continue;
+    }
     const int wordLen = StrPosUnQuoted(Buffer.substr(pp), TagWordEnd);
     const TKnownTags row = CheckCurrentTag(Buffer.substr(pp), wordLen);
     const TTagRec& tag = KnownTags[row];

@@ -29,7 +29,7 @@ class THREFDocument {
   void ParsePlainText();
 
   // Adds the decoded link to HREFList and keeps Raw and Tag in its record; ignores '' and "#".
-  void DoAddHyperlink(const std::string& Hyperlink, std::string_view Raw, std::string_view Tag);
+  void DoAddHyperlink(std::string_view Hyperlink, std::string_view Raw, std::string_view Tag);
   // The first row from 1 on whose name begins with the len characters of Buffer (any case).
   static UURLUtil::TKnownTags CheckCurrentTag(std::string_view Buffer, int len);
   // Takes the link (or the block's links) out of the text of a known tag.
@@ -60,6 +60,9 @@ class THREFDocument {
   std::string FTitle;
   std::string FKeyword;
   std::string FDescription;
+  // Buffers the scan reuses from link to link: an attribute's value and a decoded link.
+  std::string FValue;
+  std::string FDecoded;
 };
 
 // The document the crawl makes for each page.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <functional>
 #include <utility>
 
 #include "Generic/UUtils.h"
@@ -37,6 +40,29 @@ std::string_view TrimBlanks(std::string_view S) {
   return S;
 }
 
+// The offset of the last C in S, npos when none: memrchr reads a word at a time, where rfind
+// tests byte after byte.
+size_t LastOf(std::string_view S, char C) {
+  if (S.empty()) return npos;  // an empty view may have no data at all
+  const void* at = memrchr(S.data(), C, S.size());
+  return at == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(at) - S.data());
+}
+
+// Whether NormalizePath gives the text back as it is: nothing to trim, no "\\", "'" or "/./".
+bool IsNormalPath(std::string_view APath) {
+  if (TrimBlanks(APath).size() != APath.size()) return false;
+  // One test per byte: most are none of the three that need a closer look.
+  static constexpr TCharSet look("\\'.");
+  const char* const text = APath.data();
+  const size_t n = APath.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!look.Has(text[i])) continue;
+    if (text[i] != '.') return false;
+    if (i > 0 && i + 1 < n && text[i - 1] == '/' && text[i + 1] == '/') return false;
+  }
+  return true;
+}
+
 // The locale rule's upper case of every byte.
 const std::array<unsigned char, 256>& LocaleUpper() {
   static const std::array<unsigned char, 256> table = [] {
@@ -46,12 +72,6 @@ const std::array<unsigned char, 256>& LocaleUpper() {
     return upper;
   }();
   return table;
-}
-
-// The text in the locale rule's upper case, in place; the table is looked up once, not per byte.
-void FoldKey(std::string& AKey) {
-  const auto& upper = LocaleUpper();
-  for (char& c : AKey) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
 }
 
 // Default port of a scheme (upper case) by its entry in ExtStrProto; '' for a scheme without one.
@@ -131,6 +151,7 @@ std::string RCutToken(std::string& S, char Delim, int& P, bool CaseSensitive) {
 }
 
 std::string NormalizePath(std::string_view APath) {
+  if (IsNormalPath(APath)) return std::string(APath);
   const std::string_view text = TrimBlanks(APath);
   std::string result;
   result.reserve(text.size());
@@ -164,15 +185,21 @@ std::string ReplaceStr(std::string_view S, std::string_view Srch, std::string_vi
 }
 
 std::string URLDecode(std::string_view Src) {
-  if (std::none_of(Src.begin(), Src.end(), [](char c) { return c == '%' || c == '+'; }))
-    return std::string(Src);
+  std::string buffer;
+  const std::string_view decoded = URLDecode(Src, buffer);
+  return decoded.data() == buffer.data() ? std::move(buffer) : std::string(decoded);
+}
+
+std::string_view URLDecode(std::string_view Src, std::string& Buffer) {
+  // Two searches for one byte each cost less than a test of every byte for either.
+  if (Src.find('%') == npos && Src.find('+') == npos) return Src;
   // "+" reads as a blank everywhere, also where it stands as a digit of an escape.
   const auto at = [Src](size_t i) { return Src[i] == '+' ? ' ' : Src[i]; };
-  std::string result;
-  result.reserve(Src.size());
+  Buffer.clear();
+  Buffer.reserve(Src.size());
   for (size_t i = 0; i < Src.size();) {
     if (Src[i] != '%') {
-      result += at(i++);
+      Buffer += at(i++);
       continue;
     }
     // The "%" and up to two characters after it are consumed whatever they hold.
@@ -182,10 +209,10 @@ std::string URLDecode(std::string_view Src) {
       const int d = HexDigit(at(i + k));
       value = d < 0 ? -1 : value * 16 + d;
     }
-    if (value > 0) result += static_cast<char>(value);
+    if (value > 0) Buffer += static_cast<char>(value);
     i += 1 + digits;
   }
-  return result;
+  return Buffer;
 }
 
 std::string URLEncode(std::string_view Src) {
@@ -208,25 +235,25 @@ std::string URLEncode(std::string_view Src) {
   return result;
 }
 
-void ParseURL(std::string_view URL, std::string& Protocol, std::string& Host, std::string& Document,
-              std::string& Extention, std::string& Argument, std::string& Path,
-              std::string& UserName, std::string& UserPwd, std::string& UserDir, std::string& Port,
-              std::string& DefaultPort, std::string& Bookmark) {
+namespace {
+
+// ParseURL of the text NormalizePath made of the address.
+void ParseNormalizedURL(std::string_view Normalized, std::string& Protocol, std::string& Host,
+                        std::string& Document, std::string& Extention, std::string& Argument,
+                        std::string& Path, std::string& UserName, std::string& UserPwd,
+                        std::string& UserDir, std::string& Port, std::string& DefaultPort,
+                        std::string& Bookmark) {
   for (std::string* part : {&Protocol, &Host, &Document, &Extention, &Argument, &Path, &UserName,
                             &UserPwd, &UserDir, &Port, &DefaultPort, &Bookmark})
     part->clear();
-  // A text NormalizePath would give back unchanged (the usual case: THREF passes its URL
-  // normalized already) is read in place, without a copy.
-  const bool normal =
-      TrimBlanks(URL).size() == URL.size() && URL.find("/./") == npos &&
-      std::none_of(URL.begin(), URL.end(), [](char c) { return c == '\\' || c == '\''; });
-  const std::string normalized = normal ? std::string() : NormalizePath(URL);
-  std::string_view rest = normal ? URL : std::string_view(normalized);
+  std::string_view rest = Normalized;
   if (rest.empty()) return;
 
   // The scheme: a ":" before any "#", "." or "/"; one or two letters are a drive, no scheme.
   const size_t colon = rest.find(':');
-  const bool hasScheme = colon != npos && rest.find_first_of("#./") > colon;
+  const bool hasScheme =
+      colon != npos && std::none_of(rest.begin(), rest.begin() + colon,
+                                    [](char c) { return c == '#' || c == '.' || c == '/'; });
   if (hasScheme && colon >= 2) {
     Protocol = rest.substr(0, colon + 1);
     DefaultPort = DefaultPortOf(platform::UpperCaseAscii(rest.substr(0, colon)));
@@ -253,35 +280,51 @@ void ParseURL(std::string_view URL, std::string& Protocol, std::string& Host, st
       UserPwd = user.substr(sep + 1);
     }
   }
-  if (const size_t sep = host.rfind(':'); sep != npos) {
+  if (const size_t sep = LastOf(host, ':'); sep != npos) {
     Port = host.substr(sep + 1);
     host = host.substr(0, sep);
   }
   Host = host;
 
   // Fragment after the last "#", then query after the last "?" of what remains.
-  if (const size_t hash = rest.rfind('#'); hash != npos) {
+  if (const size_t hash = LastOf(rest, '#'); hash != npos) {
     Bookmark = rest.substr(hash + 1);
     rest = rest.substr(0, hash);
   }
-  if (const size_t query = rest.rfind('?'); query != npos) {
+  if (const size_t query = LastOf(rest, '?'); query != npos) {
     Argument = rest.substr(query + 1);
     rest = rest.substr(0, query);
   }
-  const size_t slash = rest.rfind('/');
+  const size_t slash = LastOf(rest, '/');
+  std::string decoded;  // stays unused unless a part holds an escape
   if (slash == npos) {
-    Document = URLDecode(rest);
+    Document.assign(URLDecode(rest, decoded));
   } else {
-    Document = URLDecode(rest.substr(slash + 1));
-    Path = URLDecode(rest.substr(0, slash + 1));
+    Document.assign(URLDecode(rest.substr(slash + 1), decoded));
+    Path.assign(URLDecode(rest.substr(0, slash + 1), decoded));
   }
   if (Path.starts_with("/~")) {
     const size_t next = Path.find('/', 2);
     UserDir = Path.substr(0, next);
     Path.erase(0, next == npos ? Path.size() : next);
   }
-  const size_t dot = Document.rfind('.');
-  if (dot != npos && Document.find(':', dot) == npos) Extention = Document.substr(dot);
+  const size_t dot = LastOf(Document, '.');
+  if (dot != npos && Document.find(':', dot) == npos) Extention.assign(Document, dot);
+}
+
+}  // namespace
+
+void ParseURL(std::string_view URL, std::string& Protocol, std::string& Host, std::string& Document,
+              std::string& Extention, std::string& Argument, std::string& Path,
+              std::string& UserName, std::string& UserPwd, std::string& UserDir, std::string& Port,
+              std::string& DefaultPort, std::string& Bookmark) {
+  // A text NormalizePath would give back unchanged (the usual case: THREF passes its URL
+  // normalized already) is read in place, without a copy.
+  const bool normal = IsNormalPath(URL);
+  const std::string normalized = normal ? std::string() : NormalizePath(URL);
+  ParseNormalizedURL(normal ? URL : std::string_view(normalized), Protocol, Host, Document,
+                     Extention, Argument, Path, UserName, UserPwd, UserDir, Port, DefaultPort,
+                     Bookmark);
 }
 
 std::string DoAbsolutePath(std::string_view APath) {
@@ -354,24 +397,30 @@ int StrPosUnQuoted(std::string_view Str, const TCharSet& Delim) {
 constexpr TCharSet AttributeSigns("=\"'+<> ");
 
 std::string ExtractAttributeValue(std::string_view Str, std::string_view AttrName) {
-  if (Str.empty() || AttrName.empty()) return {};
+  std::string value;
+  ExtractAttributeValue(Str, AttrName, value);
+  return value;
+}
+
+void ExtractAttributeValue(std::string_view Str, std::string_view AttrName, std::string& Value) {
+  Value.clear();
+  if (Str.empty() || AttrName.empty()) return;
   const auto sameAscii = [](char a, char b) {
     return platform::UpperCharAscii(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
   };
   const auto found =
       std::search(Str.begin(), Str.end(), AttrName.begin(), AttrName.end(), sameAscii);
-  if (found == Str.end()) return {};
+  if (found == Str.end()) return;
   const size_t at = static_cast<size_t>(found - Str.begin());
-  if (Str.find('>') < at) return {};
+  if (Str.substr(0, at).find('>') != npos) return;
 
   bool started1 = false, started2 = false, isQuoted = false;
   char currentQuote = 0;
-  std::string value;
   for (size_t i = at + AttrName.size(); i < Str.size(); ++i) {
     const char c = Str[i];
     switch (c) {
       case '=':
-        if (started1) value += c;
+        if (started1) Value += c;
         started1 = true;
         break;
       case '"':
@@ -381,21 +430,21 @@ std::string ExtractAttributeValue(std::string_view Str, std::string_view AttrNam
           currentQuote = c;
           isQuoted = started2 = true;
         } else if (c == currentQuote) {
-          return value;
+          return;
         } else {
           started2 = true;
         }
         break;
       case '+':
-        if (started2) value += ' ';
+        if (started2) Value += ' ';
         break;
       case '<':
       case '>':
-        if (!isQuoted) return value;
+        if (!isQuoted) return;
         break;
       case ' ':
-        if (started2 && !isQuoted) return value;
-        value += ' ';
+        if (started2 && !isQuoted) return;
+        Value += ' ';
         break;
       default:
         if (started1) {
@@ -403,12 +452,11 @@ std::string ExtractAttributeValue(std::string_view Str, std::string_view AttrNam
           size_t end = i + 1;
           while (end < Str.size() && !AttributeSigns.Has(Str[end])) ++end;
           started2 = true;
-          value.append(Str.substr(i, end - i));
+          Value.append(Str.substr(i, end - i));
           i = end - 1;
         }
     }
   }
-  return value;
 }
 
 size_t TParamReader::ZeroAt(size_t From) {
@@ -568,10 +616,21 @@ THREF::THREF(const std::string& A) {
 }
 
 void THREF::SetHREF(const std::string& Value) {
-  FURL = NormalizePath(Value);
-  ParseURL(FURL, FProtocol, FHost, FDocument, FExt, FArguments, FPath, FUserName, FUserPwd,
-           FUserDir, FPort, FDefaultPort, FBookmark);
-  FUExt = platform::UpperCaseAscii(FExt) + ".";
+  // A normal address is its own URL and is parsed as it is; any other is normalized once here
+  // and once more by ParseURL.
+  if (IsNormalPath(Value)) {
+    FURL = Value;
+    ParseNormalizedURL(FURL, FProtocol, FHost, FDocument, FExt, FArguments, FPath, FUserName,
+                       FUserPwd, FUserDir, FPort, FDefaultPort, FBookmark);
+  } else {
+    FURL = NormalizePath(Value);
+    ParseURL(FURL, FProtocol, FHost, FDocument, FExt, FArguments, FPath, FUserName, FUserPwd,
+             FUserDir, FPort, FDefaultPort, FBookmark);
+  }
+  FUExt = FExt;
+  for (char& c : FUExt)
+    c = static_cast<char>(platform::UpperCharAscii(static_cast<unsigned char>(c)));
+  FUExt += '.';
 }
 
 std::string THREF::GetDocumentURL() const {
@@ -638,17 +697,14 @@ THREFList::THREFList(const THREFList& Other) {
 THREFList& THREFList::operator=(const THREFList& Other) {
   if (this == &Other) return *this;
   Other.Sort();
-  std::vector<std::unique_ptr<TItem>> items;
-  std::unordered_map<std::string_view, TItem*> byKey;
-  items.reserve(Other.FItems.size());
-  for (const auto& item : Other.FItems) {
-    items.push_back(std::make_unique<TItem>(*item));
-    byKey.emplace(items.back()->Key, items.back().get());
-  }
-  FItems = std::move(items);
-  FByKey = std::move(byKey);
-  FSortedCount = FItems.size();
-  return *this;
+  THREFList copy;
+  std::vector<TItem>& block = copy.FStore.emplace_back();
+  block.reserve(Other.FItems.size());
+  for (const TItem* item : Other.FItems) copy.FItems.push_back(&block.emplace_back(*item));
+  copy.FKeys = Other.FKeys;
+  copy.FSortedCount = copy.FItems.size();
+  copy.Rehash();
+  return *this = std::move(copy);
 }
 
 THREFList::THREFList(THREFList&& Other) noexcept {
@@ -657,24 +713,66 @@ THREFList::THREFList(THREFList&& Other) noexcept {
 
 THREFList& THREFList::operator=(THREFList&& Other) noexcept {
   if (this == &Other) return *this;
+  // Moving the blocks leaves every item where it is, so the pointers stay good.
+  FStore = std::move(Other.FStore);
   FItems = std::move(Other.FItems);
-  FByKey = std::move(Other.FByKey);
+  FSlots = std::move(Other.FSlots);
+  FKeys = std::move(Other.FKeys);
   FSortedCount = std::exchange(Other.FSortedCount, 0);
   Other.Clear();
   return *this;
 }
 
 void THREFList::Clear() {
-  FByKey.clear();
+  FSlots.clear();
+  FKeys.clear();
   FItems.clear();
+  FStore.clear();
   FSortedCount = 0;
+}
+
+THREFList::TItem& THREFList::NewItem() {
+  if (FStore.empty() || FStore.back().size() == FStore.back().capacity()) {
+    // Blocks grow with the list: a page of few links costs little, one of many few blocks.
+    FStore.emplace_back().reserve(std::max<size_t>(16, 2 * FItems.size()));
+  }
+  return FStore.back().emplace_back();
+}
+
+size_t THREFList::FoldKey(std::string_view Text) const {
+  const unsigned char* const upper = LocaleUpper().data();
+  FKey.resize(Text.size());
+  char* const key = FKey.data();
+  const char* const text = Text.data();
+  for (size_t i = 0; i < Text.size(); ++i)
+    key[i] = static_cast<char>(upper[static_cast<unsigned char>(text[i])]);
+  return std::hash<std::string_view>()(FKey);
+}
+
+size_t THREFList::SlotOf(size_t Hash) const {
+  const size_t mask = FSlots.size() - 1;
+  for (size_t i = Hash & mask;; i = (i + 1) & mask) {
+    const TSlot& slot = FSlots[i];
+    if (slot.Item == nullptr || (slot.Hash == Hash && KeyOf(*slot.Item) == FKey)) return i;
+  }
+}
+
+void THREFList::Rehash() {
+  std::vector<TSlot> slots(std::max<size_t>(64, std::bit_ceil(4 * FItems.size())));
+  const size_t mask = slots.size() - 1;
+  const std::hash<std::string_view> hash;
+  for (TItem* item : FItems) {
+    const size_t h = hash(KeyOf(*item));
+    size_t i = h & mask;
+    while (slots[i].Item != nullptr) i = (i + 1) & mask;
+    slots[i] = {h, item};
+  }
+  FSlots = std::move(slots);
 }
 
 void THREFList::Sort() const {
   if (FSortedCount == FItems.size()) return;
-  const auto byKey = [](const std::unique_ptr<TItem>& a, const std::unique_ptr<TItem>& b) {
-    return a->Key < b->Key;
-  };
+  const auto byKey = [this](const TItem* a, const TItem* b) { return KeyOf(*a) < KeyOf(*b); };
   const auto tail = FItems.begin() + static_cast<std::ptrdiff_t>(FSortedCount);
   std::sort(tail, FItems.end(), byKey);
   std::inplace_merge(FItems.begin(), tail, FItems.end(), byKey);
@@ -682,33 +780,34 @@ void THREFList::Sort() const {
 }
 
 int THREFList::Find(std::string_view Text) const {
-  FKey.assign(Text);
-  FoldKey(FKey);
-  if (!FByKey.contains(FKey)) return -1;
+  if (FSlots.empty() || FSlots[SlotOf(FoldKey(Text))].Item == nullptr) return -1;
   Sort();
   const auto found = std::lower_bound(
       FItems.begin(), FItems.end(), std::string_view(FKey),
-      [](const std::unique_ptr<TItem>& item, std::string_view key) { return item->Key < key; });
+      [this](const TItem* item, std::string_view key) { return KeyOf(*item) < key; });
   return static_cast<int>(found - FItems.begin());
 }
 
-THREF* THREFList::AddLink(const std::string& S) {
+THREF* THREFList::AddLink(std::string_view S) {
   const std::string_view text = TrimBlanks(S);
   if (text.empty()) return nullptr;
-  FKey.assign(text);
-  FoldKey(FKey);
+  if (FSlots.empty()) Rehash();
+  const size_t hash = FoldKey(text);
   // Looked up first: a duplicate text gets no record.
-  if (const auto found = FByKey.find(FKey); found != FByKey.end()) return &found->second->HREF;
-  auto item = std::make_unique<TItem>();
-  item->Text = text;
-  item->Key = FKey;
-  item->HREF.SetHREF(item->Text);
-  FByKey.emplace(item->Key, item.get());
-  FItems.push_back(std::move(item));
-  return &FItems.back()->HREF;
+  TSlot& slot = FSlots[SlotOf(hash)];
+  if (slot.Item != nullptr) return &slot.Item->HREF;
+  TItem& item = NewItem();
+  item.Text = text;
+  item.KeyAt = FKeys.size();
+  FKeys += FKey;
+  item.HREF.SetHREF(item.Text);
+  slot = {hash, &item};
+  FItems.push_back(&item);
+  if (2 * FItems.size() > FSlots.size()) Rehash();
+  return &item.HREF;
 }
 
-int THREFList::AddHREF(const std::string& S) {
+int THREFList::AddHREF(std::string_view S) {
   return AddLink(S) != nullptr ? Find(TrimBlanks(S)) : -1;
 }
 

@@ -4,7 +4,6 @@
 // parts and resolving "/../", "/./" and "//" in a path. Strings are Windows-1252 bytes; positions
 // are 1-based and 0 means "not found".
 #include <array>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -81,6 +80,9 @@ std::string NormalizePath(std::string_view APath);
 std::string ReplaceStr(std::string_view S, std::string_view Srch, std::string_view Replace);
 // "+" becomes a blank, "%hh" its byte; a bad or zero escape is dropped.
 std::string URLDecode(std::string_view Src);
+// The same without a copy: Src itself when it holds no "%" or "+", else the text decoded into
+// Buffer.
+std::string_view URLDecode(std::string_view Src, std::string& Buffer);
 // Escapes as "%HH" every byte that may not stand in a request line as it is.
 std::string URLEncode(std::string_view Src);
 
@@ -118,6 +120,8 @@ int StrPosUnQuoted(std::string_view Str, const TCharSet& Delim);
 // The value of the attribute AttrName (upper case) in the text of a tag: the first occurrence of
 // the name counts, anywhere before the tag's first ">"; "+" reads as a blank.
 std::string ExtractAttributeValue(std::string_view Str, std::string_view AttrName);
+// The same into Value, whose buffer a scanner reuses from tag to tag.
+void ExtractAttributeValue(std::string_view Str, std::string_view AttrName, std::string& Value);
 // Argument ParamNum (from 0) of a call or assignment that Buffer begins with; quotes are dropped
 // and a "Location: " prefix is cut off.
 std::string ExtractParam(std::string_view Buffer, int ParamNum);
@@ -238,7 +242,8 @@ inline constexpr std::array<std::string_view, 2> KeywordsJS = {"window.location.
 // One URL split into its parts.
 class THREF {
  public:
-  explicit THREF(const std::string& A = {});
+  THREF() = default;
+  explicit THREF(const std::string& A);
 
   // Normalises Value and splits it into the parts below.
   void SetHREF(const std::string& Value);
@@ -305,10 +310,10 @@ class THREFList {
 
   // Adds the trimmed S with a record made from it; returns the index of the new entry or of the
   // entry already holding that text, -1 for an empty text.
-  int AddHREF(const std::string& S);
+  int AddHREF(std::string_view S);
   // The same, returning the entry's record (null for an empty text) without putting the list in
   // order: the scanner's way of adding while it reads a page.
-  THREF* AddLink(const std::string& S);
+  THREF* AddLink(std::string_view S);
   // Index of the entry holding S (any letter case), -1 when none.
   int IndexOf(std::string_view S) const;
   int Count() const { return static_cast<int>(FItems.size()); }
@@ -320,20 +325,40 @@ class THREFList {
  private:
   struct TItem {
     std::string Text;
-    std::string Key;  // Text folded to upper case, the sort key
+    size_t KeyAt = 0;  // where in FKeys the sort key starts: Text folded to upper case
     THREF HREF;
   };
-  // Index of the entry holding Text, else -1. Leaves the key of Text in FKey.
+  // A place in the open hash of the keys; a null Item marks a free one.
+  struct TSlot {
+    size_t Hash = 0;
+    TItem* Item = nullptr;
+  };
+  // Folds Text into FKey and returns the key's hash.
+  size_t FoldKey(std::string_view Text) const;
+  std::string_view KeyOf(const TItem& AItem) const {
+    return std::string_view(FKeys).substr(AItem.KeyAt, AItem.Text.size());
+  }
+  // Index of the slot of the key in FKey: the one holding it, else the free one where it goes.
+  size_t SlotOf(size_t Hash) const;
+  // Index of the entry holding Text, else -1.
   int Find(std::string_view Text) const;
   TItem& Item(int Index) const;
+  // A new item, at an address that stays while the list lives.
+  TItem& NewItem();
+  // Puts every item into a hash of twice the size.
+  void Rehash();
   // Puts the entries added since the last sort in their places.
   void Sort() const;
 
+  // The items, in blocks filled only up to the capacity they were made with, so that no item
+  // moves: one allocation serves many links.
+  std::vector<std::vector<TItem>> FStore;
   // Sorted by key up to FSortedCount, then in the order added.
-  mutable std::vector<std::unique_ptr<TItem>> FItems;
+  mutable std::vector<TItem*> FItems;
   mutable size_t FSortedCount = 0;
-  std::unordered_map<std::string_view, TItem*> FByKey;  // views of the items' own keys
-  mutable std::string FKey;                             // the key of the last look-up
+  std::vector<TSlot> FSlots;  // a power of two in size, at most half full
+  std::string FKeys;          // the keys of all items, one after the other
+  mutable std::string FKey;   // the key of the last look-up
 };
 
 }  // namespace UURLUtil

@@ -31,6 +31,8 @@ size_t FindNoCase(std::string_view text, std::string_view what, size_t from = 0)
   };
   // The last character without letter case (the ":" of "mailto:") is looked for alone: one
   // memchr finds it, and it is rarer in a page than a letter.
+  // A text without letters is looked for as it is.
+  if (std::none_of(what.begin(), what.end(), hasCase)) return text.find(what, from);
   size_t anchor = what.size();
   while (anchor > 0 && hasCase(what[anchor - 1])) --anchor;
   if (anchor > 0) {
@@ -215,15 +217,116 @@ void LogLimit(const platform::TRegExpr& ARegExpr) {
   }
 }
 
-// The blocks that DeleteJavaScript and DeleteComment remove, over one fixed text. The positions
-// of all openers and closers are taken once, so a page full of blocks costs one scan.
+constexpr std::string_view kScriptOpen = "<script", kScriptClose = "</script";
+constexpr int kScriptTail = 9;  // "</script" and the character after it
+constexpr std::string_view kCommentOpen = "<!--", kCommentClose = "-->";
+constexpr int kCommentTail = 3;
+
+// A part of a text that DeleteBlocks keeps: where it begins and ends in the text before.
+struct TKept {
+  size_t Begin, End;
+};
+
+// The places (0-based) of the marks that begin with "<" in one fixed text, taken in one pass
+// from "<" to "<" rather than one search per mark: the blocks' openers and closers and the line
+// breaks "<br>" in any letter case.
+class TTagMarks {
+ public:
+  explicit TTagMarks(std::string_view AText) { Note(AText, 0, AText.size()); }
+
+  // The marks of ANew, the text that keeps the parts AKept of the text whose marks AOld are: the
+  // old marks that lie whole inside a part, moved, and those near a join read again from ANew.
+  TTagMarks(const TTagMarks& AOld, const std::vector<TKept>& AKept, size_t AOldSize,
+            std::string_view ANew) {
+    const std::array<const std::vector<size_t>*, 4> old = {&AOld.CommentOpen, &AOld.ScriptOpen,
+                                                           &AOld.ScriptClose, &AOld.Breaks};
+    const std::array<std::vector<size_t>*, 4> mine = {&CommentOpen, &ScriptOpen, &ScriptClose,
+                                                      &Breaks};
+    std::array<size_t, 4> next{};  // of each kind, the first old mark not yet passed
+    size_t moved = 0;              // where the part starts in ANew
+    for (const TKept& part : AKept) {
+      // A part that the text does not end after is joined to another text: a mark that may
+      // reach past its end is read again.
+      const bool joined = part.End != AOldSize;
+      const size_t again =
+          joined ? part.End - std::min(part.End - part.Begin, kLongest - 1) : part.End;
+      for (size_t kind = 0; kind < old.size(); ++kind) {
+        const std::vector<size_t>& marks = *old[kind];
+        for (; next[kind] < marks.size() && marks[next[kind]] < part.End; ++next[kind]) {
+          const size_t at = marks[next[kind]];
+          if (at >= part.Begin && at < again) mine[kind]->push_back(at - part.Begin + moved);
+        }
+      }
+      const size_t length = part.End - part.Begin;
+      if (joined) Note(ANew, again - part.Begin + moved, length + moved);
+      moved += length;
+    }
+  }
+
+  std::vector<size_t> CommentOpen, ScriptOpen, ScriptClose, Breaks;
+
+ private:
+  static constexpr size_t kLongest = kScriptClose.size();
+
+  // Notes the marks whose "<" stands from AFrom up to ATo.
+  void Note(std::string_view AText, size_t AFrom, size_t ATo) {
+    const char* const begin = AText.data();
+    const char* const end = begin + AText.size();
+    const char* const to = begin + ATo;
+    for (const char* p = static_cast<const char*>(std::memchr(begin + AFrom, '<', ATo - AFrom));
+         p != nullptr; p = static_cast<const char*>(std::memchr(p + 1, '<', to - p - 1))) {
+      const std::string_view at(p, static_cast<size_t>(end - p));
+      const size_t pos = static_cast<size_t>(p - begin);
+      // Most tags are told apart from every mark by their second character alone.
+      const char second = at.size() > 1 ? at[1] : '\0';
+      if (second == '!' && at.starts_with(kCommentOpen)) {
+        CommentOpen.push_back(pos);
+      } else if (second == 's' && at.starts_with(kScriptOpen)) {
+        ScriptOpen.push_back(pos);
+      } else if (second == '/' && at.starts_with(kScriptClose)) {
+        ScriptClose.push_back(pos);
+      } else if ((second == 'b' || second == 'B') && at.size() >= 4 &&
+                 (at[2] == 'r' || at[2] == 'R') && at[3] == '>') {
+        Breaks.push_back(pos);
+      }
+    }
+  }
+};
+
+// The places counted from 1.
+std::vector<int> FromOne(const std::vector<size_t>& APlaces) {
+  std::vector<int> places(APlaces.size());
+  for (size_t i = 0; i < APlaces.size(); ++i) places[i] = static_cast<int>(APlaces[i]) + 1;
+  return places;
+}
+
+// Every place (1-based) of sub in text.
+std::vector<int> Occurrences(std::string_view sub, std::string_view text) {
+  std::vector<int> found;
+  for (int p = PosEx(sub, text, 1, 0); p != 0; p = PosEx(sub, text, p + 1, 0)) found.push_back(p);
+  return found;
+}
+
+// The blocks that DeleteJavaScript and DeleteComment remove, over one fixed text, from the
+// places of all openers and closers: a page full of blocks costs one scan.
 class TBlockFinder {
  public:
-  TBlockFinder(std::string_view AText, std::string_view AOpen, std::string_view AClose, int ATail)
-      : FOpen(Occurrences(AOpen, AText)),
-        FClose(FOpen.empty() ? std::vector<int>() : Occurrences(AClose, AText)),
-        FOpenLength(static_cast<int>(AOpen.size())),
+  TBlockFinder(std::vector<int> AOpen, std::vector<int> AClose, int AOpenLength, int ATail)
+      : FOpen(std::move(AOpen)),
+        FClose(std::move(AClose)),
+        FOpenLength(AOpenLength),
         FTail(ATail) {}
+
+  static TBlockFinder Scripts(const TTagMarks& AMarks) {
+    return {FromOne(AMarks.ScriptOpen), FromOne(AMarks.ScriptClose),
+            static_cast<int>(kScriptOpen.size()), kScriptTail};
+  }
+  // The closers are looked for only when there is an opener.
+  static TBlockFinder Comments(std::string_view AText, const TTagMarks& AMarks) {
+    return {FromOne(AMarks.CommentOpen),
+            AMarks.CommentOpen.empty() ? std::vector<int>() : Occurrences(kCommentClose, AText),
+            static_cast<int>(kCommentOpen.size()), kCommentTail};
+  }
 
   // An opener's block ends at the closer that matches it: the first closer after it, moved on
   // by one closer for each further opener that ends before that first closer. An opener without
@@ -245,38 +348,70 @@ class TBlockFinder {
   }
 
  private:
-  static std::vector<int> Occurrences(std::string_view sub, std::string_view text) {
-    std::vector<int> found;
-    for (int p = PosEx(sub, text, 1, 0); p != 0; p = PosEx(sub, text, p + 1, 0)) {
-      found.push_back(p);
-    }
-    return found;
-  }
-
   std::vector<int> FOpen, FClose;
   int FOpenLength, FTail;
 };
 
-constexpr std::string_view kScriptOpen = "<script", kScriptClose = "</script";
-constexpr int kScriptTail = 9;  // "</script" and the character after it
-constexpr std::string_view kCommentOpen = "<!--", kCommentClose = "-->";
-constexpr int kCommentTail = 3;
-
 // Removes every block from AText (after a block, the search goes on where it began); true when
-// anything was removed.
-bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder) {
+// anything was removed. AKept receives the parts of the text that are left.
+bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder, std::vector<TKept>& AKept) {
+  AKept.clear();
   int pos = 0, len = 0;
   if (!AFinder.Find(1, pos, len)) return false;
   std::string out;
   out.reserve(AText.size());
   size_t kept = 0;  // 0-based start of the text not yet copied
   do {
+    AKept.push_back({kept, static_cast<size_t>(pos - 1)});
     out.append(AText, kept, pos - 1 - kept);
     kept = std::min(AText.size(), static_cast<size_t>(pos - 1 + len));
   } while (kept < AText.size() && AFinder.Find(static_cast<int>(kept) + 1, pos, len));
+  AKept.push_back({kept, AText.size()});
   out.append(AText, kept);
   AText = std::move(out);
   return true;
+}
+
+// DeleteBlocks that leaves in AMarks the marks of the text that is left.
+bool DeleteBlocks(std::string& AText, const TBlockFinder& AFinder, TTagMarks& AMarks) {
+  std::vector<TKept> kept;
+  const size_t size = AText.size();
+  if (!DeleteBlocks(AText, AFinder, kept)) return false;
+  AMarks = TTagMarks(AMarks, kept, size, AText);
+  return true;
+}
+
+// Removes the comments, then the scripts of APage, as DeleteComment and DeleteJavaScript do;
+// true when either removed a block. AMarks receives the marks of the page that is left.
+bool DeleteCommentsAndScripts(std::string& APage, std::optional<TTagMarks>& AMarks) {
+  // One scan of the marks serves both kinds of block and the page that is left.
+  AMarks.emplace(APage);
+  const bool comments = DeleteBlocks(APage, TBlockFinder::Comments(APage, *AMarks), *AMarks);
+  const bool scripts = DeleteBlocks(APage, TBlockFinder::Scripts(*AMarks), *AMarks);
+  return comments || scripts;
+}
+
+// Whether DeleteCommentsAndScripts would remove anything from AText, whose marks AMarks are.
+bool HoldsBlocks(std::string_view AText, const TTagMarks& AMarks) {
+  int pos = 0, len = 0;
+  return TBlockFinder::Comments(AText, AMarks).Find(1, pos, len) ||
+         TBlockFinder::Scripts(AMarks).Find(1, pos, len);
+}
+
+// AText with the ALength characters at each of the places AAt (ascending, apart) replaced by
+// AWith.
+std::string ReplaceAt(std::string_view AText, const std::vector<size_t>& AAt, size_t ALength,
+                      std::string_view AWith) {
+  std::string out;
+  out.reserve(AText.size());
+  size_t from = 0;
+  for (const size_t at : AAt) {
+    out.append(AText.substr(from, at - from));
+    out.append(AWith);
+    from = at + ALength;
+  }
+  out.append(AText.substr(from));
+  return out;
 }
 
 }  // namespace
@@ -286,6 +421,28 @@ void ForEachMatch(platform::TRegExpr& ARegExpr, std::string_view AText,
   for (bool found = ARegExpr.Exec(AText); found; found = ARegExpr.ExecNext()) AOnMatch();
   LogLimit(ARegExpr);
 }
+
+namespace {
+
+// ForEachMatch for a pattern each of whose matches begins with the "<" of a tag and holds AMark
+// (ASCII letter case ignored) before that tag's first ">". No match starts before the last ">"
+// ahead of the next AMark, so each search starts there instead of trying every tag on the way.
+void ForEachTagMatch(platform::TRegExpr& ARegExpr, std::string_view AText, std::string_view AMark,
+                     const std::function<void()>& AOnMatch) {
+  ARegExpr.SetInput(AText);
+  for (size_t from = 0;;) {
+    const size_t mark = FindNoCase(AText, AMark, from);
+    if (mark == std::string_view::npos) break;
+    const void* gt = memrchr(AText.data() + from, '>', mark - from);
+    const size_t start = gt == nullptr ? from : static_cast<const char*>(gt) - AText.data() + 1;
+    if (!ARegExpr.ExecPos(start + 1)) break;
+    from = static_cast<size_t>(ARegExpr.MatchPos(0) - 1) + ARegExpr.MatchView(0).size();
+    AOnMatch();
+  }
+  LogLimit(ARegExpr);
+}
+
+}  // namespace
 
 int PosEx(std::string_view ASubstr, std::string_view AText, int AStartPos, int AEndPos) {
   const size_t from = static_cast<size_t>(std::max(AStartPos, 1)) - 1;
@@ -298,11 +455,11 @@ int PosEx(std::string_view ASubstr, std::string_view AText, int AStartPos, int A
 }
 
 bool ExtractScript(std::string_view AText, int& APos, int AStartPos, int& ALen) {
-  return TBlockFinder(AText, kScriptOpen, kScriptClose, kScriptTail).Find(AStartPos, APos, ALen);
+  return TBlockFinder::Scripts(TTagMarks(AText)).Find(AStartPos, APos, ALen);
 }
 
 bool ExtractComment(std::string_view AText, int& APos, int AStartPos, int& ALen) {
-  return TBlockFinder(AText, kCommentOpen, kCommentClose, kCommentTail).Find(AStartPos, APos, ALen);
+  return TBlockFinder::Comments(AText, TTagMarks(AText)).Find(AStartPos, APos, ALen);
 }
 
 TWebParser::TWebParser(std::string APage)
@@ -311,13 +468,13 @@ TWebParser::TWebParser(std::string APage)
 TWebParser::~TWebParser() = default;
 
 void TWebParser::DeleteJavaScript() {
-  if (DeleteBlocks(FPage, TBlockFinder(FPage, kScriptOpen, kScriptClose, kScriptTail))) {
-    FLastRun.reset();
-  }
+  std::vector<TKept> kept;
+  if (DeleteBlocks(FPage, TBlockFinder::Scripts(TTagMarks(FPage)), kept)) FLastRun.reset();
 }
 
 void TWebParser::DeleteComment() {
-  if (DeleteBlocks(FPage, TBlockFinder(FPage, kCommentOpen, kCommentClose, kCommentTail))) {
+  std::vector<TKept> kept;
+  if (DeleteBlocks(FPage, TBlockFinder::Comments(FPage, TTagMarks(FPage)), kept)) {
     FLastRun.reset();
   }
 }
@@ -334,10 +491,21 @@ std::string TWebParser::GetPlainText(std::string_view AString) {
       hasAmpersand = Contains(text, "&");
     }
   }
-  for (char& c : text) c = kSingleCharEntities[static_cast<unsigned char>(c)];
-  text = UUtils::Trim(text);
-  if (Contains(text, "  ")) CollapseBlanksInPlace(text);
-  return text;
+  // Swapping, collapsing runs of blanks and trimming in one pass: collapsing before trimming
+  // gives what collapsing after it does, as trimming takes every blank at the ends.
+  // Written without a branch per character: blanks and words alternate too often to guess.
+  char* const chars = text.data();
+  size_t kept = 0;
+  bool blank = false;  // the last character kept is a blank
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char swapped = kSingleCharEntities[static_cast<unsigned char>(chars[i])];
+    const bool isBlank = swapped == ' ';
+    chars[kept] = swapped;
+    kept += !(isBlank && blank);
+    blank = isBlank;
+  }
+  text.resize(kept);
+  return UUtils::Trim(text);
 }
 
 // The body text's plain text cut to BodySize. A long body is decoded from its start only: a
@@ -355,28 +523,53 @@ std::string TWebParser::BodyPlainText() const {
   return Cut(GetPlainText(body), FBodySize);
 }
 
+namespace {
+
+// Whether AText begins with the literal APrefix; its length known when compiled, the test takes a
+// few instructions, not a call.
+template <size_t N>
+bool BeginsWith(std::string_view AText, const char (&APrefix)[N]) {
+  return AText.size() >= N - 1 && std::memcmp(AText.data(), APrefix, N - 1) == 0;
+}
+
+}  // namespace
+
 void TWebParser::OnTag(std::string_view ATag) {
-  static constexpr std::string_view kHidingTags[] = {"<style",  "<STYLE",  "<!--style", "<!--STYLE",
-                                                     "<script", "<SCRIPT", "<!--",      "<\\/A>"};
-  // Every marker begins with "<": test the markers at each "<" of the tag.
+  // Every marker begins with "<": test the markers at each "<" of the tag, by its second
+  // character. Hiding tags: "<style", "<script" (each in lower or upper case), "<!--" and "<\/A>".
   bool opensBody = false, closesBody = false, opensScript = false, closesScript = false;
   FTagHidesText = false;
-  for (size_t i = ATag.find('<'); i != std::string_view::npos; i = ATag.find('<', i + 1)) {
+  // The tokenizer's tags begin with their "<": the first one needs no search.
+  const size_t first = ATag.starts_with('<') ? 0 : ATag.find('<');
+  for (size_t i = first; i != std::string_view::npos; i = ATag.find('<', i + 1)) {
     const std::string_view at = ATag.substr(i);
-    // Most tags start with no marker's second character.
-    if (at.size() < 2 || std::string_view("bB/sS!\\").find(at[1]) == std::string_view::npos) {
-      continue;
+    if (at.size() < 2) continue;
+    switch (at[1]) {
+      case 'b':
+        opensBody = opensBody || BeginsWith(at, "<body");
+        break;
+      case 'B':
+        opensBody = opensBody || BeginsWith(at, "<BODY");
+        break;
+      case '/':
+        closesBody = closesBody || BeginsWith(at, "</body") || BeginsWith(at, "</BODY");
+        closesScript = closesScript || BeginsWith(at, "</script") || BeginsWith(at, "</SCRIPT");
+        break;
+      case 's':
+        opensScript = opensScript || BeginsWith(at, "<script");
+        FTagHidesText = FTagHidesText || BeginsWith(at, "<style") || BeginsWith(at, "<script");
+        break;
+      case 'S':
+        opensScript = opensScript || BeginsWith(at, "<SCRIPT");
+        FTagHidesText = FTagHidesText || BeginsWith(at, "<STYLE") || BeginsWith(at, "<SCRIPT");
+        break;
+      case '!':
+        FTagHidesText = FTagHidesText || BeginsWith(at, "<!--");
+        break;
+      case '\\':
+        FTagHidesText = FTagHidesText || BeginsWith(at, "<\\/A>");
+        break;
     }
-    auto either = [&at](std::string_view lower, std::string_view upper) {
-      return at.starts_with(lower) || at.starts_with(upper);
-    };
-    opensBody = opensBody || either("<body", "<BODY");
-    closesBody = closesBody || either("</body", "</BODY");
-    opensScript = opensScript || either("<script", "<SCRIPT");
-    closesScript = closesScript || either("</script", "</SCRIPT");
-    FTagHidesText =
-        FTagHidesText || std::any_of(std::begin(kHidingTags), std::end(kHidingTags),
-                                     [&at](auto hiding) { return at.starts_with(hiding); });
   }
   if (opensBody) IsBody = true;
   if (closesBody) IsBody = false;
@@ -389,12 +582,12 @@ void TWebParser::OnText(std::string_view AText) {
 }
 
 bool TWebParser::ExtractBody(std::string& ABodyText) {
-  // Once both found nothing, the page (which nothing else changes) holds no block any more.
+  std::optional<TTagMarks> marks;  // of the page as it stands, once taken
   if (!FBlocksDeleted) {
-    const size_t size = FPage.size();
-    DeleteComment();
-    DeleteJavaScript();
-    FBlocksDeleted = FPage.size() == size;
+    if (DeleteCommentsAndScripts(FPage, marks)) FLastRun.reset();
+    // A page that a further run would leave as it is (which nothing else changes) holds no
+    // block any more.
+    FBlocksDeleted = !HoldsBlocks(FPage, *marks);
   }
   // The same page from the same state gives the same text as the last run.
   const TTokenState start{IsBody, IsScript, FTagHidesText, FTag};
@@ -410,21 +603,18 @@ bool TWebParser::ExtractBody(std::string& ABodyText) {
   }
   FBodyText.clear();
   FPlainText.reset();
-  const std::string page = FindNoCase(FPage, "<br>") == std::string::npos
-                               ? std::string()
-                               : ReplaceAll(FPage, "<br>", " ", true);
-  kxFastHTMLParser::TkxFastHTMLParser tokenizer(page.empty() ? FPage.c_str() : page.c_str());
+  if (!marks) marks.emplace(FPage);
+  const std::string page =
+      marks->Breaks.empty() ? std::string() : ReplaceAt(FPage, marks->Breaks, 4, " ");
   // Only the last tag is kept: it is copied once the run is over, not at every tag.
   std::optional<std::string_view> lastTag;
-  tokenizer.OnFoundTag = [this, &lastTag](kxFastHTMLParser::TkxFastHTMLParser*,
-                                          std::string_view tag) {
-    lastTag = tag;
-    OnTag(tag);
-  };
-  tokenizer.OnFoundText = [this](kxFastHTMLParser::TkxFastHTMLParser*, std::string_view text) {
-    OnText(text);
-  };
-  tokenizer.Execute();
+  kxFastHTMLParser::TkxFastHTMLParser::Tokenize(
+      page.empty() ? FPage.c_str() : page.c_str(),
+      [this, &lastTag](std::string_view tag) {
+        lastTag = tag;
+        OnTag(tag);
+      },
+      [this](std::string_view text) { OnText(text); });
   if (lastTag)
     FTag = kxFastHTMLParser::TkxFastHTMLParser::CopyBuffer(lastTag->data(), lastTag->size());
   FLastRun.emplace(start, TTokenState{IsBody, IsScript, FTagHidesText, FTag});
@@ -784,9 +974,10 @@ bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& 
   AList = addresses.Take();
 
   if (!AList.empty()) {
-    // Names from mail links. Every match ends in "</a>": the search stops at the last one.
+    // Names from mail links. Every match ends in "</a>": the search stops at the last one. And
+    // every match holds "mailto:" inside the tag that its "<a" opens.
     FRegExpr->SetExpression(kMailLinkPattern);
-    ForEachMatch(*FRegExpr, UpToLast(page, "</a>"), [&] {
+    ForEachTagMatch(*FRegExpr, UpToLast(page, "</a>"), "mailto:", [&] {
       // A decoded escape may leave blanks around the address.
       const std::string address = UUtils::Trim(FRegExpr->MatchView(1));
       const auto entry = FindSorted(AList, address);
@@ -857,8 +1048,9 @@ bool TWebParser::ExtractFax(int ANumberCount, const TStrings& AKeywords, TString
 
 bool TWebParser::ExtractUrl(bool ABase, TStrings& AList) {
   TResultList urls;
+  // Every match holds "://" inside the tag that its "<a" opens.
   FRegExpr->SetExpression(kUrlPattern);
-  ForEachMatch(*FRegExpr, FPage, [&] {
+  ForEachTagMatch(*FRegExpr, FPage, "://", [&] {
     std::string_view address = FRegExpr->MatchView(3);
     // A link opened with a single quote ends before the next one (the pattern's address part
     // stops only at a double quote, a blank or a ">").

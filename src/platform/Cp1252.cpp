@@ -1,6 +1,8 @@
 #include "platform/Cp1252.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -78,8 +80,16 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 int CompareTextLocale(std::string_view a, std::string_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   const auto& upper = Tables().upper;
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] == b[i]) continue;  // equal bytes fold alike; sorted texts share long prefixes
+  // Equal bytes fold alike, and sorted texts share long prefixes: the common start is passed
+  // over eight bytes at a time.
+  size_t i = 0;
+  for (uint64_t x = 0, y = 0; i + 8 <= n; i += 8) {
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  for (; i < n; ++i) {
+    if (a[i] == b[i]) continue;
     const int d = upper[static_cast<unsigned char>(a[i])] - upper[static_cast<unsigned char>(b[i])];
     if (d != 0) return d;
   }

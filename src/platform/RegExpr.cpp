@@ -202,6 +202,7 @@ TRegExpr::~TRegExpr() = default;
 
 void TRegExpr::Invalidate() {
   FCompiled.reset();
+  FAnchored.reset();
   FMatch.reset();
   FMatched = false;
 }
@@ -233,12 +234,15 @@ void TRegExpr::SetExpression(std::string_view AValue) {
   FExpression = AValue;
 }
 
+uint32_t TRegExpr::Options() const {
+  return (FModifierI ? PCRE2_CASELESS : 0) | (FModifierS ? PCRE2_DOTALL : 0) |
+         (FModifierM ? PCRE2_MULTILINE : 0) | (FModifierG ? 0 : PCRE2_UNGREEDY) |
+         (FModifierX ? PCRE2_EXTENDED : 0);
+}
+
 void TRegExpr::Compile() {
   if (FCompiled) return;
-  const uint32_t options = (FModifierI ? PCRE2_CASELESS : 0) | (FModifierS ? PCRE2_DOTALL : 0) |
-                           (FModifierM ? PCRE2_MULTILINE : 0) | (FModifierG ? 0 : PCRE2_UNGREEDY) |
-                           (FModifierX ? PCRE2_EXTENDED : 0);
-  FCompiled = CachedPattern(FExpression, options);
+  FCompiled = CachedPattern(FExpression, Options());
   FMatch = std::make_unique<TRegExprMatch>(FCompiled->Code);
   if (FMatch->Data == nullptr) throw std::bad_alloc();
 }
@@ -271,13 +275,15 @@ bool TRegExpr::Search(size_t AOffset, bool AAnchored) {
   FMatched = false;
   if (FLimitHit || AOffset > FInput.size()) return false;
   const auto subject = reinterpret_cast<PCRE2_SPTR>(FInput.data());
-  // The machine code skips pcre2_match's checks, which cost a share of every short search; an
-  // anchored search is left to pcre2_match, because the machine code takes no ANCHORED option.
-  const int rc = FCompiled->Jit && !AAnchored
-                     ? pcre2_jit_match(FCompiled->Code, subject, FInput.size(), AOffset, 0,
-                                       FMatch->Data, MatchContext())
-                     : pcre2_match(FCompiled->Code, subject, FInput.size(), AOffset,
-                                   AAnchored ? PCRE2_ANCHORED : 0, FMatch->Data, MatchContext());
+  // The machine code takes no ANCHORED option: an anchored search runs the pattern compiled
+  // anchored, whose groups are those of the pattern, so the match data serves both.
+  if (AAnchored && !FAnchored) FAnchored = CachedPattern(FExpression, Options() | PCRE2_ANCHORED);
+  const TRegExprCode& code = AAnchored ? *FAnchored : *FCompiled;
+  // The machine code skips pcre2_match's checks, which cost a share of every short search.
+  const int rc = code.Jit ? pcre2_jit_match(code.Code, subject, FInput.size(), AOffset, 0,
+                                            FMatch->Data, MatchContext())
+                          : pcre2_match(code.Code, subject, FInput.size(), AOffset, 0, FMatch->Data,
+                                        MatchContext());
   if (rc > 0) return FMatched = true;
   switch (rc) {
     case PCRE2_ERROR_NOMATCH:

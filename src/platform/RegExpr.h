@@ -6,6 +6,7 @@
 // literal hyphen. Each pattern is compiled once per process and shared between threads; a
 // TRegExpr object itself belongs to one thread.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +78,7 @@ class TRegExpr {
  private:
   bool Search(size_t AOffset, bool AAnchored);
   void Invalidate();
+  uint32_t Options() const;
 
   bool FModifierI = false;
   bool FModifierS = false;
@@ -85,6 +87,9 @@ class TRegExpr {
   bool FModifierX = false;
   std::string FExpression;
   std::shared_ptr<const TRegExprCode> FCompiled;
+  // The pattern compiled anchored, made at the first anchored search: unlike a search anchored
+  // when it runs, it can run as machine code.
+  std::shared_ptr<const TRegExprCode> FAnchored;
   std::unique_ptr<TRegExprMatch> FMatch;
   std::string_view FInput;
   bool FMatched = false;

@@ -253,6 +253,27 @@ TEST(THREFList, MovedListLeavesAnEmptyOneBehind) {
   EXPECT_EQ(list.IndexOf("http://host/a.html"), -1);
 }
 
+TEST(THREFList, RecordsStayWhereTheyAreWhileTheListGrowsAndMoves) {
+  THREFList list;
+  THREF* first = list.AddLink("http://host/first.html");
+  ASSERT_NE(first, nullptr);
+  first->Level = 3;
+  for (int i = 0; i < 2000; ++i) list.AddLink("http://host/p" + std::to_string(i) + ".html");
+  EXPECT_EQ(list.AddLink("HTTP://HOST/FIRST.HTML"), first);
+  THREFList moved = std::move(list);
+  const int at = moved.IndexOf("http://host/first.html");
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(&moved.HREFs(at), first);
+  EXPECT_EQ(first->Level, 3);
+  EXPECT_EQ(first->Document(), "first.html");
+  THREFList copy = moved;
+  ASSERT_EQ(copy.Count(), 2001);
+  for (int i = 0; i < copy.Count(); ++i) EXPECT_EQ(copy.Strings(i), moved.Strings(i));
+  EXPECT_EQ(copy.HREFs(at).Level, 3);
+  EXPECT_EQ(copy.AddHREF("http://host/P17.html"), copy.IndexOf("http://host/p17.html"));
+  EXPECT_EQ(copy.Count(), 2001);
+}
+
 TEST(THREFList, CopyHoldsRecordsOfItsOwn) {
   THREFList list;
   list.AddHREF("http://host/a.html");

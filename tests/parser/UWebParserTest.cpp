@@ -104,6 +104,33 @@ TEST_F(PageText, ABlockJoinedByADeletionGoesInTheNextRun) {
   EXPECT_EQ(body, "z");
 }
 
+TEST_F(PageText, MarksJoinedByADeletionCountFromTheNextRunOrAtOnce) {
+  struct Case {
+    const char *page, *firstPage, *firstBody, *secondPage, *secondBody;
+  };
+  const Case cases[] = {
+      // A comment opener made by the join goes in the next run.
+      {"<body>a<!<script>x</script>--b-->c</body>", "<body>a<!--b-->c</body>", "a",
+       "<body>ac</body>", "ac"},
+      // A script end made by the join closes the block before it in the next run.
+      {"<body><script>a</<script>x</script>script>b</body>", "<body><script>a</script>b</body>",
+       "b", "<body>b</body>", "b"},
+      // A line break made by the join is a blank at once.
+      {"<body>a<b<script>x</script>r>c</body>", "<body>a<br>c</body>", "a c", "<body>a<br>c</body>",
+       "a c"},
+  };
+  for (const Case& c : cases) {
+    TWebParser parser(c.page);
+    std::string body;
+    parser.ExtractBody(body);
+    EXPECT_EQ(parser.Page(), c.firstPage) << c.page;
+    EXPECT_EQ(body, c.firstBody) << c.page;
+    parser.ExtractBody(body);
+    EXPECT_EQ(parser.Page(), c.secondPage) << c.page;
+    EXPECT_EQ(body, c.secondBody) << c.page;
+  }
+}
+
 TEST_F(PageText, BlocksAreDeletedWithTheirNestedOpeners) {
   struct Case {
     const char* page;
@@ -397,6 +424,9 @@ TEST_F(ExtractionRules, EmailsAreListedWithTheirNames) {
       {R"(<a href="mailto:a@h.com">First</a> <a href="mailto:a@h.com">Second</a>)",
        {"a@h.com,First"}},
       {R"(<a href="mailto:a@h.com"></a>)", {"a@h.com,a"}},
+      // A "mailto:" outside a tag names nothing; the link after it still does.
+      {R"(mailto:x@y.com <a href="/a">q</a> <a title=x href="mailto:x@y.com">Named</a>)",
+       {"x@y.com,Named"}},
       {"no address at all", {}},
       // "+" belongs to the mailbox, never at its start.
       {"name+tag@host.com +lead@host.com", {"lead@host.com,lead", "name+tag@host.com,name+tag"}},
@@ -561,6 +591,11 @@ TEST_F(ExtractionRules, AnchorLinksBecomeHttpAddresses) {
       {R"(<a href="/relative"><a href="mailto:x@y.com">)", {}},
       {R"(<a href="http://host/A"><a href="http://HOST/a">)", {"http://host/A"}},
       {R"(<a href="http://rd.yahoo.com/r/*http://target.com/p">)", {"http://target.com/p"}},
+      // Addresses outside a link's own tag start no link.
+      {R"(see http://text.com/ <a href="/x">y</a> <a id=a href='http://h.com/p'>)",
+       {"http://h.com/p"}},
+      {R"(<a href="/x" title="http://t.com"><a href=http://h.com/>)", {"http://h.com/"}},
+      {R"(<a title='>' href="http://q.com/">)", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Urls(c.page), c.entries) << c.page;
   EXPECT_EQ(Urls("<a href='https://host/x?a=1'>", true), TStrings{"http://host"});

@@ -33,6 +33,13 @@ TEST(Cp1252, AsciiRuleLeavesBytesAbove7FAlone) {
   EXPECT_LT(platform::CompareTextLocale("abc", "ABD"), 0);
   EXPECT_EQ(platform::CompareTextLocale("\xE0", "\xC0"), 0);
   EXPECT_GT(platform::CompareTextLocale("ab", "A"), 0);
+  // Long texts: equal starts, starts that differ in case only, a difference past them.
+  EXPECT_LT(
+      platform::CompareTextLocale("http://www.site.com/img/a.gif", "HTTP://WWW.SITE.COM/img/b"), 0);
+  EXPECT_EQ(platform::CompareTextLocale("http://www.site.com/\xE9x", "HTTP://www.site.com/\xC9X"),
+            0);
+  EXPECT_GT(platform::CompareTextLocale("0123456789abcdefZ", "0123456789abcdefa"), 0);
+  EXPECT_LT(platform::CompareTextLocale("0123456789abcdef", "0123456789ABCDEFg"), 0);
 }
 
 TEST(FileMask, MatchesWildcardsSetsAndCase) {

@@ -122,6 +122,16 @@ TEST(RegExpr, ExecPosSearchesFromAnOffsetOrOnlyThere) {
   EXPECT_FALSE(re->ExecPos(3, true));
   EXPECT_TRUE(re->ExecPos(4, true));
   EXPECT_FALSE(re->ExecPos(9));
+  // An anchored search follows a new expression and new modifiers, and its groups read as any.
+  re->SetExpression("(a)(b)?");
+  ASSERT_TRUE(re->ExecPos(3, true));
+  EXPECT_EQ(re->Match(2), "b");
+  EXPECT_FALSE(re->ExecPos(2, true));
+  re->SetModifierI(false);
+  re->SetInput("abAB");
+  EXPECT_FALSE(re->ExecPos(3, true));
+  ASSERT_TRUE(re->ExecPos(1, true));
+  EXPECT_EQ(re->Match(0), "ab");
 }
 
 TEST(RegExpr, InvalidPatternsRaise) {
