@@ -27,7 +27,7 @@ std::set<std::string, TLess> PlainAddresses(const std::string& page) {
   platform::TRegExpr re;
   re.SetModifierI(true);
   re.SetExpression(
-      R"(([A-Za-z0-9]([A-Za-z0-9._\-]*[A-Za-z0-9]|()))(@|%40)([A-Za-z0-9]([A-Za-z0-9._\-]*[A-Za-z0-9]|())\.[A-Za-z]+))");
+      R"(([A-Za-z0-9]([A-Za-z0-9._+\-]*[A-Za-z0-9]|()))(@|%40)([A-Za-z0-9]([A-Za-z0-9._\-]*[A-Za-z0-9]|())\.[A-Za-z]+))");
   for (bool ok = re.Exec(page); ok; ok = re.ExecNext()) {
     std::string address = re.Match(0);
     for (size_t at; (at = address.find("%40")) != std::string::npos;) address.replace(at, 3, "@");
