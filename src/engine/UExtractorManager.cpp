@@ -359,9 +359,15 @@ void TExtractorManager::StoreSessionRow(TExtractorSession& ASession) {
                   true);
     ++FTotalSessionCnt;
   } else {
-    db.ExecuteSql({"UPDATE SESSION SET URL = ?, STATE = ?, PAGES_QUEUED = ? WHERE ID = ?",
-                   {TSqlValue::Text(ASession.URL(), 2000), TSqlValue::Int(ASession.GetState()),
-                    TSqlValue::Int(ASession.PagesQueued()), TSqlValue::Int(ASession.ID())}},
+    // A row that already holds these values is left alone: most pages change nothing in it, and
+    // an update would cost the page unit a synchronous write of the row's page for nothing.
+    const TSqlValue url = TSqlValue::Text(ASession.URL(), 2000);
+    const TSqlValue state = TSqlValue::Int(ASession.GetState());
+    const TSqlValue queued = TSqlValue::Int(ASession.PagesQueued());
+    db.ExecuteSql({"UPDATE SESSION SET URL = ?, STATE = ?, PAGES_QUEUED = ? WHERE ID = ? AND "
+                   "(URL IS DISTINCT FROM ? OR STATE IS DISTINCT FROM ? OR "
+                   "PAGES_QUEUED IS DISTINCT FROM ?)",
+                   {url, state, queued, TSqlValue::Int(ASession.ID()), url, state, queued}},
                   true);
   }
 }
