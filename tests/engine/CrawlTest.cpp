@@ -398,8 +398,9 @@ TEST_F(CrawlTest, IntelligentSearchRotatesTheSiteQueriesAndStopsAtTheFirstEmailR
   EXPECT_EQ(RequestsFor("http://www.shop.example.com/more"), 0u);
   EXPECT_EQ(Rows({"SELECT EMAIL FROM EXTRACTED_EMAIL"}, {"EMAIL"}),
             (TRows{{"mail@shop.example.com"}}));
-  // The held page was cut off by the stop, not fetched to its end.
-  EXPECT_EQ(RequestsFor("http://www.shop.example.com/held"), 1u);
+  // The held page was cut off by the stop, not fetched to its end. On a busy machine the stop
+  // can come before its request has even reached the server.
+  EXPECT_LE(RequestsFor("http://www.shop.example.com/held"), 1u);
   EXPECT_EQ(
       Count("FROM DOWNLOAD_ITEM WHERE URL = 'http://www.shop.example.com/held' AND STATE = 3"), 0);
   EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE URL = 'http://www.shop.example.com/held'"), 1);
