@@ -212,19 +212,17 @@ CREATE TABLE EXTRACTED_OTHER_URL (
     REFERENCES EXTRACTOR_MANAGER (ID) ON DELETE CASCADE
 );
 
--- The hot statements stay off full scans: the duplicate check of harvested URLs, the reload of
--- unfinished pages and crawl sessions, and MAX(ID) read by every id counter.
+-- The hot statements stay off full scans: the duplicate check of harvested URLs and the reload of
+-- unfinished pages and crawl sessions.
+-- MAX(ID), read once per table when a run first needs its id counter, has a descending index only
+-- on the two tables that a crawled page does not add rows to. On the tables that get rows with
+-- every page, such an index would cost each page's commit one more synchronous page write; a scan
+-- of the table once per run (about half a second per million rows) is cheaper.
 CREATE INDEX IX_EXTRACTED_URL_UPPER_URL ON EXTRACTED_URL COMPUTED BY (UPPER(URL));
 CREATE INDEX IX_DOWNLOAD_ITEM_SESSION_STATE ON DOWNLOAD_ITEM (SESSION_ID, STATE);
 CREATE INDEX IX_SESSION_MANAGER_STATE ON SESSION (EXTRACTOR_MANAGER_ID, STATE);
 CREATE DESCENDING INDEX IX_EXTRACTOR_MANAGER_ID_DESC ON EXTRACTOR_MANAGER (ID);
 CREATE DESCENDING INDEX IX_SESSION_ID_DESC ON SESSION (ID);
-CREATE DESCENDING INDEX IX_DOWNLOAD_ITEM_ID_DESC ON DOWNLOAD_ITEM (ID);
-CREATE DESCENDING INDEX IX_EXTRACTED_META_ID_DESC ON EXTRACTED_META (ID);
-CREATE DESCENDING INDEX IX_EXTRACTED_EMAIL_ID_DESC ON EXTRACTED_EMAIL (ID);
-CREATE DESCENDING INDEX IX_EXTRACTED_PHONE_ID_DESC ON EXTRACTED_PHONE (ID);
-CREATE DESCENDING INDEX IX_EXTRACTED_FAX__ID_DESC ON EXTRACTED_FAX_ (ID);
-CREATE DESCENDING INDEX IX_EXTRACTED_URL_ID_DESC ON EXTRACTED_URL (ID);
 
 -- Any configured connection user may work with the tables, not only the one that created them.
 GRANT ALL ON EXTRACTOR_MANAGER TO PUBLIC;

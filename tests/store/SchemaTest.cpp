@@ -444,10 +444,7 @@ TEST_F(SchemaTest, HotStatementsUseTheirIndexes) {
       {TSql("SELECT * FROM SESSION WHERE EXTRACTOR_MANAGER_ID = ? AND STATE <> ?",
             {Int(1), Int(4)}),
        "INDEX"},
-      {TSql("SELECT MAX(ID) M FROM EXTRACTED_EMAIL"),
-       "PLAN (EXTRACTED_EMAIL ORDER IX_EXTRACTED_EMAIL_ID_DESC)"},
-      {TSql("SELECT MAX(ID) M FROM DOWNLOAD_ITEM"),
-       "PLAN (DOWNLOAD_ITEM ORDER IX_DOWNLOAD_ITEM_ID_DESC)"},
+      {TSql("SELECT MAX(ID) M FROM SESSION"), "PLAN (SESSION ORDER IX_SESSION_ID_DESC)"},
   };
   const fs::path script = fresh_.Path() / "plans.sql";
   {
