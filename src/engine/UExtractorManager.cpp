@@ -359,15 +359,14 @@ void TExtractorManager::StoreSessionRow(TExtractorSession& ASession) {
                   true);
     ++FTotalSessionCnt;
   } else {
-    // A row that already holds these values is left alone: most pages change nothing in it, and
-    // an update would cost the page unit a synchronous write of the row's page for nothing.
-    const TSqlValue url = TSqlValue::Text(ASession.URL(), 2000);
+    // A session's URL is fixed from its creation, so only its state and count can change. A row
+    // that already holds them is left alone: most pages change neither, and an update would
+    // cost the page unit a synchronous write of the row's page for nothing.
     const TSqlValue state = TSqlValue::Int(ASession.GetState());
     const TSqlValue queued = TSqlValue::Int(ASession.PagesQueued());
-    db.ExecuteSql({"UPDATE SESSION SET URL = ?, STATE = ?, PAGES_QUEUED = ? WHERE ID = ? AND "
-                   "(URL IS DISTINCT FROM ? OR STATE IS DISTINCT FROM ? OR "
-                   "PAGES_QUEUED IS DISTINCT FROM ?)",
-                   {url, state, queued, TSqlValue::Int(ASession.ID()), url, state, queued}},
+    db.ExecuteSql({"UPDATE SESSION SET STATE = ?, PAGES_QUEUED = ? WHERE ID = ? AND "
+                   "(STATE IS DISTINCT FROM ? OR PAGES_QUEUED IS DISTINCT FROM ?)",
+                   {state, queued, TSqlValue::Int(ASession.ID()), state, queued}},
                   true);
   }
 }

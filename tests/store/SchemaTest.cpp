@@ -305,11 +305,9 @@ TEST_F(SchemaTest, EveryStatementOfTheProgramRunsOnAFreshFile) {
       TSql("UPDATE EXTRACTOR_MANAGER SET NAME = ?, IN_PROGRESS = ?, STOP_QUEUE = ?, "
            "SEARCH_URL_ONLY = ? WHERE ID = ?",
            {Text("My project", 100), Int(1), Int(0), Int(1), Int(7)}),
-      TSql("UPDATE SESSION SET URL = ?, STATE = ?, PAGES_QUEUED = ? WHERE ID = ? AND "
-           "(URL IS DISTINCT FROM ? OR STATE IS DISTINCT FROM ? OR "
-           "PAGES_QUEUED IS DISTINCT FROM ?)",
-           {Text("http://www.example.com/", 200), Int(4), Int(3), Int(700),
-            Text("http://www.example.com/", 200), Int(4), Int(3)}),
+      TSql("UPDATE SESSION SET STATE = ?, PAGES_QUEUED = ? WHERE ID = ? AND "
+           "(STATE IS DISTINCT FROM ? OR PAGES_QUEUED IS DISTINCT FROM ?)",
+           {Int(4), Int(3), Int(700), Int(4), Int(3)}),
       TSql("INSERT INTO DOWNLOAD_ITEM(ID, EXTRACTOR_MANAGER_ID, SESSION_ID, PARENT_ID, IS_ROOT, "
            "URL, STATE, LEVEL_, DISPLAY_NAME) VALUES(?, ?, ?, ?,  ?, ?, ?, ?, ?)",
            {Int(701), Int(7), Int(700), Int(700), Int(0), Text("http://www.example.com/b", 2000),

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     const bool meta = !commit && AStatement->Text.rfind("INSERT INTO EXTRACTED_META", 0) == 0;
     // The crawl session's own store once it has finished: its row set to finished.
     const bool sessionStore = !commit && AStatement->Text.rfind("UPDATE SESSION", 0) == 0 &&
-                              AStatement->Values[1].IntValue() == UDownloadSession::ssFinished;
+                              AStatement->Values[0].IntValue() == UDownloadSession::ssFinished;
     if (blockAt == "commit" && commit && ++seen == count) Block();
     if (blockAt == "session-store" && sessionStore && ++seen == count) Block();
     if (blockAt == "delete-file" && commit && ++seen == count) ::unlink(database.c_str());
