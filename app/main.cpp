@@ -21,7 +21,7 @@
 #include "ui/UHandOverBridge.h"
 #include "ui/UQtDialogs.h"
 #include "ui/UQtShellOpener.h"
-#include "ui/USingleInstance.h"
+#include "frontend/USingleInstance.h"
 #include "ui/UText.h"
 #include "ui/UfrmMain.h"
 

@@ -12,7 +12,7 @@
 
 #include "platform/MemTable.h"
 #include "support/TempFolder.h"
-#include "ui/USaveExtractedData.h"
+#include "frontend/USaveExtractedData.h"
 
 namespace {
 

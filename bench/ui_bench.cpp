@@ -27,7 +27,7 @@
 #include "support/TestHttpServer.h"
 #include "ui/UHandOverBridge.h"
 #include "ui/UResultModels.h"
-#include "ui/UResultTables.h"
+#include "frontend/UResultTables.h"
 #include "ui/UfrmMain.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // links. A new box is made for each showing and frees itself when it closes.
 #include <QDialog>
 
-#include "ui/UHelpLinks.h"
+#include "frontend/UHelpLinks.h"
 
 class QPushButton;
 

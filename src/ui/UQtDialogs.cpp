@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
-#include "ui/UMainLogic.h"
+#include "frontend/UMainLogic.h"
 #include "ui/UText.h"
 
 namespace UQtDialogs {

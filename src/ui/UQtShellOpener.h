@@ -2,7 +2,7 @@
 // The desktop's opener (QDesktopServices) behind UShellExec: addresses go to the user's browser or
 // mail program, files and folders to their default program. Installed by main for the program's
 // life. Without a screen (the offscreen platform of a command-line run) nothing is opened.
-#include "ui/UShellExec.h"
+#include "frontend/UShellExec.h"
 
 namespace UQtShellOpener {
 

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "ui/UHelpLinks.h"
+#include "frontend/UHelpLinks.h"
 
 class QPushButton;
 class QTabWidget;

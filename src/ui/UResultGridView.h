@@ -2,7 +2,7 @@
 // A result grid (a table view whose model shows its table's rows in the table's order) as the
 // pop-up commands see it: the view's selection as row ids, set in one step, and the view's current
 // row as the table's current row.
-#include "ui/UGridActions.h"
+#include "frontend/UGridActions.h"
 
 class QTableView;
 

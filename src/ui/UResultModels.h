@@ -4,8 +4,8 @@
 #include <QAbstractTableModel>
 
 #include "platform/MemTable.h"
-#include "ui/UProgressDisplay.h"
-#include "ui/UResultTables.h"
+#include "frontend/UProgressDisplay.h"
+#include "frontend/UResultTables.h"
 
 namespace UfrmMain {
 

@@ -4,7 +4,7 @@
 // change to it; the form's rules decide what is enabled.
 #include <QDialog>
 
-#include "ui/USaveExtractedData.h"
+#include "frontend/USaveExtractedData.h"
 
 class QButtonGroup;
 class QCheckBox;

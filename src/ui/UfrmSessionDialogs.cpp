@@ -16,7 +16,7 @@
 #include <filesystem>
 
 #include "engine/UExtractorManager.h"
-#include "ui/UMainLogic.h"
+#include "frontend/UMainLogic.h"
 #include "ui/UText.h"
 #include "ui/UfrmEmailFilterOptions.h"
 #include "ui/UfrmKeywordsGenerator.h"

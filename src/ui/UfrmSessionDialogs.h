@@ -8,7 +8,7 @@
 #include "platform/UserDialogs.h"
 #include "store/USearchEngines.h"
 #include "store/USessionSettings.h"
-#include "ui/USessionCommands.h"
+#include "frontend/USessionCommands.h"
 
 class QListWidget;
 class QPushButton;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/USessionSettingsRules.h"
+#include "frontend/USessionSettingsRules.h"
 
 class QAbstractButton;
 class QCheckBox;

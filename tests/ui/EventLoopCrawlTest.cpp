@@ -14,7 +14,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "ui/UHandOverBridge.h"
-#include "ui/UMainLogic.h"
+#include "frontend/UMainLogic.h"
 
 namespace {
 

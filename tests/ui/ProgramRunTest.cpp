@@ -14,7 +14,7 @@
 #include "store/UDtmDatabase.h"
 #include "support/FreshDatabase.h"
 #include "support/TempFolder.h"
-#include "ui/USingleInstance.h"
+#include "frontend/USingleInstance.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "WindowFixture.h"
 #include "store/UAppSettings.h"
 #include "ui/ULinkLabel.h"
-#include "ui/UMainLogic.h"
+#include "frontend/UMainLogic.h"
 #include "ui/UQtDialogs.h"
 
 namespace {

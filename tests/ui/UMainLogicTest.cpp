@@ -1,5 +1,5 @@
 #include "PrivateRuntime.h"
-#include "ui/UMainLogic.h"
+#include "frontend/UMainLogic.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "WindowFixture.h"
 #include "store/UAppSettings.h"
 #include "ui/ULinkLabel.h"
-#include "ui/UMainLogic.h"
+#include "frontend/UMainLogic.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include "ResultTableFields.h"
+#include "frontend/ResultTableFields.h"
 #include "WindowFixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "ModalScript.h"
-#include "ui/ResultTableFields.h"
+#include "frontend/ResultTableFields.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/UMainLogic.h"
+#include "frontend/UMainLogic.h"
 
 namespace uitest {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "FakeShellOpener.h"
+#include "frontend/FakeShellOpener.h"
 #include "PrivateRuntime.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"

@@ -1,4 +1,4 @@
-#include "ui/UExcel.h"
+#include "frontend/UExcel.h"
 
 #include <algorithm>
 #include <string>

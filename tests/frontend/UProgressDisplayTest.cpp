@@ -1,6 +1,6 @@
 // What a run shows, without widgets: sizes and speeds, the sites label, the traffic meter, the
 // button states and the jobs list.
-#include "ui/UProgressDisplay.h"
+#include "frontend/UProgressDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/UMergeLists.h"
+#include "frontend/UMergeLists.h"
 
 #include <algorithm>
 

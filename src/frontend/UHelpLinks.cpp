@@ -1,9 +1,9 @@
-#include "ui/UHelpLinks.h"
+#include "frontend/UHelpLinks.h"
 
 #include "platform/Folders.h"
 #include "platform/UserDialogs.h"
 #include "store/UAppSettings.h"
-#include "ui/UShellExec.h"
+#include "frontend/UShellExec.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "ui/UResultTables.h"
+#include "frontend/UResultTables.h"
 
 #include <algorithm>
 

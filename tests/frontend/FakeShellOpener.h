@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/UShellExec.h"
+#include "frontend/UShellExec.h"
 
 namespace uitest {
 

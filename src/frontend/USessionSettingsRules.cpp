@@ -1,4 +1,4 @@
-#include "ui/USessionSettingsRules.h"
+#include "frontend/USessionSettingsRules.h"
 
 #include <cstdio>
 #include <filesystem>

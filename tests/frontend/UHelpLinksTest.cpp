@@ -1,10 +1,10 @@
-#include "ui/UHelpLinks.h"
+#include "frontend/UHelpLinks.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "FakeShellOpener.h"
+#include "frontend/FakeShellOpener.h"
 #include "store/UAppSettings.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"

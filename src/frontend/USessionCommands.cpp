@@ -1,4 +1,4 @@
-#include "ui/USessionCommands.h"
+#include "frontend/USessionCommands.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include "platform/UserDialogs.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
-#include "ui/UMainLogic.h"
-#include "ui/USessionSettingsRules.h"
+#include "frontend/UMainLogic.h"
+#include "frontend/USessionSettingsRules.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "ui/UShellExec.h"
+#include "frontend/UShellExec.h"
 
 #include <system_error>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/MemTable.h"
-#include "ui/UResultTables.h"
+#include "frontend/UResultTables.h"
 
 namespace testsupport {
 

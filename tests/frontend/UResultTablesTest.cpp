@@ -1,6 +1,6 @@
 // The result tables without widgets: live rows, the host bookkeeping, the record limit, the load
 // of stored rows and the sorting of the grids.
-#include "ui/UResultTables.h"
+#include "frontend/UResultTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/USessionDataFiles.h"
+#include "frontend/USessionDataFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
-#include "ui/ResultTableFields.h"
+#include "frontend/ResultTableFields.h"
 
 namespace {
 

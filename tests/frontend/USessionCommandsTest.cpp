@@ -1,5 +1,5 @@
 // The session settings rules and the session commands, without widgets.
-#include "ui/USessionCommands.h"
+#include "frontend/USessionCommands.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,8 +15,8 @@
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
-#include "ui/UMainLogic.h"
-#include "ui/USessionSettingsRules.h"
+#include "frontend/UMainLogic.h"
+#include "frontend/USessionSettingsRules.h"
 
 namespace {
 

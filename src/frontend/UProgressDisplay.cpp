@@ -1,4 +1,4 @@
-#include "ui/UProgressDisplay.h"
+#include "frontend/UProgressDisplay.h"
 
 #include <cstdio>
 #include <numeric>

@@ -9,7 +9,7 @@
 #include "Generic/UUtils.h"
 #include "engine/UExtractorManager.h"
 #include "store/USessionSettings.h"
-#include "ui/UMainLogic.h"
+#include "frontend/UMainLogic.h"
 
 namespace UfrmMain {
 

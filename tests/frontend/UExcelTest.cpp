@@ -1,4 +1,4 @@
-#include "ui/UExcel.h"
+#include "frontend/UExcel.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 #include "platform/Errors.h"
 #include "support/TempFolder.h"
-#include "ui/SpreadsheetReadBack.h"
+#include "frontend/SpreadsheetReadBack.h"
 
 namespace {
 

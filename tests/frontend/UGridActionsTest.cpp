@@ -1,11 +1,11 @@
-#include "ui/UGridActions.h"
+#include "frontend/UGridActions.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "FakeShellOpener.h"
-#include "ResultTableFields.h"
+#include "frontend/FakeShellOpener.h"
+#include "frontend/ResultTableFields.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "ui/UGridActions.h"
+#include "frontend/UGridActions.h"
 
 #include <algorithm>
 #include <unordered_set>
 
 #include "platform/UserDialogs.h"
-#include "ui/UShellExec.h"
+#include "frontend/UShellExec.h"
 
 namespace UGridActions {
 

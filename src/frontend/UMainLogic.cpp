@@ -1,4 +1,4 @@
-#include "ui/UMainLogic.h"
+#include "frontend/UMainLogic.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@
 #include "store/UDtmDatabase.h"
 #include "store/USearchEngines.h"
 #include "store/USessionSettings.h"
-#include "ui/USessionCommands.h"
+#include "frontend/USessionCommands.h"
 
 namespace fs = std::filesystem;
 

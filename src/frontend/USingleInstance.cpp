@@ -1,4 +1,4 @@
-#include "ui/USingleInstance.h"
+#include "frontend/USingleInstance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "ui/USessionDataFiles.h"
+#include "frontend/USessionDataFiles.h"
 
 #include <algorithm>
 #include <exception>
@@ -7,7 +7,7 @@
 #include "Generic/ULog.h"
 #include "Generic/UUtils.h"
 #include "platform/Cp1252.h"
-#include "ui/USaveExtractedData.h"
+#include "frontend/USaveExtractedData.h"
 
 namespace USessionDataFiles {
 

@@ -1,4 +1,4 @@
-#include "ui/USaveExtractedData.h"
+#include "frontend/USaveExtractedData.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
 #include "platform/UserDialogs.h"
-#include "ui/UExcel.h"
+#include "frontend/UExcel.h"
 
 namespace USaveExtractedData {
 

@@ -1,8 +1,8 @@
-#include "ui/UShellExec.h"
+#include "frontend/UShellExec.h"
 
 #include <gtest/gtest.h>
 
-#include "FakeShellOpener.h"
+#include "frontend/FakeShellOpener.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/USaveExtractedData.h"
+#include "frontend/USaveExtractedData.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
-#include "ui/ResultTableFields.h"
-#include "ui/SpreadsheetReadBack.h"
-#include "ui/UExcel.h"
+#include "frontend/ResultTableFields.h"
+#include "frontend/SpreadsheetReadBack.h"
+#include "frontend/UExcel.h"
 
 namespace {
 

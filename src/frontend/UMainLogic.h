@@ -13,9 +13,9 @@
 
 #include "engine/UEngineEvents.h"
 #include "platform/UserDialogs.h"
-#include "ui/UProgressDisplay.h"
-#include "ui/UResultTables.h"
-#include "ui/USessionDataFiles.h"
+#include "frontend/UProgressDisplay.h"
+#include "frontend/UResultTables.h"
+#include "frontend/USessionDataFiles.h"
 
 namespace UDtmDatabase {
 class TDtmDatabase;

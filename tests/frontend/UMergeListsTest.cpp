@@ -1,8 +1,8 @@
-#include "ui/UMergeLists.h"
+#include "frontend/UMergeLists.h"
 
 #include <gtest/gtest.h>
 
-#include "ResultTableFields.h"
+#include "frontend/ResultTableFields.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
