@@ -1,14 +1,11 @@
 #include "Generic/UDownloadJob.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <new>
 #include <optional>
 #include <random>
 #include <set>
@@ -21,53 +18,11 @@
 #include "platform/FormatSettings.h"
 #include "support/DownloadFixture.h"
 #include "support/FileSizeLimit.h"
+#include "support/HeapWatch.h"
 #include "support/TestCertificateAuthority.h"
 #include "support/TestProcess.h"
 
-// The heap that this test program takes through operator new, watched while a HeapWatch lives:
-// the most held at once above what was held when the watch began, on every thread.
 namespace {
-std::atomic<bool> gHeapWatched{false};
-std::atomic<int64_t> gHeapHeld{0}, gHeapPeak{0};
-}  // namespace
-
-void* operator new(size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  if (gHeapWatched.load(std::memory_order_relaxed)) {
-    const int64_t held = gHeapHeld += static_cast<int64_t>(malloc_usable_size(block));
-    int64_t peak = gHeapPeak.load();
-    while (held > peak && !gHeapPeak.compare_exchange_weak(peak, held)) {
-    }
-  }
-  return block;
-}
-
-void operator delete(void* block) noexcept {
-  if (block != nullptr && gHeapWatched.load(std::memory_order_relaxed)) {
-    gHeapHeld -= static_cast<int64_t>(malloc_usable_size(block));
-  }
-  std::free(block);
-}
-
-void operator delete(void* block, size_t) noexcept {
-  operator delete(block);
-}
-
-namespace {
-
-class HeapWatch {
- public:
-  HeapWatch() {
-    gHeapHeld = 0;
-    gHeapPeak = 0;
-    gHeapWatched = true;
-  }
-  ~HeapWatch() { gHeapWatched = false; }
-  HeapWatch(const HeapWatch&) = delete;
-  HeapWatch& operator=(const HeapWatch&) = delete;
-  int64_t Peak() const { return gHeapPeak.load(); }
-};
 
 using namespace std::chrono_literals;
 using testsupport::THttpRequest;
@@ -257,7 +212,7 @@ TEST_F(DownloadJobTest, FileAnswerGoesToItsFileAsItArrives) {
   TDownloadJobPtr job;
   int64_t peak = 0;
   {
-    const HeapWatch watch;
+    const testsupport::HeapWatch watch;
     job = Run(url);
     peak = watch.Peak();
   }
