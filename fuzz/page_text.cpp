@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "parser/UWebParser.h"
+
+#include "parser/UPageBlocks.h"
 #include "parser/kxFastHTMLParser.h"
 #include "platform/RegExpr.h"
 

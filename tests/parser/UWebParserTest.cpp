@@ -1,6 +1,8 @@
 // Page text: body text, blocks, entities and meta data.
 #include "parser/UWebParser.h"
 
+#include "parser/UPageBlocks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -461,13 +463,12 @@ TEST_F(ExtractionRules, EmailKeywordListsFilterTheRawMatch) {
 }
 
 TEST_F(ExtractionRules, KeywordTestsJoinTheListAsOnePattern) {
-  TWebParser parser("");
-  EXPECT_TRUE(parser.StringContainKeywords("anything", {}));
-  EXPECT_TRUE(parser.StringNotContainKeywords("anything", {"\r", ""}));
-  EXPECT_TRUE(parser.StringContainKeywords("Web Design", {"shop", "web\\s+design"}));
-  EXPECT_FALSE(parser.StringContainKeywords("web", {"shop", "cart"}));
-  EXPECT_FALSE(parser.StringNotContainKeywords("my cart", {"shop", "cart"}));
-  EXPECT_THROW(parser.StringContainKeywords("x", {"[x"}), platform::ERegExpr);
+  EXPECT_TRUE(UWebParser::StringContainKeywords("anything", {}));
+  EXPECT_TRUE(UWebParser::StringNotContainKeywords("anything", {"\r", ""}));
+  EXPECT_TRUE(UWebParser::StringContainKeywords("Web Design", {"shop", "web\\s+design"}));
+  EXPECT_FALSE(UWebParser::StringContainKeywords("web", {"shop", "cart"}));
+  EXPECT_FALSE(UWebParser::StringNotContainKeywords("my cart", {"shop", "cart"}));
+  EXPECT_THROW(UWebParser::StringContainKeywords("x", {"[x"}), platform::ERegExpr);
 }
 
 TEST_F(ExtractionRules, CheckPageInAndAndOrMode) {
@@ -573,9 +574,9 @@ TEST_F(ExtractionRules, APatternAtItsMatchLimitFindsNothingAndLogsOnce) {
 }
 
 TEST_F(ExtractionRules, FoundNumbersAreCleaned) {
-  EXPECT_EQ(TWebParser::CorrectFoundString("  (555)\t 123-\r\n4567 ", " Tel\t "),
+  EXPECT_EQ(UWebParser::CorrectFoundString("  (555)\t 123-\r\n4567 ", " Tel\t "),
             "(555) 123-4567,5551234567,Tel");
-  EXPECT_EQ(TWebParser::CorrectFoundString("+1    800", ""), "+1 800,1800,");
+  EXPECT_EQ(UWebParser::CorrectFoundString("+1    800", ""), "+1 800,1800,");
 }
 
 TEST_F(ExtractionRules, AnchorLinksBecomeHttpAddresses) {
@@ -639,7 +640,7 @@ TEST_F(ExtractionRules, ImageLinksClimbOneFolderPerParentStep) {
       {"http://host/page.html", "../a.gif", "a.gif"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TWebParser::GetImageLink("http://host/", c.url, c.link), c.expected) << c.link;
+    EXPECT_EQ(UWebParser::GetImageLink("http://host/", c.url, c.link), c.expected) << c.link;
   }
 }
 
