@@ -12,6 +12,7 @@
 #include "parser/kxFastHTMLParser.h"
 #include "platform/RegExpr.h"
 
+using namespace UPageBlocks;
 using namespace UWebParser;
 
 namespace {

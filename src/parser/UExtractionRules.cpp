@@ -14,7 +14,14 @@
 #include "platform/Cp1252.h"
 #include "platform/StringList.h"
 
-namespace UWebParser {
+namespace UExtractionRules {
+
+using UPageText::CollapseBlanks;
+using UPageText::FindNoCase;
+using UPageText::ForEachMatch;
+using UPageText::LogLimit;
+using UPageText::ReplaceAll;
+
 namespace {
 
 // The text up to the end of its last "what" (ASCII letter case ignored, "what" starting with a
@@ -223,6 +230,15 @@ void FindNumbers(platform::TRegExpr& ARegExpr, const std::string& APattern, std:
   });
 }
 
+// Where AEntry stands in a result list, or its end (locale case rule).
+TStrings::iterator FindSorted(TStrings& AList, std::string_view AEntry) {
+  const auto at = std::lower_bound(AList.begin(), AList.end(), AEntry,
+                                   [](const std::string& a, std::string_view b) {
+                                     return platform::CompareTextLocale(a, b) < 0;
+                                   });
+  return at != AList.end() && platform::CompareTextLocale(*at, AEntry) == 0 ? at : AList.end();
+}
+
 }  // namespace
 
 size_t TResultList::TFoldedHash::operator()(const std::string& AText) const {
@@ -249,14 +265,6 @@ TStrings TResultList::Take() {
   // No two entries are equal under the rule, so the order is the one inserting would give.
   std::sort(list.begin(), list.end(), LessLocale);
   return list;
-}
-
-TStrings::iterator FindSorted(TStrings& AList, std::string_view AEntry) {
-  const auto at = std::lower_bound(AList.begin(), AList.end(), AEntry,
-                                   [](const std::string& a, std::string_view b) {
-                                     return platform::CompareTextLocale(a, b) < 0;
-                                   });
-  return at != AList.end() && platform::CompareTextLocale(*at, AEntry) == 0 ? at : AList.end();
 }
 
 std::string CastUrl(std::string_view AUrl) {
@@ -357,7 +365,7 @@ bool ExtractEmail(platform::TRegExpr& ARegExpr, std::string_view APage,
       if (entry == AList.end()) return;
       std::string link =
           "<body>" + ReplaceAll(ARegExpr.MatchView(2), "mailto:", "", true) + "</body>";
-      const std::string name = TBodyText().Extract(link, kDefaultBodySize);
+      const std::string name = UPageText::TBodyText().Extract(link, UPageText::kDefaultBodySize);
       if (name.empty() || platform::SameTextLocale(ReplaceAll(name, " ", ""), address)) return;
       // Replaced in place: the entry's address (the same under the case rule) stays its start,
       // and a comma sorts below every character an address goes on with, so the order holds.
@@ -475,4 +483,4 @@ bool ExtractImageUrl(platform::TRegExpr& ARegExpr, std::string_view APage, std::
   return !AList.empty();
 }
 
-}  // namespace UWebParser
+}  // namespace UExtractionRules

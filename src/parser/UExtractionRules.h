@@ -9,7 +9,7 @@
 
 #include "platform/RegExpr.h"
 
-namespace UWebParser {
+namespace UExtractionRules {
 
 using TStrings = std::vector<std::string>;
 
@@ -31,9 +31,6 @@ class TResultList {
   };
   std::unordered_set<std::string, TFoldedHash, TFoldedEqual> FEntries;
 };
-
-// Where AEntry stands in a result list, or its end (locale case rule).
-TStrings::iterator FindSorted(TStrings& AList, std::string_view AEntry);
 
 // Keyword lists hold regular expressions tested as one pattern, their non-blank entries joined
 // with "|"; an invalid one raises platform::ERegExpr. Result lists come back sorted (locale case
@@ -78,4 +75,4 @@ std::string CastUrl(std::string_view AUrl);
 // "http://" and the host of AUrl ("http://" alone when it has none).
 std::string GetHREFHost(std::string_view AUrl);
 
-}  // namespace UWebParser
+}  // namespace UExtractionRules

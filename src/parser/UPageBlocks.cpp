@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-namespace UWebParser {
+namespace UPageBlocks {
 namespace {
 
 constexpr std::string_view kScriptOpen = "<script", kScriptClose = "</script";
@@ -232,4 +232,4 @@ bool ExtractComment(std::string_view AText, int& APos, int AStartPos, int& ALen)
   return ToOne(FindComment(AText, FromOne(AStartPos)), APos, ALen);
 }
 
-}  // namespace UWebParser
+}  // namespace UPageBlocks

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace UWebParser {
+namespace UPageBlocks {
 
 // A part of a text that a deletion keeps: where it begins and ends in the text before.
 struct TKept {
@@ -61,4 +61,4 @@ int PosEx(std::string_view ASubstr, std::string_view AText, int AStartPos, int A
 bool ExtractScript(std::string_view AText, int& APos, int AStartPos, int& ALen);
 bool ExtractComment(std::string_view AText, int& APos, int AStartPos, int& ALen);
 
-}  // namespace UWebParser
+}  // namespace UPageBlocks

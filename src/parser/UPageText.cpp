@@ -13,7 +13,10 @@
 #include "parser/kxFastHTMLParser.h"
 #include "platform/Cp1252.h"
 
-namespace UWebParser {
+namespace UPageText {
+
+using UPageBlocks::TTagMarks;
+
 namespace {
 
 bool Contains(std::string_view text, std::string_view what) {
@@ -294,10 +297,10 @@ std::string GetPlainText(std::string_view AString) {
 std::string TBodyText::Extract(std::string& APage, int ABodySize) {
   std::optional<TTagMarks> marks;  // of the page as it stands, once taken
   if (!FBlocksDeleted) {
-    if (DeleteCommentsAndScripts(APage, marks)) FLastRun.reset();
+    if (UPageBlocks::DeleteCommentsAndScripts(APage, marks)) FLastRun.reset();
     // A page that a further run would leave as it is (which nothing else changes) holds no
     // block any more.
-    FBlocksDeleted = !HoldsBlocks(APage, *marks);
+    FBlocksDeleted = !UPageBlocks::HoldsBlocks(APage, *marks);
   }
   // The same page from the same state gives the same text as the last run.
   const TTokenState start{IsBody, IsScript, FTagHidesText, FTag};
@@ -431,4 +434,4 @@ TMetaData ReadMetaData(platform::TRegExpr& ARegExpr, std::string_view APage,
   return meta;
 }
 
-}  // namespace UWebParser
+}  // namespace UPageText

@@ -11,7 +11,7 @@
 
 #include "platform/RegExpr.h"
 
-namespace UWebParser {
+namespace UPageText {
 
 // The body text's length limit of a new parser.
 constexpr int kDefaultBodySize = 5000;
@@ -89,4 +89,4 @@ void LogLimit(const platform::TRegExpr& ARegExpr);
 void ForEachMatch(platform::TRegExpr& ARegExpr, std::string_view AText,
                   const std::function<void()>& AOnMatch);
 
-}  // namespace UWebParser
+}  // namespace UPageText

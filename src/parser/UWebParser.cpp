@@ -18,7 +18,8 @@ bool TWebParser::ExtractBody(std::string& ABodyText) {
 
 bool TWebParser::ExtractMetaTag(std::string& ATitle, std::string& ADescription,
                                 std::string& AKeywords, std::string& ALastModified) {
-  TMetaData meta = ReadMetaData(*FRegExpr, FPage, {FTitleSize, FDescriptionSize, FKeywordSize});
+  UPageText::TMetaData meta =
+      UPageText::ReadMetaData(*FRegExpr, FPage, {FTitleSize, FDescriptionSize, FKeywordSize});
   ATitle = std::move(meta.Title);
   ADescription = std::move(meta.Description);
   AKeywords = std::move(meta.Keywords);
@@ -27,48 +28,51 @@ bool TWebParser::ExtractMetaTag(std::string& ATitle, std::string& ADescription,
 }
 
 void TWebParser::DeleteJavaScript() {
-  if (DeleteScripts(FPage)) FBody.PageChanged();
+  if (UPageBlocks::DeleteScripts(FPage)) FBody.PageChanged();
 }
 
 void TWebParser::DeleteComment() {
-  if (DeleteComments(FPage)) FBody.PageChanged();
+  if (UPageBlocks::DeleteComments(FPage)) FBody.PageChanged();
 }
 
 std::string TWebParser::GetPlainText(std::string_view AString) {
-  return UWebParser::GetPlainText(AString);
+  return UPageText::GetPlainText(AString);
 }
 
 bool TWebParser::CheckPage(const TStrings& AKeywords, bool AndCondition, TStrings& AKeywords1) {
-  return UWebParser::CheckPage(*FRegExpr, FPage, AKeywords, AndCondition, AKeywords1);
+  return UExtractionRules::CheckPage(*FRegExpr, FPage, AKeywords, AndCondition, AKeywords1);
 }
 
 bool TWebParser::ExtractEmail(const TStrings& AContainKeywords, const TStrings& ANotContainKeywords,
                               TStrings& AList) {
-  return UWebParser::ExtractEmail(*FRegExpr, FPage, AContainKeywords, ANotContainKeywords, AList);
+  return UExtractionRules::ExtractEmail(*FRegExpr, FPage, AContainKeywords, ANotContainKeywords,
+                                        AList);
 }
 
 bool TWebParser::ExtractPhone(int ANumberCount, const TStrings& AKeywords, TStrings& AList,
                               std::string_view APhonePrefixes, std::string_view AFaxPrefixes) {
   std::string body;
   ExtractBody(body);
-  return UWebParser::ExtractPhone(*FRegExpr, body, ANumberCount, AKeywords, AList, APhonePrefixes,
-                                  AFaxPrefixes);
+  return UExtractionRules::ExtractPhone(*FRegExpr, body, ANumberCount, AKeywords, AList,
+                                        APhonePrefixes, AFaxPrefixes);
 }
 
 bool TWebParser::ExtractFax(int ANumberCount, const TStrings& AKeywords, TStrings& AList,
                             std::string_view AFaxPrefixes) {
   std::string body;
   ExtractBody(body);
-  return UWebParser::ExtractFax(*FRegExpr, body, ANumberCount, AKeywords, AList, AFaxPrefixes);
+  return UExtractionRules::ExtractFax(*FRegExpr, body, ANumberCount, AKeywords, AList,
+                                      AFaxPrefixes);
 }
 
 bool TWebParser::ExtractUrl(bool ABase, TStrings& AList) {
-  return UWebParser::ExtractUrl(*FRegExpr, FPage, ABase, AList);
+  return UExtractionRules::ExtractUrl(*FRegExpr, FPage, ABase, AList);
 }
 
 bool TWebParser::ExtractImageUrl(std::string_view AExt, TStrings& AList, std::string AUrlBase,
                                  std::string_view AUrl) {
-  return UWebParser::ExtractImageUrl(*FRegExpr, FPage, AExt, AList, std::move(AUrlBase), AUrl);
+  return UExtractionRules::ExtractImageUrl(*FRegExpr, FPage, AExt, AList, std::move(AUrlBase),
+                                           AUrl);
 }
 
 }  // namespace UWebParser

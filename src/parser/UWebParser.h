@@ -12,6 +12,12 @@
 
 namespace UWebParser {
 
+// The names of the parser's units that its callers use with it.
+using UExtractionRules::CastUrl;
+using UExtractionRules::GetHREFHost;
+using UExtractionRules::TResultList;
+using UExtractionRules::TStrings;
+
 // One page and what the parser's units keep for it: UPageBlocks finds the comment and script
 // blocks, UPageText reads the body text and meta data, UExtractionRules runs the rules.
 class TWebParser {
@@ -46,7 +52,7 @@ class TWebParser {
   void DeleteJavaScript();
   void DeleteComment();
 
-  // GetPlainText of UPageText.h, as the callers of the parser name it.
+  // UPageText::GetPlainText, as the callers of the parser name it.
   static std::string GetPlainText(std::string_view AString);
 
   // The rules of UExtractionRules.h on this page with the parser's own expression: the e-mail,
@@ -69,8 +75,9 @@ class TWebParser {
   int FTitleSize = 0;
   int FDescriptionSize = 0;
   int FKeywordSize = 0;
-  int FBodySize = kDefaultBodySize;
-  TBodyText FBody;  // the body text and the tokenizer's state, which carry over between runs
+  int FBodySize = UPageText::kDefaultBodySize;
+  UPageText::TBodyText
+      FBody;  // the body text and the tokenizer's state, which carry over between runs
 };
 
 }  // namespace UWebParser

@@ -17,7 +17,7 @@ namespace {
 
 using UWebParser::TWebParser;
 
-using UWebParser::TStrings;
+using UExtractionRules::TStrings;
 
 class ExtractionRules : public testing::Test {
  protected:
@@ -79,7 +79,7 @@ TEST_F(ExtractionRules, ResultListsComeOutAsInsertingInSortedOrderMadeThem) {
   std::mt19937 rng(3);
   for (size_t count : {0u, 1u, 50u, 20000u}) {
     TStrings inserted;
-    UWebParser::TResultList collected;
+    UExtractionRules::TResultList collected;
     for (size_t i = 0; i < count; ++i) {
       std::string entry;
       for (size_t n = rng() % 6; n > 0; --n) entry += kChars[rng() % kChars.size()];
@@ -180,12 +180,12 @@ TEST_F(ExtractionRules, EmailKeywordListsFilterTheRawMatch) {
 }
 
 TEST_F(ExtractionRules, KeywordTestsJoinTheListAsOnePattern) {
-  EXPECT_TRUE(UWebParser::StringContainKeywords("anything", {}));
-  EXPECT_TRUE(UWebParser::StringNotContainKeywords("anything", {"\r", ""}));
-  EXPECT_TRUE(UWebParser::StringContainKeywords("Web Design", {"shop", "web\\s+design"}));
-  EXPECT_FALSE(UWebParser::StringContainKeywords("web", {"shop", "cart"}));
-  EXPECT_FALSE(UWebParser::StringNotContainKeywords("my cart", {"shop", "cart"}));
-  EXPECT_THROW(UWebParser::StringContainKeywords("x", {"[x"}), platform::ERegExpr);
+  EXPECT_TRUE(UExtractionRules::StringContainKeywords("anything", {}));
+  EXPECT_TRUE(UExtractionRules::StringNotContainKeywords("anything", {"\r", ""}));
+  EXPECT_TRUE(UExtractionRules::StringContainKeywords("Web Design", {"shop", "web\\s+design"}));
+  EXPECT_FALSE(UExtractionRules::StringContainKeywords("web", {"shop", "cart"}));
+  EXPECT_FALSE(UExtractionRules::StringNotContainKeywords("my cart", {"shop", "cart"}));
+  EXPECT_THROW(UExtractionRules::StringContainKeywords("x", {"[x"}), platform::ERegExpr);
 }
 
 TEST_F(ExtractionRules, CheckPageInAndAndOrMode) {
@@ -291,9 +291,9 @@ TEST_F(ExtractionRules, APatternAtItsMatchLimitFindsNothingAndLogsOnce) {
 }
 
 TEST_F(ExtractionRules, FoundNumbersAreCleaned) {
-  EXPECT_EQ(UWebParser::CorrectFoundString("  (555)\t 123-\r\n4567 ", " Tel\t "),
+  EXPECT_EQ(UExtractionRules::CorrectFoundString("  (555)\t 123-\r\n4567 ", " Tel\t "),
             "(555) 123-4567,5551234567,Tel");
-  EXPECT_EQ(UWebParser::CorrectFoundString("+1    800", ""), "+1 800,1800,");
+  EXPECT_EQ(UExtractionRules::CorrectFoundString("+1    800", ""), "+1 800,1800,");
 }
 
 TEST_F(ExtractionRules, AnchorLinksBecomeHttpAddresses) {
@@ -320,11 +320,11 @@ TEST_F(ExtractionRules, AnchorLinksBecomeHttpAddresses) {
 }
 
 TEST_F(ExtractionRules, RedirectLinksAndHosts) {
-  EXPECT_EQ(UWebParser::CastUrl("rds.yahoo.com/abc/*http://t.com/p*q"), "http://t.com/p*q");
-  EXPECT_EQ(UWebParser::CastUrl("host.com/a*b"), "host.com/a*b");
-  EXPECT_EQ(UWebParser::CastUrl("rds.yahoo.com/abc"), "rds.yahoo.com/abc");
-  EXPECT_EQ(UWebParser::GetHREFHost("ftp://user:pw@files:21/x"), "http://files");
-  EXPECT_EQ(UWebParser::GetHREFHost("page.html"), "http://");
+  EXPECT_EQ(UExtractionRules::CastUrl("rds.yahoo.com/abc/*http://t.com/p*q"), "http://t.com/p*q");
+  EXPECT_EQ(UExtractionRules::CastUrl("host.com/a*b"), "host.com/a*b");
+  EXPECT_EQ(UExtractionRules::CastUrl("rds.yahoo.com/abc"), "rds.yahoo.com/abc");
+  EXPECT_EQ(UExtractionRules::GetHREFHost("ftp://user:pw@files:21/x"), "http://files");
+  EXPECT_EQ(UExtractionRules::GetHREFHost("page.html"), "http://");
 }
 
 TEST_F(ExtractionRules, ImageLinksAreMadeAbsolute) {
@@ -357,7 +357,7 @@ TEST_F(ExtractionRules, ImageLinksClimbOneFolderPerParentStep) {
       {"http://host/page.html", "../a.gif", "a.gif"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(UWebParser::GetImageLink("http://host/", c.url, c.link), c.expected) << c.link;
+    EXPECT_EQ(UExtractionRules::GetImageLink("http://host/", c.url, c.link), c.expected) << c.link;
   }
 }
 

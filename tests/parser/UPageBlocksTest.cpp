@@ -46,14 +46,14 @@ TEST(PageBlocks, BlocksAreDeletedWithTheirNestedOpeners) {
 
 TEST(PageBlocks, ExtractScriptAndCommentGivePositionAndLength) {
   int pos = 0, len = 0;
-  ASSERT_TRUE(UWebParser::ExtractScript("ab<script>c</script>d", pos, 1, len));
+  ASSERT_TRUE(UPageBlocks::ExtractScript("ab<script>c</script>d", pos, 1, len));
   EXPECT_EQ(pos, 3);
   EXPECT_EQ(len, 18);  // up to and including the ">"
-  EXPECT_FALSE(UWebParser::ExtractScript("ab<script>c</script>d", pos, 4, len));
-  ASSERT_TRUE(UWebParser::ExtractComment("x<!--a--><!--b-->", pos, 3, len));
+  EXPECT_FALSE(UPageBlocks::ExtractScript("ab<script>c</script>d", pos, 4, len));
+  ASSERT_TRUE(UPageBlocks::ExtractComment("x<!--a--><!--b-->", pos, 3, len));
   EXPECT_EQ(pos, 10);
   EXPECT_EQ(len, 8);
-  EXPECT_FALSE(UWebParser::ExtractComment("<!--a", pos, 1, len));
+  EXPECT_FALSE(UPageBlocks::ExtractComment("<!--a", pos, 1, len));
 }
 
 TEST(PageBlocks, PosExSearchesAWindow) {
@@ -67,7 +67,7 @@ TEST(PageBlocks, PosExSearchesAWindow) {
       {"B", "abcb", 1, 0, 0},  {"b", "abcb", 3, 2, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(UWebParser::PosEx(c.sub, c.text, c.start, c.end), c.expected)
+    EXPECT_EQ(UPageBlocks::PosEx(c.sub, c.text, c.start, c.end), c.expected)
         << c.sub << " in " << c.text << " from " << c.start << " to " << c.end;
   }
 }
