@@ -26,7 +26,8 @@ std::string GetPlainText(std::string_view AString);
 class TBodyText {
  public:
   // The visible text inside the body of APage, entities decoded, blanks collapsed, cut to
-  // ABodySize (0 = no limit). Deletes the page's comments and lower-case scripts first.
+  // ABodySize (0 = no limit). Deletes the page's comments and lower-case scripts first. APage is
+  // the same page at every call: changed only here, or else followed by PageChanged.
   std::string Extract(std::string& APage, int ABodySize);
   // The page was changed by someone else: the last run no longer stands for it.
   void PageChanged() { FLastRun.reset(); }
