@@ -197,6 +197,11 @@ std::string SiteOf(const std::string& AUrl) {
                                   UrlPart(AUrl, CURLUPART_PORT, CURLU_DEFAULT_PORT));
 }
 
+TLogin LoginOf(const std::string& AUrl) {
+  return {UrlPart(AUrl, CURLUPART_USER, CURLU_URLDECODE),
+          UrlPart(AUrl, CURLUPART_PASSWORD, CURLU_URLDECODE)};
+}
+
 // ---------------------------------------------------------------------------------------------
 // TCookieManager
 
@@ -769,6 +774,7 @@ void TDownloadJob::DoJob() {
       SetStatus();
     }
   } catch (const std::exception& e) {
+    SetFailureText(e.what());
     SetStatusText(e.what());
     SetSuccess(false);
     SetStatus();
@@ -912,6 +918,7 @@ void TDownloadJob::GetHTTPResource() {
   } catch (const std::exception& e) {
     success = false;
     data.clear();
+    SetFailureText(e.what());
     SetStatusText(e.what());
     SetStatus();
   }
@@ -948,6 +955,7 @@ void TDownloadJob::GetFTPResource() {
     SaveToFile(fileName, transfer.response.body, {}, 0);
     success = true;
   } catch (const std::exception& e) {
+    SetFailureText(e.what());
     SetStatusText(e.what());
     SetSuccess(false);
     SetStatus();
