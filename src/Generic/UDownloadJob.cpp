@@ -202,6 +202,11 @@ std::string SiteOf(const std::string& AUrl) {
                                   UrlPart(AUrl, CURLUPART_PORT, CURLU_DEFAULT_PORT));
 }
 
+TLogin LoginOf(const std::string& AUrl) {
+  return {UrlPart(AUrl, CURLUPART_USER, CURLU_URLDECODE),
+          UrlPart(AUrl, CURLUPART_PASSWORD, CURLU_URLDECODE)};
+}
+
 // ---------------------------------------------------------------------------------------------
 // TCookieManager
 
@@ -848,6 +853,7 @@ void TDownloadJob::DoJob() {
       SetStatus();
     }
   } catch (const std::exception& e) {
+    SetFailureText(e.what());
     SetStatusText(e.what());
     SetSuccess(false);
     SetStatus();
@@ -998,6 +1004,7 @@ void TDownloadJob::GetHTTPResource() {
   } catch (const std::exception& e) {
     success = false;
     data.clear();
+    SetFailureText(e.what());
     SetStatusText(e.what());
     SetStatus();
   }
@@ -1037,6 +1044,7 @@ void TDownloadJob::GetFTPResource() {
     transfer.response.file->Commit({}, 0);
     success = true;
   } catch (const std::exception& e) {
+    SetFailureText(e.what());
     SetStatusText(e.what());
     SetSuccess(false);
     SetStatus();

@@ -61,6 +61,13 @@ class TCookieManager {
 
 // The scheme, host and port of an address, lower-cased ("https://host:443"); "" without a host.
 std::string SiteOf(const std::string& AUrl);
+// The log-in written in an address ("http://user:pw@host/"), its escapes decoded; empty parts
+// where it has none.
+struct TLogin {
+  std::string UserName;
+  std::string Password;
+};
+TLogin LoginOf(const std::string& AUrl);
 
 class TDownloadJob : public UJobManager::TCustomJob {
  public:

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <string>
 
 #include "Generic/ULog.h"
+#include "Generic/UUtils.h"
 #include "platform/Errors.h"
 
 namespace UJobManager {
@@ -57,13 +59,28 @@ void TCustomJob::ThreadKillQuery(bool& ForceKill) {
   ForceKill = true;
 }
 
+std::string TCustomJob::FailureText() const {
+  std::lock_guard guard(FFailureLock);
+  return FFailureText;
+}
+
+void TCustomJob::SetFailureText(const std::string& Value) {
+  std::string text = UUtils::MaskPasswords(Value);
+  std::lock_guard guard(FFailureLock);
+  FFailureText = std::move(text);
+}
+
 void TCustomJob::Execute() {
   if (!Terminated()) {
     FSuccess = true;
     try {
       DoJob();
+    } catch (const std::exception& e) {
+      FSuccess = false;
+      SetFailureText(e.what());
     } catch (...) {
       FSuccess = false;
+      SetFailureText("unknown error");
     }
   }
   // A kill that claimed the end has reported it already: leave without touching shared state.

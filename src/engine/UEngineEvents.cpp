@@ -16,6 +16,7 @@ TParsedPage CopyPage(TExtractorItem& AItem) {
   page.Host = AItem.Host();
   page.Domain = AItem.Domain();
   page.DownloadError = AItem.GetState() == UDownloadSession::disDownloadError;
+  if (page.DownloadError) page.FailReason = AItem.FailReason();
   page.Size = AItem.Size();
   page.LastModified = AItem.LastModified();
   page.DisplayName = AItem.DisplayName();
@@ -72,6 +73,10 @@ TRunState TEngineEvents::RunState() const {
   state.ProgressSize = FManager.GetProgressSize();
   state.RunFailed = FManager.RunFailed();
   if (state.RunFailed) state.RunError = FManager.RunError();
+  state.AnyPageFetched = FManager.AnyPageFetched();
+  const UExtractorManager::TDownloadFailure failure = FManager.FirstFailure();
+  state.FirstFailureUrl = failure.Url;
+  state.FirstFailureReason = failure.Reason;
   return state;
 }
 

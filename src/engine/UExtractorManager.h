@@ -50,6 +50,12 @@ enum TExtractorSessionMode {
   esmIntelligentSearch = 3,  // a search-engine site query for one host
 };
 
+// A download of a page that failed: the page's address and why (a status line or error text).
+struct TDownloadFailure {
+  std::string Url;
+  std::string Reason;
+};
+
 class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
  public:
   explicit TExtractorManager(bool ARunScheduler = true);
@@ -81,6 +87,14 @@ class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
   // Called on the main thread when the run has failed (after it was paused); set before Start.
   UJobManager::TManagerNotifyEvent OnRunError() const { return FOnRunError; }
   void SetOnRunError(UJobManager::TManagerNotifyEvent Value) { FOnRunError = std::move(Value); }
+
+  // What the downloads of the run came to since its Start: whether any page was fetched, and the
+  // first download of a page that failed (Url "" while none did). A download broken off by a
+  // pause, by the user or by the end of its crawl session counts as neither. Main thread, where
+  // downloads end; read from any thread.
+  void NoteDownloadEnd(const std::string& AUrl, const UJobManager::TCustomJob& AJob);
+  bool AnyPageFetched() const;
+  TDownloadFailure FirstFailure() const;
 
   // Opens a stored project; True when everything loaded. Errors are shown and logged.
   bool Load(int32_t AManagerId);
@@ -176,6 +190,10 @@ class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
   mutable std::mutex FRunErrorLock;  // guards FRunError
   std::string FRunError;
   UJobManager::TManagerNotifyEvent FOnRunError;
+
+  mutable std::mutex FOutcomeLock;  // guards the two below
+  bool FAnyPageFetched = false;
+  TDownloadFailure FFirstFailure;
 
   std::atomic<bool> FSaved{false};
   UDtmDatabase::TDtmDatabase* FDatabase = nullptr;              // not owned
