@@ -29,19 +29,19 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "store/UAppSettings.h"
-#include "store/USessionSettings.h"
-#include "ui/UAboutForm.h"
 #include "frontend/UGridActions.h"
 #include "frontend/UHelpLinks.h"
 #include "frontend/UMergeLists.h"
+#include "frontend/USaveExtractedData.h"
+#include "frontend/USessionDataFiles.h"
+#include "frontend/USessionSettingsRules.h"
+#include "store/UAppSettings.h"
+#include "store/USessionSettings.h"
+#include "ui/UAboutForm.h"
 #include "ui/UQtDialogs.h"
 #include "ui/UQuickLinkForm.h"
 #include "ui/UResultGridView.h"
 #include "ui/UResultModels.h"
-#include "frontend/USaveExtractedData.h"
-#include "frontend/USessionDataFiles.h"
-#include "frontend/USessionSettingsRules.h"
 #include "ui/UText.h"
 #include "ui/UTrafficChart.h"
 #include "ui/UfrmEmailFilterMain.h"
@@ -78,7 +78,9 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   setMinimumSize(651, 504);
   // The logic comes first: the grids' models show its tables. Its start-up runs last.
   FLogic = std::make_unique<TMainLogic>(*this);
-  FSessionDialogs = std::make_unique<TQtSessionDialogs>(*FLogic, this);
+  FSessionDialogs = std::make_unique<TQtSessionDialogs>(
+      [this]() -> USessionSettings::TSessionSettings& { return *FLogic->Settings(); },
+      [this] { return FLogic->AppSettings(); }, this);
   FLogic->Commands().SetDialogs(FSessionDialogs.get());
   BuildActions();
   BuildMenus();
