@@ -107,6 +107,12 @@ bool TSessionCommands::InvokeSettings() {
 
 void TSessionCommands::actNewSessionExecute() {
   if (Engine().InProgress() && Ask(SNewSessionQuestion) != TModalResult::mrYes) return;
+  // A new session never replaces a stored one: the stored row, its name and its results stay.
+  if (Engine().InDatabase()) {
+    FHost.Settings()->SessionName.clear();
+    FHost.SetCaption(FHost.Caption());
+    Engine().Detach();
+  }
   ResetSessionData(true);
   UfrmSessionSettings::FormCreate(*FHost.Settings());
   if (InvokeSettings()) {
