@@ -440,8 +440,6 @@ class TDownloadJob::TTransfer {
         ftpCode = std::atoi(line.substr(0, 3).c_str());
         ftpText = line;
         FJob.FFtpError = ftpCode;
-        std::lock_guard guard(FJob.FLock);
-        FJob.FFtpErrorText = line;
       }
       return true;
     }
@@ -604,7 +602,6 @@ UDMUrl::TUrlConnectType TDownloadJob::ConnectType() const {
 LOCKED_STRING(ResourceData, FResourceData)
 LOCKED_STRING(StatusText, FStatusText)
 LOCKED_STRING(HTTPErrorText, FHttpErrorText)
-LOCKED_STRING(FtpErrorText, FFtpErrorText)
 LOCKED_STRING(UserName, FUserName)
 LOCKED_STRING(Password, FPassword)
 LOCKED_STRING(UserAgent, FUserAgent)

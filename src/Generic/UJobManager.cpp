@@ -178,9 +178,6 @@ void TCustomManager::RegisterBeforeJobStartEvent(TJobNotifyEvent AEvent) {
 void TCustomManager::RegisterAfterJobFinishEvent(TJobNotifyEvent AEvent) {
   FOnAfterJobFinish.push_back(std::move(AEvent));
 }
-void TCustomManager::RegisterBeforeStartEvent(TManagerNotifyEvent AEvent) {
-  FOnBeforeStart.push_back(std::move(AEvent));
-}
 void TCustomManager::RegisterAfterFinishEvent(TManagerNotifyEvent AEvent) {
   FOnAfterFinish.push_back(std::move(AEvent));
 }
@@ -190,8 +187,6 @@ void TCustomManager::RegisterAfterFinishEvent(TManagerNotifyEvent AEvent) {
 void TCustomManager::RunCycle() {
   ReapEndedThreads();
   if (!FEnabled || IsTerminated()) return;
-  if (WorkingJobsCount() == 0 && PendingJobsCount() > 0) DoBeforeStart();
-
   // The time-out sweep collects under the locks and kills after unlocking: a kill reports the
   // job's end on the main thread, which takes the job out of the lists.
   std::vector<TJobPtr> expired;
@@ -435,11 +430,6 @@ void TCustomManager::DoAfterJobFinish(TCustomJob* AJob) {
       if (!IsTerminated()) throw;
     }
   });
-}
-
-void TCustomManager::DoBeforeStart() {
-  if (FOnBeforeStart.empty()) return;
-  platform::Synchronize(this, [&] { CallHandlers(FOnBeforeStart, this); });
 }
 
 void TCustomManager::DoAfterFinish() {

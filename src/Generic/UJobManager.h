@@ -148,7 +148,6 @@ class TCustomManager : public platform::TSyncOwner {
 
   void RegisterBeforeJobStartEvent(TJobNotifyEvent AEvent);
   void RegisterAfterJobFinishEvent(TJobNotifyEvent AEvent);
-  void RegisterBeforeStartEvent(TManagerNotifyEvent AEvent);
   void RegisterAfterFinishEvent(TManagerNotifyEvent AEvent);
 
   // A lock offered to descendants and jobs; the framework never takes it.
@@ -207,7 +206,6 @@ class TCustomManager : public platform::TSyncOwner {
   void OnTerminateJobThread(const TJobPtr& AJob);
   bool DoBeforeJobStart(const TJobPtr& AJob);
   void DoAfterJobFinish(TCustomJob* AJob);
-  void DoBeforeStart();
   void DoAfterFinish();
   void ReapEndedThreads();
   void JoinAll();
@@ -220,7 +218,7 @@ class TCustomManager : public platform::TSyncOwner {
   std::atomic<int32_t> FErrorsCount{0};
   std::atomic<int32_t> FDefaultMaxRetries{0};
   // Handlers are registered before the manager runs jobs and never removed.
-  std::vector<TManagerNotifyEvent> FOnBeforeStart, FOnAfterFinish;
+  std::vector<TManagerNotifyEvent> FOnAfterFinish;
   std::vector<TJobNotifyEvent> FOnBeforeJobStart, FOnAfterJobFinish;
   std::recursive_mutex FCS;
 

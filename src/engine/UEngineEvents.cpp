@@ -57,6 +57,15 @@ TEngineEvents::~TEngineEvents() {
   FManager.SetOnRunError(nullptr);
 }
 
+TTraffic TEngineEvents::TakeTraffic() {
+  UDownloadManager::TDownloadManager& downloads = *FManager.DownloadManager();
+  TTraffic traffic;
+  traffic.Bytes = downloads.MeterBytes();
+  downloads.ResetMeter();
+  traffic.WorkingDownloads = downloads.GetWorkingJobsCount();
+  return traffic;
+}
+
 TRunState TEngineEvents::RunState() const {
   TRunState state;
   state.NothingToDo = FManager.NothingToDo();

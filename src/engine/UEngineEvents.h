@@ -76,6 +76,12 @@ struct TRunState {
   std::string FirstFailureUrl, FirstFailureReason;
 };
 
+// The traffic of one display tick.
+struct TTraffic {
+  int64_t Bytes = 0;
+  int32_t WorkingDownloads = 0;
+};
+
 class IEngineListener {
  public:
   virtual ~IEngineListener() = default;
@@ -105,6 +111,9 @@ class TEngineEvents {
   // is given up silently. With AStopSite its crawl session also ends after its current pass.
   // False when the job has ended already. Main thread.
   bool StopDownload(int32_t AJobId, bool AStopSite);
+  // The bytes received since the last call (the download meter starts again from 0) and the
+  // downloads working now. Main thread, once a display tick.
+  TTraffic TakeTraffic();
 
  private:
   void ProcessDownloadJobState(UJobManager::TCustomJob* ASender);

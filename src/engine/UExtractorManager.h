@@ -114,6 +114,11 @@ class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
   // Deletes one project row (its crawl sessions, pages and rows go with it), with commit.
   void Delete(int32_t AId);
   void Delete() { Delete(FId); }
+  // The project leaves its stored row, which stays as it is: the next Save stores a new row.
+  void Detach() {
+    FId = -1;
+    FSaved = false;
+  }
   void SetTempFolder(const std::filesystem::path& Value);
 
   // Whether a download for the page may start now: at most one download at a time runs or
