@@ -202,7 +202,7 @@ void TSessionCommands::actStartSessionExecute() {
   UExtractorManager::TExtractorManager& engine = Engine();
   FHost.RunStarting();
   if (!engine.Saved()) engine.Save(true);
-  if (engine.InProgress() || engine.GetFinishedSessionsCount() > 0) {
+  if (engine.InProgress() || engine.FinishedSessionsCount() > 0) {
     TModalResult answer = TModalResult::mrCancel;
     if (FHost.AutoMode() == amResume) {
       answer = TModalResult::mrYes;
@@ -275,7 +275,7 @@ void TSessionCommands::ResetSessionData(bool AClearStored) {
   if (!FHost.ExtractorManager()) return;
   UExtractorManager::TExtractorManager& engine = Engine();
   std::optional<platform::TSplashGuard> splash;
-  if (engine.GetTotalSessionsCount() > 100) {
+  if (engine.TotalSessionsCount() > 100) {
     platform::InvokeSplash("Data clean-up", "Please wait while the data is cleaning up...", 0,
                            true);
     splash.emplace();
