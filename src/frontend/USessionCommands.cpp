@@ -7,12 +7,12 @@
 #include <regex>
 
 #include "engine/UExtractorManager.h"
+#include "frontend/UMainLogic.h"
+#include "frontend/USessionSettingsRules.h"
 #include "platform/Splash.h"
 #include "platform/UserDialogs.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
-#include "frontend/UMainLogic.h"
-#include "frontend/USessionSettingsRules.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +35,8 @@ const char* const SDeleteAllConfirmation = "You are going to delete ALL sessions
 namespace {
 
 constexpr platform::TMsgDlgButtons kYesNo = platform::mbYes | platform::mbNo;
+// A question whose Yes deletes or clears data: No is the default answer.
+constexpr platform::TMsgDlgButtons kYesNoDestructive = kYesNo | platform::mbDefaultNo;
 
 TModalResult Ask(const std::string& AText, platform::TMsgDlgButtons AButtons = kYesNo) {
   return platform::MessageDlg(AText, TMsgDlgType::mtConfirmation, AButtons);
@@ -130,7 +132,8 @@ bool TSessionCommands::InvokeSettings() {
 }
 
 void TSessionCommands::actNewSessionExecute() {
-  if (Engine().InProgress() && Ask(SNewSessionQuestion) != TModalResult::mrYes) return;
+  if (Engine().InProgress() && Ask(SNewSessionQuestion, kYesNoDestructive) != TModalResult::mrYes)
+    return;
   ResetSessionData(true);
   UfrmSessionSettings::FormCreate(*FLogic.FSettings);
   if (InvokeSettings()) {
@@ -275,12 +278,12 @@ void TSessionCommands::actDeleteSessionExecute() {
                            "\" session?\r\nNOTE: This will delete the session file and ALL files "
                            "with saved session data.\r\nData folder: " +
                            UfrmSessionSettings::GetDataFolder(settings);
-  if (Ask(text) == TModalResult::mrYes) DeleteCurrentSession(true);
+  if (Ask(text, kYesNoDestructive) == TModalResult::mrYes) DeleteCurrentSession(true);
 }
 
 void TSessionCommands::actDeleteAllSessionsExecute() {
-  if (Ask(SDeleteAllQuestion) != TModalResult::mrYes) return;
-  if (Ask(SDeleteAllConfirmation) != TModalResult::mrYes) return;
+  if (Ask(SDeleteAllQuestion, kYesNoDestructive) != TModalResult::mrYes) return;
+  if (Ask(SDeleteAllConfirmation, kYesNoDestructive) != TModalResult::mrYes) return;
   TSplashGuard splash("Delete sessions", "Deleting sessions...");
   DeleteCurrentSession(false);
   FLogic.FDatabase->ExecuteSql("DELETE FROM EXTRACTOR_MANAGER", true);
