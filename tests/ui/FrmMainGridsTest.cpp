@@ -21,6 +21,7 @@
 #include <QTest>
 #include <functional>
 
+#include "ModalScript.h"
 #include "WindowFixture.h"
 #include "store/USessionSettings.h"
 #include "support/TempFolder.h"
@@ -185,6 +186,8 @@ TEST_F(FrmMainGridsTest, MergeShowsItsRowsCountAndSaveAtOnce) {
   EXPECT_EQ(pgc->tabText(5), "Merged list (2)");
   EXPECT_TRUE(window->findChild<QAction*>("tbSaveMerged")->isEnabled());
   EXPECT_TRUE(window->findChild<QAction*>("actGridCopy")->isEnabled());
+  window->resize(1000, 600);
+  uitest::ModalScript::Shot(window.get(), "merged-list");
 }
 
 // Ctrl+C and Ctrl+A on the focused grid do what the menu's Copy and Select all do, on whole rows;
@@ -218,6 +221,10 @@ TEST_F(FrmMainGridsTest, CopyAndSelectAllKeysActOnTheFocusedGridsRows) {
             QKeySequence(QKeySequence::Copy));
   EXPECT_EQ(window->findChild<QAction*>("actGridSelectAll")->shortcut(),
             QKeySequence(Qt::CTRL | Qt::Key_A));
+  auto* menu = window->findChild<QMenu*>("GridPopUp");
+  menu->popup(urls->mapToGlobal(QPoint(20, 20)));
+  uitest::ModalScript::Shot(menu, "grid-menu");
+  menu->close();
 }
 
 }  // namespace

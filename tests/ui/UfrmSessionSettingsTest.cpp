@@ -167,8 +167,10 @@ TEST_F(SettingsDialogTest, LongHistoryEntriesDoNotWidenTheDialog) {
   TfrmSessionSettings form(settings, &app);
   form.Prepare();
   form.show();
-  EXPECT_LE(form.width(), 1000);
-  EXPECT_LE(form.height(), 660);
+  form.SourcePages()->setCurrentIndex(1);
+  uitest::ModalScript::Shot(&form, "settings-long-history");
+  EXPECT_LE(form.sizeHint().width(), 1000);
+  EXPECT_LE(form.sizeHint().height(), 660);
 }
 
 // One line-list rule for every memo: a line break after the last line opens no entry, so
