@@ -19,6 +19,7 @@
 #include "ModalScript.h"
 #include "WindowFixture.h"
 #include "emailfilter/UEmailFilterOptions.h"
+#include "engine/UExtractorManager.h"
 #include "store/USessionSettings.h"
 #include "ui/UQtDialogs.h"
 
@@ -159,6 +160,22 @@ TEST_F(FrmMainTest, DestructiveQuestionsDefaultToNo) {
   const auto plain = UQtDialogs::MakeMessageBox("Go on?", platform::TMsgDlgType::mtConfirmation,
                                                 platform::mbYes | platform::mbNo, nullptr);
   EXPECT_NE(plain->defaultButton(), plain->button(QMessageBox::No));
+}
+
+// A command that raises shows its error at the window's edge; the window keeps running.
+class WindowCommandTest : public uitest::WindowFixture {};
+
+TEST_F(WindowCommandTest, StartWithAProxyPortThatIsNoNumberShowsTheErrorAndGoesOn) {
+  USessionSettings::TSessionSettings& settings = *window->Logic().Settings();
+  settings.SingleURL = "http://127.0.0.1:9/";
+  settings.ExtractEmail = true;
+  settings.ProxyPortText = "abc";
+  auto* start = window->findChild<QAction*>("actStartSession");
+  start->trigger();
+  ASSERT_FALSE(dialogs.Asked.empty());
+  EXPECT_NE(dialogs.Asked.back().find("'abc' is not a valid integer value"), std::string::npos);
+  EXPECT_FALSE(window->Logic().ExtractorManager()->InProgress());
+  EXPECT_TRUE(start->isEnabled());
 }
 
 }  // namespace
