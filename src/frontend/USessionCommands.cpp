@@ -38,6 +38,8 @@ const char* const SDeleteAllConfirmation = "You are going to delete ALL sessions
 namespace {
 
 constexpr platform::TMsgDlgButtons kYesNo = platform::mbYes | platform::mbNo;
+// A question whose Yes deletes or clears data: No is the default answer.
+constexpr platform::TMsgDlgButtons kYesNoDestructive = kYesNo | platform::mbDefaultNo;
 
 TModalResult Ask(const std::string& AText, platform::TMsgDlgButtons AButtons = kYesNo) {
   return platform::MessageDlg(AText, TMsgDlgType::mtConfirmation, AButtons);
@@ -106,7 +108,8 @@ bool TSessionCommands::InvokeSettings() {
 }
 
 void TSessionCommands::actNewSessionExecute() {
-  if (Engine().InProgress() && Ask(SNewSessionQuestion) != TModalResult::mrYes) return;
+  if (Engine().InProgress() && Ask(SNewSessionQuestion, kYesNoDestructive) != TModalResult::mrYes)
+    return;
   // A new session never replaces a stored one: the stored row, its name and its results stay.
   if (Engine().InDatabase()) {
     FHost.Settings()->SessionName.clear();
@@ -258,12 +261,12 @@ void TSessionCommands::actDeleteSessionExecute() {
                            "\" session?\r\nNOTE: This will delete the session file and ALL files "
                            "with saved session data.\r\nData folder: " +
                            UfrmSessionSettings::GetDataFolder(settings);
-  if (Ask(text) == TModalResult::mrYes) DeleteCurrentSession(true);
+  if (Ask(text, kYesNoDestructive) == TModalResult::mrYes) DeleteCurrentSession(true);
 }
 
 void TSessionCommands::actDeleteAllSessionsExecute() {
-  if (Ask(SDeleteAllQuestion) != TModalResult::mrYes) return;
-  if (Ask(SDeleteAllConfirmation) != TModalResult::mrYes) return;
+  if (Ask(SDeleteAllQuestion, kYesNoDestructive) != TModalResult::mrYes) return;
+  if (Ask(SDeleteAllConfirmation, kYesNoDestructive) != TModalResult::mrYes) return;
   platform::InvokeSplash("Delete sessions", "Deleting sessions...", 0, true);
   platform::TSplashGuard splash;
   DeleteCurrentSession(false);
