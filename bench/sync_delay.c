@@ -68,13 +68,19 @@ static void Finish(uint64_t AStart) {
 
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
-#define SYNC_WRITE(call, fd)              \
+// Does the call, counts it as a synchronous write and returns its result.
+#define TIMED(call)                       \
   do {                                    \
-    if (!IsSyncFile(fd)) return call;     \
     const uint64_t start = NowNs();       \
     const __typeof__(call) result = call; \
     Finish(start);                        \
     return result;                        \
+  } while (0)
+
+#define SYNC_WRITE(call, fd)          \
+  do {                                \
+    if (!IsSyncFile(fd)) return call; \
+    TIMED(call);                      \
   } while (0)
 
 ssize_t write(int fd, const void* buf, size_t count) {
@@ -110,17 +116,11 @@ ssize_t pwritev(int fd, const struct iovec* iov, int iovcnt, off_t offset) {
 int fsync(int fd) {
   static __typeof__(&fsync) next;
   if (next == NULL) next = NEXT(fsync);
-  const uint64_t start = NowNs();
-  const int result = next(fd);
-  Finish(start);
-  return result;
+  TIMED(next(fd));
 }
 
 int fdatasync(int fd) {
   static __typeof__(&fdatasync) next;
   if (next == NULL) next = NEXT(fdatasync);
-  const uint64_t start = NowNs();
-  const int result = next(fd);
-  Finish(start);
-  return result;
+  TIMED(next(fd));
 }
