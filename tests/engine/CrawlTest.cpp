@@ -190,7 +190,7 @@ TEST_F(CrawlTest, DownloadedPagesWaitingForTheirPassStayWithinTheDownloadLimit) 
 // While a slow download keeps its pass going, the pass hands over the pages it has done, each
 // once its unit is in the file: read through a connection of its own, which sees committed rows
 // only, every page handed over is processed, a failed one (404) as failed.
-TEST_F(CrawlTest, APassHandsOverItsCommittedPagesAsItGoes) {
+TEST_F(CrawlTest, APassHandsOverItsCommittedPagesAsItGoesRace) {
   const std::string site = "http://www.example.com";
   std::string links = "<a href=\"/gone.html\">g</a> <a href=\"/slow.html\">s</a> ";
   for (int i = 0; i < 10; ++i) {
