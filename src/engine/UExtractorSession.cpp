@@ -304,6 +304,7 @@ void TExtractorSession::RunRounds() {
     if (!ProcessFailedPages()) return;
     if (Terminated()) return;
   } while (!EndRuleHolds() && WaitForDownloads());
+  if (Terminated()) return;
   DecideEnd();
 }
 
