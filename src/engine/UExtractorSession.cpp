@@ -247,11 +247,14 @@ void TExtractorSession::PostDownloadJobs(bool AChangeState) {
   auto* item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disNotStartedYet));
   while (item != nullptr && !Stopped()) {
     Pace(CFG_PostAttemptWait);
-    // Downloaded pages hold their text until the pass has processed them: no more of them may
-    // wait than downloads may run, so a pass slower than the downloads does not pile them up.
+    // Downloaded pages hold their text until the pass has processed them: those waiting and
+    // those on their way stay within twice the download limit, so a pass slower than the
+    // downloads does not pile them up. (Counted in the tree: a page goes from downloading to
+    // downloaded in one step, while its job leaves the download manager's lists before that.)
     const int32_t limit = downloads->JobsLimit();
-    if (downloads->TotalJobsCount() >= limit ||
-        Root()->CountNextStateItems(disDownloadedNotProcessed) > static_cast<size_t>(limit) ||
+    const size_t held = Root()->CountNextStateItems(disDownloadedNotProcessed) +
+                        Root()->CountNextStateItems(disDownloading);
+    if (downloads->TotalJobsCount() >= limit || held >= 2 * static_cast<size_t>(limit) ||
         FManager->Paused() || !FManager->CanRunHost(item)) {
       if (AChangeState) SetState(ssWaitForItemPost);
       return;
