@@ -247,13 +247,16 @@ void TExtractorSession::PostDownloadJobs(bool AChangeState) {
   auto* item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disNotStartedYet));
   while (item != nullptr && !Stopped()) {
     Pace(CFG_PostAttemptWait);
-    // Downloaded pages hold their text until the pass has processed them: those waiting and
-    // those on their way stay within twice the download limit, so a pass slower than the
-    // downloads does not pile them up. (Counted in the tree: a page goes from downloading to
-    // downloaded in one step, while its job leaves the download manager's lists before that.)
+    // Downloaded pages hold their text until the pass has processed them: those waiting
+    // (downloaded or failed) and those on their way stay within twice the download limit, so a
+    // pass slower than the downloads does not pile them up, and a kill finds no more of them
+    // fetched and not stored. (Counted in the tree: a page leaves downloading in one step, while
+    // its job leaves the download manager's lists before that.)
     const int32_t limit = downloads->JobsLimit();
-    const size_t held = Root()->CountNextStateItems(disDownloadedNotProcessed) +
-                        Root()->CountNextStateItems(disDownloading);
+    size_t held = 0;
+    for (TDownloadItemState state :
+         {disDownloading, disDownloadedNotProcessed, disDownloadErrorNotProcessed})
+      held += Root()->CountNextStateItems(state);
     if (downloads->TotalJobsCount() >= limit || held >= 2 * static_cast<size_t>(limit) ||
         FManager->Paused() || !FManager->CanRunHost(item)) {
       if (AChangeState) SetState(ssWaitForItemPost);

@@ -29,11 +29,11 @@ using testsupport::THttpResponse;
 const std::string kSite = "http://www.crash.example.com";
 constexpr int kSections = 6;
 constexpr int kPagesPerSection = 6;  // with the root and the sections: 43 pages
-// What a crawl has fetched and not committed when it is killed, at most: the downloads running
-// and the pages waiting for the pass (each at most the crawl's download limit), the page in work
-// and one group commit (crashchild/CrashCrawl.cpp).
+// What a crawl has fetched and not committed when it is killed, at most: the pages downloading
+// and waiting for the pass (together at most twice the crawl's download limit) and one group
+// commit (crashchild/CrashCrawl.cpp).
 constexpr int kDownloads = 4, kGroupPages = 3;
-constexpr int kMostUncommitted = 2 * kDownloads + 1 + kGroupPages;
+constexpr int kMostUncommitted = 2 * kDownloads + kGroupPages;
 
 std::string Page(const std::string& ALinks, int ANumber) {
   const std::string n = std::to_string(ANumber);
