@@ -393,10 +393,32 @@ void TDownloadSession::Execute(TDownloadSessionThread* AThread) {
 }
 
 void TDownloadSession::Terminate() {
-  // Taken so that a post that has seen the session running has queued its job before this
-  // returns: whoever stops the session then finds every download of it in the download manager.
-  std::lock_guard guard(FCallbackCS);
-  FTerminated = true;
+  {
+    // Taken so that a post that has seen the session running has queued its job before this
+    // returns: whoever stops the session then finds every download of it in the download manager.
+    std::lock_guard guard(FCallbackCS);
+    FTerminated = true;
+  }
+  Wake();
+}
+
+bool TDownloadSession::WaitForWork(std::chrono::steady_clock::time_point ADeadline,
+                                   bool AForDownload) {
+  std::unique_lock guard(FWaitLock);
+  FWaitWake.wait_until(guard, ADeadline,
+                       [&] { return FWoken || Terminated() || (AForDownload && FDownloadEnded); });
+  FWoken = false;
+  const bool ended = AForDownload && FDownloadEnded;
+  if (AForDownload) FDownloadEnded = false;
+  return ended;
+}
+
+void TDownloadSession::Wake() {
+  {
+    std::lock_guard guard(FWaitLock);
+    FWoken = true;
+  }
+  FWaitWake.notify_all();
 }
 
 bool TDownloadSession::PostDownloadJob(const UJobManager::TJobPtr& ADownloadJob,
@@ -460,6 +482,11 @@ void TDownloadSession::ProcessJobFinishEvent(UJobManager::TCustomJob* ADownloadJ
     }
   }
   FDownloadItemAvailable = true;
+  {
+    std::lock_guard guard(FWaitLock);
+    FDownloadEnded = true;
+  }
+  FWaitWake.notify_all();
 }
 
 bool TDownloadSession::KillDownloadJobs() {

@@ -80,6 +80,11 @@ void TDownloadSessionThread::EndPass(TDownloadSession& S, const std::exception_p
   if (!AError) ReportState();
 }
 
+void TDownloadSessionThread::ThreadKillQuery(bool& ForceKill) {
+  if (const TDownloadSessionPtr session = FDownloadSession) session->Wake();
+  TCustomJob::ThreadKillQuery(ForceKill);
+}
+
 void TDownloadSessionThread::ReportState() {
   if (!FOnStateChanged) return;
   platform::Synchronize(this, [this] {
@@ -267,6 +272,10 @@ void TDownloadSessionManager::RunSession(const TDownloadSessionPtr& ASession) {
   thread->SetDownloadSession(ASession);
   thread->SetOnStateChanged(FOnSessionStateChanged);
   AddJob(thread);
+  // A pass that waits for its downloads gives up its place to the passes that wait to run.
+  for (const TDownloadSessionPtr& session : Snapshot(FLoadedSessions)) {
+    if (session != ASession && session->ExecuteIsRunning()) session->Wake();
+  }
 }
 
 void TDownloadSessionManager::StoreSession(const TDownloadSessionPtr& ASession, bool, bool) {

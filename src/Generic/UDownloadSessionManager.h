@@ -30,15 +30,19 @@ class TDownloadSessionThread : public UJobManager::TCustomJob {
   // The session loop lets go of the session once the pass has ended by itself.
   const TDownloadSessionPtr& SharedSession() const { return FDownloadSession; }
   void SetDownloadSession(TDownloadSessionPtr Value) { FDownloadSession = std::move(Value); }
+  // Calls OnStateChanged with this pass on the main thread, unless the pass is terminated: at the
+  // pass's start and end, and by a long pass to hand over what it has done so far. Pass thread;
+  // no lock may be held.
+  void ReportState();
 
  protected:
   // On the pass thread: reports the pass start, runs the session's Execute and applies the
   // post-pass rules; an error of the pass finishes the session and fails the job.
   void DoJob() override;
+  // A killed pass may be waiting inside Execute: its session's wait is ended.
+  void ThreadKillQuery(bool& ForceKill) override;
 
  private:
-  // Calls OnStateChanged with this pass on the main thread, unless the pass is terminated.
-  void ReportState();
   void EndPass(TDownloadSession& S, const std::exception_ptr& AError);
 
   UJobManager::TJobNotifyEvent FOnStateChanged;
