@@ -29,19 +29,19 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "store/UAppSettings.h"
-#include "store/USessionSettings.h"
-#include "ui/UAboutForm.h"
 #include "frontend/UGridActions.h"
 #include "frontend/UHelpLinks.h"
 #include "frontend/UMergeLists.h"
+#include "frontend/USaveExtractedData.h"
+#include "frontend/USessionDataFiles.h"
+#include "frontend/USessionSettingsRules.h"
+#include "store/UAppSettings.h"
+#include "store/USessionSettings.h"
+#include "ui/UAboutForm.h"
 #include "ui/UQtDialogs.h"
 #include "ui/UQuickLinkForm.h"
 #include "ui/UResultGridView.h"
 #include "ui/UResultModels.h"
-#include "frontend/USaveExtractedData.h"
-#include "frontend/USessionDataFiles.h"
-#include "frontend/USessionSettingsRules.h"
 #include "ui/UText.h"
 #include "ui/UTrafficChart.h"
 #include "ui/UfrmEmailFilterMain.h"
@@ -109,10 +109,21 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   });
   connect(pgc, &QTabWidget::currentChanged, this, [this] { FLogic->UpdateButtons(); });
 
-  FLogic->Create(AArgs);
+  try {
+    FLogic->Create(AArgs);
+  } catch (...) {
+    // The destructor does not run for a constructor that throws; Qt would free the models after
+    // the tables they read.
+    FreeLogic();
+    throw;
+  }
 }
 
 TfrmMain::~TfrmMain() {
+  FreeLogic();
+}
+
+void TfrmMain::FreeLogic() {
   // The models read the logic's tables and lists: they go first.
   for (TMemTableModel* model : FGridModels) delete model;
   FGridModels.clear();
