@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "engine/UEngineEvents.h"
-#include "platform/UserDialogs.h"
 #include "frontend/UProgressDisplay.h"
 #include "frontend/UResultTables.h"
+#include "frontend/URunReport.h"
 #include "frontend/USessionDataFiles.h"
+#include "platform/UserDialogs.h"
 
 namespace UDtmDatabase {
 class TDtmDatabase;
@@ -121,6 +122,10 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   void tbJobsChange();
   // The close request: Stop, then the save question. CanClose false keeps the window open.
   void FormCloseQuery(bool& CanClose);
+  // SIGINT or SIGTERM: Stop and the close without a question (a session stored under a name is
+  // saved, an unnamed one keeps its automatic row); a command-line run reports its end with
+  // AExitCode. The caller then ends the event loop, and the release runs.
+  void CloseOnSignal(int AExitCode);
   // Geometry and job count saved, the engine stopped and freed before its settings form, the
   // database last. Runs once; the destructor calls it when the window did not.
   void FormDestroy();
@@ -184,6 +189,10 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   void BuildSearchEngineHosts();
   void RestoreGeometry();
   void RunCommandLine(const TCommandLine& ACommand);
+  // Stop, then a moment for the killed downloads to end (the first step of every close).
+  void StopForClose();
+  // A command-line run is over: its end line, then the quit with the exit code.
+  void EndCommandLineRun(int AExitCode);
   // The id of the stored session named AName (without regard to case), or -1.
   int32_t FindSession(const std::string& AName);
   void FreeEngine();
@@ -210,6 +219,7 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   USessionDataFiles::TSessionDataFiles FDataFiles;
   TJobsList FJobs;
   TTrafficMeter FTraffic;
+  TRunReport FReport;  // the lines of a command-line run on standard output
   std::vector<std::string> FSearchEngineHosts;
   std::filesystem::path FTempFolder;
   // Freed in reverse: the engine (with its events) before its settings form, the database last.

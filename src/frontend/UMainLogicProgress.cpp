@@ -8,8 +8,8 @@
 #include "Generic/ULog.h"
 #include "Generic/UUtils.h"
 #include "engine/UExtractorManager.h"
-#include "store/USessionSettings.h"
 #include "frontend/UMainLogic.h"
+#include "store/USessionSettings.h"
 
 namespace UfrmMain {
 
@@ -134,6 +134,7 @@ void TMainLogic::TrafficTimerTimer() {
     ULog::AppLog().LogMessageFmt("Traffic display: %s", e.what());
   }
   if (!FButtons.StartSession) FTimeElapsed += 1000;
+  FReport.Tick(TRunReport::TClock::now());
 }
 
 void TMainLogic::DownloadChanged(const UEngineEvents::TDownloadRow& ARow) {
@@ -158,6 +159,7 @@ void TMainLogic::PagesParsed(std::vector<UEngineEvents::TParsedPage> APages) {
   for (const UEngineEvents::TParsedPage& page : APages) {
     ProcessExtractedData(page);
     ++FExtractedItemsCnt;
+    FReport.PageProcessed(page);
   }
   FView.PagesParsed(APages);
 }
@@ -185,7 +187,7 @@ void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
       }
     } else {
       // A command-line run ends the program without the close question.
-      FView.Quit(FRunErrorReported ? 2 : 0);
+      EndCommandLineRun(FRunErrorReported ? ecRunError : ecRunEnded);
     }
     // Joining the killed jobs serves hand-overs: done from the event loop, not inside this one.
     FView.Defer([this] {
@@ -204,7 +206,7 @@ void TMainLogic::ShowRunError(const std::string& AError) {
   ULog::AppLog().LogMessage(text);
   if (FAutoMode != amNone) {
     std::fprintf(stderr, "quarnel: %s\n", text.c_str());
-    FView.Quit(2);
+    EndCommandLineRun(ecRunError);
     return;
   }
   FView.Defer([text] { platform::MessageDlg(text, TMsgDlgType::mtError, platform::mbOK); });

@@ -17,6 +17,7 @@
 
 #include "engine/UExtractorManager.h"
 #include "frontend/UMainLogic.h"
+#include "ui/UQtDialogs.h"
 #include "ui/UText.h"
 #include "ui/UfrmEmailFilterOptions.h"
 #include "ui/UfrmKeywordsGenerator.h"
@@ -339,12 +340,15 @@ void ConnectSubWindows(UfrmSessionSettings::TfrmSessionSettings& AForm,
 }
 
 bool TQtSessionDialogs::InvokeSettings() {
+  // Without a screen nobody could close the dialog: it counts as cancelled.
+  if (UQtDialogs::NoScreen()) return false;
   UfrmSessionSettings::TfrmSessionSettings form(*FLogic.Settings(), FLogic.AppSettings(), FParent);
   ConnectSubWindows(form, *FLogic.Settings(), FLogic.AppSettings());
   return form.Invoke();
 }
 
 int32_t TQtSessionDialogs::InvokeOpenSession(UExtractorManager::TExtractorManager& AEngine) {
+  if (UQtDialogs::NoScreen()) return -1;
   return TfrmOpenSession::Invoke(AEngine, FParent);
 }
 
