@@ -167,20 +167,32 @@ void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
     UpdateButtons();
     SaveCurrentData();
     UpdateBusyIndicator();
+    // A run that fetched nothing must not read as a good one.
+    const std::string nothingFetched = NothingFetchedText(AState);
     if (FAutoMode == amNone) {
       // Asked once per run, from the event loop: a modal box must not hold the engine's thread.
       if (!FEndAnnounced) {
         FEndAnnounced = true;
-        FView.Defer([this] {
-          if (platform::MessageDlg(SSessionFinished, TMsgDlgType::mtConfirmation,
+        std::string text = SSessionFinished;
+        if (!nothingFetched.empty()) text.insert(text.find('\n') + 1, nothingFetched + "\r\n");
+        FView.Defer([this, text] {
+          if (platform::MessageDlg(text, TMsgDlgType::mtConfirmation,
                                    platform::mbYes | platform::mbNo) == TModalResult::mrYes) {
             FView.ShowDataFolder();
           }
         });
       }
+    } else if (FRunErrorReported) {
+      EndCommandLineRun(ecRunError);
+    } else if (!nothingFetched.empty()) {
+      if (FReport.Running()) {
+        std::fprintf(stderr, "quarnel: %s\n", nothingFetched.c_str());
+        ULog::AppLog().LogMessage(nothingFetched);
+      }
+      EndCommandLineRun(ecNothingFetched);
     } else {
       // A command-line run ends the program without the close question.
-      EndCommandLineRun(FRunErrorReported ? ecRunError : ecRunEnded);
+      EndCommandLineRun(ecRunEnded);
     }
     // Joining the killed jobs serves hand-overs: done from the event loop, not inside this one.
     FView.Defer([this] {

@@ -39,6 +39,12 @@ std::string UsageText() {
   return text;
 }
 
+std::string NothingFetchedText(const UEngineEvents::TRunState& ARun) {
+  if (ARun.AnyPageFetched || ARun.FirstFailureUrl.empty()) return {};
+  return "No page could be fetched; the first failure: " + ARun.FirstFailureUrl + " (" +
+         ARun.FirstFailureReason + ").";
+}
+
 TRunReport::TRunReport(std::function<void(const std::string&)> AWrite)
     : FWrite(std::move(AWrite)) {}
 

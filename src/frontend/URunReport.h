@@ -25,6 +25,10 @@ std::string ExitCodeMeaning(int ACode);
 // The usage text of "quarnel --help", the exit codes included.
 std::string UsageText();
 
+// The sentence that says a finished run fetched no page and names its first failure (address and
+// why); empty when a page was fetched or no download failed.
+std::string NothingFetchedText(const UEngineEvents::TRunState& ARun);
+
 class TRunReport {
  public:
   using TClock = std::chrono::steady_clock;

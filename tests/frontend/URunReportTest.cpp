@@ -58,4 +58,15 @@ TEST_F(RunReportTest, ANewRunCountsFromZero) {
   EXPECT_NE(lines[1].find("exit status 130 (ended by SIGINT)"), std::string::npos);
 }
 
+TEST(NothingFetchedTextTest, NamesTheFirstFailureOnlyWhenNothingWasFetched) {
+  UEngineEvents::TRunState run;
+  EXPECT_EQ(UfrmMain::NothingFetchedText(run), "");  // nothing tried: nothing failed
+  run.FirstFailureUrl = "http://127.0.0.1:8080/";
+  run.FirstFailureReason = "404 Not Found";
+  EXPECT_EQ(UfrmMain::NothingFetchedText(run),
+            "No page could be fetched; the first failure: http://127.0.0.1:8080/ (404 Not Found).");
+  run.AnyPageFetched = true;
+  EXPECT_EQ(UfrmMain::NothingFetchedText(run), "");
+}
+
 }  // namespace

@@ -236,6 +236,17 @@ TEST_F(ProgramRunTest, IncompleteSessionWithoutAScreenEndsWithItsReason) {
   }
 }
 
+// A start page that answers 404: the run fetched nothing, says so and exits 3.
+TEST_F(ProgramRunTest, RunThatFetchedNoPageExitsThree) {
+  StoreNightly();  // nothing routed: every page answers 404
+  EXPECT_EQ(RunProgram({"-restart", "Nightly"}), 3) << errors;
+  EXPECT_NE(errors.find("No page could be fetched; the first failure: http://www.example.com/ ("),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("404"), std::string::npos) << errors;
+  EXPECT_NE(output.find("exit status 3 (no page could be fetched)"), std::string::npos) << output;
+}
+
 // SIGTERM in the middle of a run: Stop and the close run (the rows found so far reach the data
 // files, the settings are saved) and the exit code says what ended it.
 TEST_F(ProgramRunTest, SigtermRunsStopAndTheClose) {
