@@ -97,10 +97,21 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   });
   connect(pgc, &QTabWidget::currentChanged, this, [this] { FLogic->UpdateButtons(); });
 
-  FLogic->Create(AArgs);
+  try {
+    FLogic->Create(AArgs);
+  } catch (...) {
+    // The destructor does not run for a constructor that throws; Qt would free the models after
+    // the tables they read.
+    FreeLogic();
+    throw;
+  }
 }
 
 TfrmMain::~TfrmMain() {
+  FreeLogic();
+}
+
+void TfrmMain::FreeLogic() {
   // The models read the logic's tables and lists: they go first.
   for (TMemTableModel* model : FGridModels) delete model;
   FGridModels.clear();

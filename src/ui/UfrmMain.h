@@ -95,6 +95,9 @@ class TfrmMain : public QMainWindow, public IMainView {
   void closeEvent(QCloseEvent* AEvent) override;
 
  private:
+  // Frees the grid models, then the logic whose tables they show (the destructor, and a start-up
+  // that fails).
+  void FreeLogic();
   QAction* MakeAction(const char* AName, const QString& ACaption);
   // Every menu action and button enters here: what its command raises is shown and logged and
   // never reaches the event loop.

@@ -89,6 +89,25 @@ TEST_F(RunEndTest, FinishedRunAsksOnceAndYesOpensTheDataFolder) {
   EXPECT_EQ(dialogs.Asked.size(), 1u);
 }
 
+TEST_F(RunEndTest, FinishedRunThatFetchedNothingSaysSoAndNamesTheFirstFailure) {
+  testsupport::TestHttpServer deadSite;  // routes nothing: the start page answers 404
+  const int dead = uitest::StoreSession(fresh.ConnectString(), "Dead", deadSite.Port());
+  TMainLogic logic(view);
+  logic.Create({});
+  ASSERT_TRUE(logic.LoadSession(dead));
+  dialogs.Answers = {TModalResult::mrNo};
+  logic.actStartSessionExecute();
+  ASSERT_EQ(RunUntil([&] { return !dialogs.Asked.empty(); }), 0);
+  const std::string& asked = dialogs.Asked[0];
+  EXPECT_EQ(asked.rfind("Quarnel has finished the session.\r\nNo page could be fetched; the first "
+                        "failure: http://www.example.com/ (",
+                        0),
+            0u)
+      << asked;
+  EXPECT_NE(asked.find("404"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(").\r\nDo you want to open session data folder?"), std::string::npos);
+}
+
 TEST_F(RunEndTest, DatabaseFailureShowsTheErrorToTheUser) {
   TMainLogic logic(view);
   logic.Create({});
