@@ -67,7 +67,8 @@ TEST(HelpPagesTest, InstalledPagesLinkOnlyToEachOther) {
       linked.insert(file);
       if (hash != std::string::npos) {
         const std::string id = "id=\"" + target.substr(hash + 1) + "\"";
-        EXPECT_NE(read(folder / file).find(id), std::string::npos) << name << " links to " << target;
+        EXPECT_NE(read(folder / file).find(id), std::string::npos)
+            << name << " links to " << target;
       }
     }
   }

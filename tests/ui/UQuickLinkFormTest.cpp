@@ -6,10 +6,10 @@
 #include <QTabWidget>
 
 #include "WindowFixture.h"
+#include "frontend/UMainLogic.h"
 #include "platform/Folders.h"
 #include "store/UAppSettings.h"
 #include "ui/ULinkLabel.h"
-#include "frontend/UMainLogic.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ TEST_F(QuickLinkFormTest, LinksOpenTheMakersAddressesAndTheHelpFile) {
     uitest::ModalScript::Shot(AForm, "quick-links");
   });
   window->findChild<QAction*>("mniIndex")->trigger();
-  const std::string help = "path:" + (platform::ExecutableFolder() / "help" / "index.html").string();
+  const std::string help =
+      "path:" + (platform::ExecutableFolder() / "help" / "index.html").string();
   EXPECT_EQ(opener.Opened,
             (std::vector<std::string>{settings.ProductWebSite, settings.MakerWebSite,
                                       "mailto:" + settings.SupportEmail, help, help}));
