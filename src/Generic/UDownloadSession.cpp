@@ -263,7 +263,7 @@ TDownloadItem* TDownloadItem::TreeRoot(bool& AReachable) {
   return root;
 }
 
-TDownloadItemState TDownloadItem::GetState() {
+TDownloadItemState TDownloadItem::State() {
   const TDownloadItemState state = FState.load();
   return state == disDownloaded && FUnfinishedChildren.load() > 0 ? disPartiallyDownloaded : state;
 }
@@ -299,13 +299,13 @@ size_t TDownloadItem::CountNextStateItems(TDownloadItemState AState) {
 }
 
 TDownloadItem* TDownloadItem::WalkNextStateItem(TDownloadItemState AState) {
-  if (GetState() == AState) return this;
+  if (State() == AState) return this;
   auto items = FItems.LockList();
   for (const auto& child : *items) {
-    if (child->GetState() == AState) return child.get();
+    if (child->State() == AState) return child.get();
   }
   for (const auto& child : *items) {
-    if (child->GetState() != disPartiallyDownloaded) continue;
+    if (child->State() != disPartiallyDownloaded) continue;
     if (TDownloadItem* found = child->WalkNextStateItem(AState)) return found;
   }
   return nullptr;
@@ -352,7 +352,7 @@ void TDownloadSession::SetState(TDownloadSessionState Value) {
   FState = Value;
 }
 
-TDownloadSessionState TDownloadSession::GetState() {
+TDownloadSessionState TDownloadSession::State() {
   const TDownloadSessionState state = FState.load();
   if (state == ssPending && !FDownloadItemAvailable.load() && DownloadJobsPosted() > 0) {
     return ssWaitForItem;
@@ -404,7 +404,7 @@ bool TDownloadSession::PostDownloadJob(const UJobManager::TJobPtr& ADownloadJob,
   if (!ADownloadJob) throw platform::Exception("TCustomManager.AddJob. AJob is unassigned");
   std::lock_guard guard(FCallbackCS);
   if (Terminated()) return false;
-  if (ADownloadItem->GetState() == disDownloading) {
+  if (ADownloadItem->State() == disDownloading) {
     throw platform::Exception("Download Item already posted for download");
   }
   TDownloadManager* manager = DownloadManager();

@@ -128,8 +128,7 @@ class TDownloadItem : public UJobManager::TJobOwner {
 
   // The stored state, but a processed page with an unfinished page below it reads
   // disPartiallyDownloaded. Kept up to date by the state changes, so reading costs no walk.
-  TDownloadItemState GetState();
-  TDownloadItemState State() { return GetState(); }
+  TDownloadItemState State();
   // Depth-first, parent before children; an id of 0 finds nothing.
   TDownloadItem* FindItemById(int32_t AId);
   // This page, else the first child in the state, else the first match below a partially
@@ -263,8 +262,7 @@ class TDownloadSession {
   virtual void SetState(TDownloadSessionState Value);
   // The stored state, but a pending session with posted downloads of which none has ended since
   // its pass began reads ssWaitForItem.
-  virtual TDownloadSessionState GetState();
-  TDownloadSessionState State() { return GetState(); }
+  virtual TDownloadSessionState State();
   // Pending, not terminated, nothing posted. A descendant's override calls it first.
   virtual void InitSession();
   // One pass, on the pass thread. The base finishes the session.

@@ -59,9 +59,9 @@ class TDownloadSessionManager : public UJobManager::TCustomManager {
   // its page is fetched again. Running passes go on.
   void Pause() override;
 
-  virtual int32_t GetLoadedSessionsCount();
-  virtual int32_t GetTotalSessionsCount();
-  virtual int32_t GetFinishedSessionsCount();
+  virtual int32_t LoadedSessionsCount();
+  virtual int32_t TotalSessionsCount();
+  virtual int32_t FinishedSessionsCount();
   virtual void ClearStoredSessions();
   // Queues a pass for every session that is ready (main thread, every session loop).
   virtual void RunActiveSessions();
@@ -95,9 +95,6 @@ class TDownloadSessionManager : public UJobManager::TCustomManager {
   void SetDownloadJobsLimit(int32_t Value);
   int32_t LoadedSessionsLimit() const { return FLoadedSessionsLimit.load(); }
   void SetLoadedSessionsLimit(int32_t Value) { FLoadedSessionsLimit = Value; }
-  int32_t TotalSessionsCount() { return GetTotalSessionsCount(); }
-  int32_t LoadedSessionsCount() { return GetLoadedSessionsCount(); }
-  int32_t FinishedSessionsCount() { return GetFinishedSessionsCount(); }
 
   // Handlers are set on the main thread before Start.
   UJobManager::TManagerNotifyEvent OnStateChanged() const { return FOnStateChanged; }

@@ -137,7 +137,7 @@ void TExtractorItem::SaveRow() {
          "URL, STATE, LEVEL_, DISPLAY_NAME) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
          {TSqlValue::Int(Id()), TSqlValue::Int(manager.Id()), TSqlValue::Int(session->ID()),
           TSqlValue::Int(parentId), TSqlValue::Int(session->RootItem() == this ? 1 : 0),
-          TSqlValue::Text(Url(), 2000), TSqlValue::Int(GetState()), TSqlValue::Int(FLevel),
+          TSqlValue::Text(Url(), 2000), TSqlValue::Int(State()), TSqlValue::Int(FLevel),
           TSqlValue::Text(FDisplayName, 200)}},
         false);
     FSavedUrl = Url();
@@ -145,18 +145,18 @@ void TExtractorItem::SaveRow() {
     // A redirect gave the page another address after its row was written.
     manager.Database()->ExecuteSql(
         {"UPDATE DOWNLOAD_ITEM SET STATE = ?, URL = ?, DISPLAY_NAME = ? WHERE id = ?",
-         {TSqlValue::Int(GetState()), TSqlValue::Text(Url(), 2000),
+         {TSqlValue::Int(State()), TSqlValue::Text(Url(), 2000),
           TSqlValue::Text(FDisplayName, 200), TSqlValue::Int(Id())}},
         false);
     FSavedUrl = Url();
     FChanged = false;
-  } else if (FChanged.exchange(false) || GetState() != FSavedState) {
+  } else if (FChanged.exchange(false) || State() != FSavedState) {
     // A page is also written again when its state reads otherwise because its children moved on.
     manager.Database()->ExecuteSql({"UPDATE DOWNLOAD_ITEM SET STATE = ? WHERE id = ?",
-                                    {TSqlValue::Int(GetState()), TSqlValue::Int(Id())}},
+                                    {TSqlValue::Int(State()), TSqlValue::Int(Id())}},
                                    false);
   }
-  FSavedState = GetState();
+  FSavedState = State();
 }
 
 void TExtractorItem::Save() {
@@ -212,7 +212,7 @@ bool TExtractorSession::Stopped() const {
 
 void TExtractorSession::ApplyConnectionSettings(UDownloadJob::TDownloadJob& AJob) {
   const USettings::TSettings& S = *FSettings;
-  AJob.SetURLString(EncodeRequestUrl(AJob.GetURLString()));
+  AJob.SetURLString(EncodeRequestUrl(AJob.URL()));
   AJob.SetRedirectMaximum(3);
   AJob.SetUserAgent(S.AgentStr);
   if (S.UseProxy) {
@@ -228,7 +228,7 @@ void TExtractorSession::ApplyConnectionSettings(UDownloadJob::TDownloadJob& AJob
   const std::string start = UUtils::IncludeHeadingHTTP(UUtils::Trim(URL()));
   const std::string loginSite =
       Mode() == UExtractorManager::esmBase ? UDownloadJob::SiteOf(start) : "";
-  if (!loginSite.empty() && UDownloadJob::SiteOf(AJob.GetURLString()) == loginSite) {
+  if (!loginSite.empty() && UDownloadJob::SiteOf(AJob.URL()) == loginSite) {
     const UDownloadJob::TLogin written = UDownloadJob::LoginOf(start);
     const bool own = !S.UserName.empty() || written.UserName.empty();
     AJob.SetLoginSite(UURLUtil::WithoutUserInfo(start));
@@ -415,7 +415,7 @@ void TExtractorSession::DecideEnd() {
     return;
   }
   PostDownloadJobs(true);
-  const TDownloadItemState rootState = Root()->GetState();
+  const TDownloadItemState rootState = Root()->State();
   if (rootState == disDownloaded || rootState == disDownloadError) SetState(ssFinished);
 }
 

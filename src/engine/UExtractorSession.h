@@ -66,7 +66,7 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   // The page's row holds the page as it is now (a page read back from its row).
   void MarkSaved() {
     FSavedUrl = Url();
-    FSavedState = GetState();
+    FSavedState = State();
   }
   // Whether the host of ANewSite lies on another site than this page.
   bool IsOffsite(const std::string& ANewSite) const;

@@ -162,8 +162,9 @@ void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
       ShowRunError(AState.RunError);
     }
     if (!AState.NothingToDo) return;
-    UpdateButtons();
     SaveCurrentData();
+    // After the last flush, which may have made the data folder that the question offers.
+    UpdateButtons();
     UpdateBusyIndicator();
     if (FAutoMode == amNone) {
       // Asked once per run, from the event loop: a modal box must not hold the engine's thread.

@@ -112,7 +112,7 @@ TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnceRace) {
   ASSERT_NE(Parsed(site + "/new.html"), nullptr);
   EXPECT_TRUE(Parsed(site + "/new.html")->extracted);
   EXPECT_TRUE(ended);
-  EXPECT_EQ(manager->GetFinishedSessionsCount(), 1);
+  EXPECT_EQ(manager->FinishedSessionsCount(), 1);
 }
 
 TEST_F(CrawlTest, StartPageRedirectedToAnotherSiteKeepsItsAddressAndTheLogIn) {
@@ -229,7 +229,7 @@ TEST_F(CrawlTest, StoppedRunResumesInANewManagerAndFetchesTheHeldPageAgain) {
   EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE IS_ROOT = 1"), 1);
   EXPECT_EQ(Count("FROM DOWNLOAD_ITEM"), 4);
   EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE STATE <> 3"), 0);
-  EXPECT_EQ(second.GetFinishedSessionsCount(), 1);
+  EXPECT_EQ(second.FinishedSessionsCount(), 1);
 }
 
 // An image and a file are saved to the download folder; what the page holds then is the saved
@@ -431,7 +431,7 @@ TEST_F(CrawlTest, KeywordSearchMakesOneOffsiteSessionPerResultHost) {
   EXPECT_EQ(Rows({"SELECT EMAIL FROM EXTRACTED_EMAIL ORDER BY EMAIL"}, {"EMAIL"}),
             (TRows{{"shop@shop.example.com"}, {"store@store.example.org"}}));
   EXPECT_EQ(Parsed("http://search.example.net/find?q=boots"), nullptr);
-  EXPECT_EQ(manager->GetFinishedSessionsCount(), 3);
+  EXPECT_EQ(manager->FinishedSessionsCount(), 3);
 }
 
 TEST_F(CrawlTest, IntelligentSearchRotatesTheSiteQueriesAndStopsAtTheFirstEmailRace) {

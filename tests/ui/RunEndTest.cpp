@@ -9,12 +9,12 @@
 #include "PrivateRuntime.h"
 #include "StoredSession.h"
 #include "UiFixture.h"
+#include "frontend/UMainLogic.h"
 #include "store/UDtmDatabase.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "ui/UHandOverBridge.h"
-#include "frontend/UMainLogic.h"
 
 namespace {
 
@@ -64,6 +64,7 @@ class RunEndTest : public ::testing::Test {
   uitest::FakeMainView view;
 };
 
+// The question comes after the last flush has made the data folder, so Yes can open it.
 TEST_F(RunEndTest, FinishedRunAsksOnceAndYesOpensTheDataFolder) {
   TMainLogic logic(view);
   logic.Create({});
