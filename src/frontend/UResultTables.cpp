@@ -126,6 +126,21 @@ void THostList::Remove(const std::string& AHost) {
   FKeys.erase(platform::UpperCaseLocale(AHost));
 }
 
+std::vector<UEmailFilterTool::TEmailItem> EmailFilterRows(const TMemTable& AEmails) {
+  const int email = AEmails.FieldByName("Email");
+  const int url = AEmails.FieldByName("URL");
+  const int title = AEmails.FieldByName("Title");
+  std::vector<UEmailFilterTool::TEmailItem> rows;
+  rows.reserve(AEmails.RecordCount());
+  for (size_t r = 0; r < AEmails.RecordCount(); ++r) {
+    rows.push_back({std::string(AEmails.Text(r, email)),
+                    std::string(AEmails.Text(r, url)),
+                    std::string(AEmails.Text(r, title)),
+                    {}});
+  }
+  return rows;
+}
+
 std::vector<TFieldDef> InitTable(const TMemTable& AOriginalTable) {
   std::vector<TFieldDef> fields = AOriginalTable.Fields();
   for (TFieldDef& field : fields) field.Label.clear();

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "emailfilter/UEmailFilterTool.h"
 #include "engine/UEngineEvents.h"
 #include "platform/MemTable.h"
 
@@ -67,6 +68,10 @@ class TResultTables {
                     UDtmDatabase::TDtmDatabase& ADatabase, int32_t AId,
                     const USessionSettings::TSessionSettings& ASettings);
 };
+
+// The rows the e-mail filtering tool starts from: the address, URL and title of each row of the
+// e-mail table, in the table's order.
+std::vector<UEmailFilterTool::TEmailItem> EmailFilterRows(const platform::TMemTable& AEmails);
 
 // The fields of a shadow table: those of AOriginalTable without their labels.
 std::vector<platform::TFieldDef> InitTable(const platform::TMemTable& AOriginalTable);

@@ -110,6 +110,17 @@ TEST_F(ResultTablesTest, VisibleTablesStopAtTheLimitWhileShadowTablesGoOn) {
   EXPECT_EQ(tables.tmpEmails.RecordCount(), 6u);  // the clean-up leaves the shadows
 }
 
+TEST_F(ResultTablesTest, TheEmailToolStartsFromTheAddressUrlAndTitleOfEachEmailRow) {
+  TParsedPage page = Page("http://www.example.com", false);
+  page.Title = "Caf\xE9";
+  page.Emails = {"john@x.com,Smith, John", "anna@x.com"};
+  Process(page);
+  using UEmailFilterTool::TEmailItem;
+  EXPECT_EQ(UfrmMain::EmailFilterRows(tables.mtEmails),
+            (std::vector<TEmailItem>{{"john@x.com", "http://www.example.com/", "Caf\xE9", ""},
+                                     {"anna@x.com", "http://www.example.com/", "Caf\xE9", ""}}));
+}
+
 TEST_F(ResultTablesTest, EntriesAreSplitIntoTheirColumns) {
   TParsedPage page = Page("http://www.example.com", false);
   page.Title = "Contact";
