@@ -10,6 +10,7 @@
 #include "Generic/ULog.h"
 #include "Generic/UUtils.h"
 #include "engine/UExtractorManager.h"
+#include "frontend/USessionCommands.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
@@ -18,7 +19,6 @@
 #include "store/UDtmDatabase.h"
 #include "store/USearchEngines.h"
 #include "store/USessionSettings.h"
-#include "frontend/USessionCommands.h"
 
 namespace fs = std::filesystem;
 
@@ -78,11 +78,7 @@ namespace {
 class TMainSessionData : public ISessionData {
  public:
   explicit TMainSessionData(TMainLogic& ALogic) : FLogic(ALogic) {}
-  void ChangeDataFiles() override {
-    const USessionSettings::TSessionSettings* settings = FLogic.Settings();
-    if (settings != nullptr && !settings->SaveDataFolder.empty())
-      USessionDataFiles::ChangeDataFiles(fs::path(settings->SaveDataFolder));
-  }
+  void ChangeDataFiles() override { FLogic.ChangeDataFiles(); }
   void SaveCurrentData() override { FLogic.SaveCurrentData(); }
   void CleanUpGrids() override { FLogic.CleanUpGrids(); }
   void LoadSavedData() override { FLogic.LoadSavedData(); }

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/UEngineEvents.h"
-#include "platform/UserDialogs.h"
 #include "frontend/UProgressDisplay.h"
 #include "frontend/UResultTables.h"
 #include "frontend/USessionDataFiles.h"
+#include "platform/UserDialogs.h"
 
 namespace UDtmDatabase {
 class TDtmDatabase;
@@ -150,8 +150,10 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   void UpdateStatInfo();
   void UpdateBusyIndicator();
   void SetModeText();
-  // The live rows of the shadow tables to the session's data files.
+  // The session's data files brought up to the database; before a fresh run, moved aside. A
+  // failure is told once per run.
   void SaveCurrentData();
+  void ChangeDataFiles();
   // The 3-second and the 1-second tick.
   void TimerTimer();
   void TrafficTimerTimer();
@@ -193,6 +195,12 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   // A run that stopped on a database failure: a box in the window, standard error and a
   // non-zero exit code for a command-line run.
   void ShowRunError(const std::string& AError);
+  // A data file that could not be written: logged; shown once per run (a box in the window;
+  // standard error and exit code 2 for a command-line run).
+  void ShowDataFilesError(const std::string& AError);
+  // Runs one step on the data files with the session's stored rows; a failure is shown.
+  void WithDataFiles(void (*AStep)(const std::filesystem::path&,
+                                   const USessionDataFiles::TSessionRows&));
 
   IMainView& FView;
   std::string FCaption;
@@ -202,12 +210,12 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   bool FDestroyed = false;
   int32_t FExtractedItemsCnt = 0;
   int32_t FSaveDataFlag = 0;
-  int64_t FTimeElapsed = 0;        // ms of running time
-  bool FEndAnnounced = false;      // the end-of-run question of this run was asked
-  bool FRunErrorReported = false;  // the failure of this run was shown
+  int64_t FTimeElapsed = 0;              // ms of running time
+  bool FEndAnnounced = false;            // the end-of-run question of this run was asked
+  bool FRunErrorReported = false;        // the failure of this run was shown
+  bool FDataFilesErrorReported = false;  // a failed write of the data files was shown this run
   TButtonStates FButtons;
   TResultTables FTables;
-  USessionDataFiles::TSessionDataFiles FDataFiles;
   TJobsList FJobs;
   TTrafficMeter FTraffic;
   std::vector<std::string> FSearchEngineHosts;

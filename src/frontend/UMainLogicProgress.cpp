@@ -8,8 +8,8 @@
 #include "Generic/ULog.h"
 #include "Generic/UUtils.h"
 #include "engine/UExtractorManager.h"
-#include "store/USessionSettings.h"
 #include "frontend/UMainLogic.h"
+#include "store/USessionSettings.h"
 
 namespace UfrmMain {
 
@@ -19,6 +19,8 @@ using platform::TMsgDlgType;
 namespace {
 
 constexpr const char* kRunFailed = "The session was stopped: the database could not be written (";
+constexpr const char* kDataFilesFailed = "The session's data files could not be written (";
+constexpr const char* kSessionFinishedNoData = "Quarnel has finished the session.";
 
 // The visible table sizes, by result tab.
 std::array<size_t, kResultTabs> TabRows(const TResultTables& ATables) {
@@ -94,12 +96,22 @@ void TMainLogic::SetModeText() {
   FView.SetModeText(FSettings ? ModeText(*FSettings) : std::string());
 }
 
+void TMainLogic::WithDataFiles(void (*AStep)(const std::filesystem::path&,
+                                             const USessionDataFiles::TSessionRows&)) {
+  if (!FSettings || !FExtractorManager || !FDatabase || FSettings->SaveDataFolder.empty()) return;
+  try {
+    AStep(FSettings->SaveDataFolder, {*FDatabase, FExtractorManager->Id(), *FSettings});
+  } catch (const std::exception& e) {
+    ShowDataFilesError(e.what());
+  }
+}
+
 void TMainLogic::SaveCurrentData() {
-  // A session without a data folder has nowhere to write; its rows stay in the shadow tables.
-  if (!FSettings || FSettings->SaveDataFolder.empty()) return;
-  FDataFiles.SaveCurrentData(FSettings->SaveDataFolder,
-                             {FTables.tmpMetaTags, FTables.tmpEmails, FTables.tmpPhones,
-                              FTables.tmpFaxes, FTables.tmpURLList, FTables.tmpOtherURLList});
+  WithDataFiles(&USessionDataFiles::SaveCurrentData);
+}
+
+void TMainLogic::ChangeDataFiles() {
+  WithDataFiles(&USessionDataFiles::ChangeDataFiles);
 }
 
 void TMainLogic::TimerTimer() {
@@ -170,23 +182,27 @@ void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
     }
     if (!AState.NothingToDo) return;
     UpdateButtons();
-    SaveCurrentData();
     UpdateBusyIndicator();
-    if (FAutoMode == amNone) {
-      // Asked once per run, from the event loop: a modal box must not hold the engine's thread.
-      if (!FEndAnnounced) {
-        FEndAnnounced = true;
-        FView.Defer([this] {
-          if (platform::MessageDlg(SSessionFinished, TMsgDlgType::mtConfirmation,
-                                   platform::mbYes | platform::mbNo) == TModalResult::mrYes) {
-            FView.ShowDataFolder();
-          }
-        });
+    // From the event loop: the flush reads the database, and a modal box must not hold the
+    // engine's thread.
+    FView.Defer([this] {
+      SaveCurrentData();
+      if (FAutoMode != amNone) {
+        // A command-line run ends the program without the close question.
+        FView.Quit(FRunErrorReported || FDataFilesErrorReported ? 2 : 0);
+        return;
       }
-    } else {
-      // A command-line run ends the program without the close question.
-      FView.Quit(FRunErrorReported ? 2 : 0);
-    }
+      // Asked once per run; a folder that was never made is not offered.
+      if (FEndAnnounced) return;
+      FEndAnnounced = true;
+      std::error_code ec;
+      if (!std::filesystem::is_directory(FSettings->SaveDataFolder, ec)) {
+        platform::MessageDlg(kSessionFinishedNoData, TMsgDlgType::mtInformation, platform::mbOK);
+      } else if (platform::MessageDlg(SSessionFinished, TMsgDlgType::mtConfirmation,
+                                      platform::mbYes | platform::mbNo) == TModalResult::mrYes) {
+        FView.ShowDataFolder();
+      }
+    });
     // Joining the killed jobs serves hand-overs: done from the event loop, not inside this one.
     FView.Defer([this] {
       try {
@@ -205,6 +221,20 @@ void TMainLogic::ShowRunError(const std::string& AError) {
   if (FAutoMode != amNone) {
     std::fprintf(stderr, "quarnel: %s\n", text.c_str());
     FView.Quit(2);
+    return;
+  }
+  FView.Defer([text] { platform::MessageDlg(text, TMsgDlgType::mtError, platform::mbOK); });
+}
+
+void TMainLogic::ShowDataFilesError(const std::string& AError) {
+  const std::string text = kDataFilesFailed + AError +
+                           "). The database holds every row; the files are brought up to it at "
+                           "the next write.";
+  ULog::AppLog().LogMessage(text);
+  if (FDataFilesErrorReported) return;
+  FDataFilesErrorReported = true;
+  if (FAutoMode != amNone || FView.Headless()) {
+    std::fprintf(stderr, "quarnel: %s\n", text.c_str());
     return;
   }
   FView.Defer([text] { platform::MessageDlg(text, TMsgDlgType::mtError, platform::mbOK); });

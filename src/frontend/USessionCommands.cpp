@@ -4,15 +4,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <regex>
 
 #include "engine/UExtractorManager.h"
+#include "frontend/UMainLogic.h"
+#include "frontend/USessionDataFiles.h"
+#include "frontend/USessionSettingsRules.h"
 #include "platform/Splash.h"
 #include "platform/UserDialogs.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
-#include "frontend/UMainLogic.h"
-#include "frontend/USessionSettingsRules.h"
 
 namespace fs = std::filesystem;
 
@@ -57,14 +57,6 @@ class TSplashGuard {
   TSplashGuard& operator=(const TSplashGuard&) = delete;
 };
 
-// The files a session's run and its exports write to its data folder.
-bool IsSessionFile(const std::string& AName) {
-  static const std::regex kDataFile(
-      "(metatag|emails|phones|faxes)[0-9]*\\.csv|(emails|urls|nonhtml_urls)[0-9]*\\.txt|"
-      ".+_data\\.txt");
-  return std::regex_match(AName, kDataFile);
-}
-
 ISessionData& NoData() {
   static ISessionData none;
   return none;
@@ -105,7 +97,7 @@ bool DeleteSessionFiles(const fs::path& AFolder) {
     const fs::path entry = it->path();
     struct stat fileStat {};
     if (::lstat(entry.c_str(), &fileStat) != 0 || S_ISDIR(fileStat.st_mode)) continue;
-    if (IsSessionFile(entry.filename().string())) ::unlink(entry.c_str());
+    if (USessionDataFiles::IsSessionFile(entry.filename().string())) ::unlink(entry.c_str());
   }
   ::rmdir(real.c_str());
   return true;
@@ -175,6 +167,8 @@ void TSessionCommands::actOpenSessionExecute() {
       if (FDialogs) FDialogs->ProcessMessages();
       if (Ask(SLoadDataQuestion) == TModalResult::mrYes) {
         FData->LoadSavedData();
+        // Whatever ended its last run, the session's files now hold every stored row.
+        FData->SaveCurrentData();
       } else {
         FData->ChangeDataFiles();
       }
@@ -218,8 +212,13 @@ void TSessionCommands::actStartSessionExecute() {
   // The end-of-run question and a database failure are each reported once per run.
   FLogic.FEndAnnounced = false;
   FLogic.FRunErrorReported = false;
+  FLogic.FDataFilesErrorReported = false;
+  const bool ranBefore = engine.InProgress() || engine.GetFinishedSessionsCount() > 0;
+  // A new session's files go to a folder no other stored session uses.
+  if (!ranBefore && UfrmSessionSettings::ClaimDataFolder(settings, *FLogic.FDatabase, engine.Id()))
+    engine.SetSaved(false);
   if (!engine.Saved()) engine.Save(true);
-  if (engine.InProgress() || engine.GetFinishedSessionsCount() > 0) {
+  if (ranBefore) {
     TModalResult answer = TModalResult::mrCancel;
     if (FLogic.FAutoMode == amResume) {
       answer = TModalResult::mrYes;
@@ -229,10 +228,11 @@ void TSessionCommands::actStartSessionExecute() {
       answer = FLogic.FView.AskStartMode();
     }
     if (answer == TModalResult::mrYes) {
+      // Whatever ended the run before, the files hold every stored row before it goes on.
+      FData->SaveCurrentData();
       engine.Start();
     } else if (answer == TModalResult::mrNo) {
-      // The rows of the run before go to its files before they are moved aside.
-      FData->SaveCurrentData();
+      // The files are brought up to the database before they are moved aside.
       FData->ChangeDataFiles();
       const bool searchURLOnly = engine.SearchURLOnly();
       ResetSessionData(true);
@@ -323,7 +323,12 @@ void TSessionCommands::DeleteCurrentSession(bool ADeleteFolder) {
     FLogic.FSettings->SessionName.clear();
     FLogic.FView.SetCaption(FLogic.FCaption);
     Engine().Delete();
-    if (ADeleteFolder) DeleteSessionFiles(UfrmSessionSettings::GetDataFolder(*FLogic.FSettings));
+    // A folder that another stored session also names keeps its files: they may be that
+    // session's. (The session's own row is gone by now.)
+    const std::string folder = UfrmSessionSettings::GetDataFolder(*FLogic.FSettings);
+    if (ADeleteFolder &&
+        !UfrmSessionSettings::DataFolderUsedByOthers(*FLogic.FDatabase, folder, -1))
+      DeleteSessionFiles(folder);
     FLogic.InitSessionManager();
   } catch (...) {
     // Whatever failed, the window goes on with the session as it was left.

@@ -9,14 +9,14 @@
 #include <memory>
 
 #include "engine/UExtractorManager.h"
+#include "frontend/UMainLogic.h"
+#include "frontend/USessionSettingsRules.h"
 #include "platform/Folders.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
-#include "frontend/UMainLogic.h"
-#include "frontend/USessionSettingsRules.h"
 
 namespace {
 
@@ -32,7 +32,10 @@ TEST(ConvertToPathTest, FolderSafeNames) {
     const char* Out;
   } cases[] = {
       {"http://www.example.com/shop/index.html", "example.com_shop_index.html"},
-      {"https://www.example.com/a", "__example.com_a"},
+      {"https://www.example.com/a", "example.com_a"},
+      // The host and the port both stay: two servers of one host get two folders.
+      {"http://127.0.0.1:32303/", "127.0.0.1_32303_"},
+      {"http://localhost:32303/", "localhost_32303_"},
       {"red shoes", "red_shoes"},
       {"  a\"b?c;d*e|f\\g  ", "g"},
       {"a\tb\x01"
@@ -398,13 +401,11 @@ TEST_F(SessionCommandsTest, StartDecisionTable) {
     std::vector<std::string> Calls;
   } cases[] = {
       {amNone, TModalResult::mrCancel, 1, {}},
-      {amNone, TModalResult::mrYes, 1, {}},
-      {amNone, TModalResult::mrNo, 1, {"SaveCurrentData", "ChangeDataFiles", "CleanUpGrids"}},
-      {amResume, TModalResult::mrCancel, 0, {}},
-      {amRestart,
-       TModalResult::mrCancel,
-       0,
-       {"SaveCurrentData", "ChangeDataFiles", "CleanUpGrids"}},
+      // Resume first brings the files up to the database; Restart does so as it moves them.
+      {amNone, TModalResult::mrYes, 1, {"SaveCurrentData"}},
+      {amNone, TModalResult::mrNo, 1, {"ChangeDataFiles", "CleanUpGrids"}},
+      {amResume, TModalResult::mrCancel, 0, {"SaveCurrentData"}},
+      {amRestart, TModalResult::mrCancel, 0, {"ChangeDataFiles", "CleanUpGrids"}},
   };
   MakeReady();
   for (const auto& c : cases) {
