@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Generic/UUtils.h"
+#include "emailfilter/UEmailAddress.h"
 
 namespace UEmailFilterOptions {
 
@@ -74,9 +75,10 @@ const char* EmailSkipReason(const TEmailFilterOptions& AOptions, std::string_vie
   AReplaceEmail = false;
   AReplaceName.clear();
   AReferenceIdx = -1;
-  const size_t at = AEmail.find('@');
-  const std::string_view emailDomain =
-      at == std::string_view::npos ? AEmail : AEmail.substr(at + 1);
+  // A string that is no address is dropped before any list records it.
+  if (const char* reason = UEmailAddress::NotAnAddressReason(AEmail)) return reason;
+  // The address has its "@" by now; a second one stays in the domain.
+  const std::string_view emailDomain = AEmail.substr(AEmail.find('@') + 1);
   // "http://" goes first: the crawl passes "http://" + host, and "www." must still come off then.
   const std::string domain =
       UUtils::LTrim(UUtils::LTrim(UUtils::LTrim(AHost, "http://"), "www."), "ftp.");

@@ -96,12 +96,14 @@ class ESkip : public platform::Exception {
 };
 
 // Keeps AEmail (returns) or drops it (raises ESkip with the reason). AHost is the host of the
-// page it came from, empty without one; ATitle that page's title. The rules run in a fixed order
-// and only while their switch is on; the lists grow as each rule says, also when a later rule
-// drops the address. On return AReferenceIdx is the index in ADomainEmails of the address just
-// recorded (-1 when none was), AReplaceEmail tells whether it replaced an earlier address of its
-// domain and AReplaceName is that earlier address. Errors of the lists pass through.
-// The caller must not change the options or the lists from another thread during a call.
+// page it came from, empty without one; ATitle that page's title. A string without the shape of
+// an address (UEmailAddress) is dropped first, whatever the switches, and recorded nowhere; then
+// the rules run in a fixed order and only while their switch is on; the lists grow as each rule
+// says, also when a later rule drops the address. On return AReferenceIdx is the index in
+// ADomainEmails of the address just recorded (-1 when none was), AReplaceEmail tells whether it
+// replaced an earlier address of its domain and AReplaceName is that earlier address. Errors of the
+// lists pass through. The caller must not change the options or the lists from another thread
+// during a call.
 void CheckEmail(const TEmailFilterOptions& AOptions, std::string_view AEmail,
                 std::string_view AHost, std::string_view ATitle, TThreadHashList& AUniqueEmails,
                 TThreadHashList& AUniqueURLDomains, TThreadHashList& AUniqueDomains,

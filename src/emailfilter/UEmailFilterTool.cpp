@@ -61,6 +61,28 @@ bool IsURLField(std::string_view AField) {
          UUtils::StartsFrom(AField, "ftp");
 }
 
+void AppendWord(std::string& AText, std::string_view AWord) {
+  if (AWord.empty()) return;
+  if (!AText.empty()) AText += ' ';
+  AText += AWord;
+}
+
+// The form mail programs write, "Name <address>" (the name may be in the field or in the fields
+// before it): false when AField is no such form.
+bool SplitNamedAddress(std::string_view AField, std::string& AAddress, std::string& AName) {
+  const size_t open = AField.find('<');
+  const size_t close = AField.find('>', open);
+  if (open == std::string_view::npos || close == std::string_view::npos) return false;
+  const std::string_view inner = AField.substr(open + 1, close - open - 1);
+  if (inner.find('@') == std::string_view::npos) return false;
+  AAddress = UUtils::Trim(inner);
+  std::string name = UUtils::Trim(AField.substr(0, open));
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+    name = name.substr(1, name.size() - 2);
+  AName = std::move(name);
+  return true;
+}
+
 }  // namespace
 
 const std::string& TEmailItem::Column(int AIndex) const {
@@ -81,13 +103,32 @@ bool ParseEmailLine(std::string_view ALine, TEmailItem& AItem) {
   AItem.URL.clear();
   AItem.Title.clear();
   AItem.Reason.clear();
-  platform::ForEachDelimited(ALine, ',', '"', [&AItem](std::string&& field) {
-    if (field.find('@') != std::string::npos)
-      AItem.Email = std::move(field);
-    else if (IsURLField(field))
+  // What one comma separates: its text fields joined by blanks, and the title as it was before
+  // them, so that a "<address>" among them makes them its name, one title part.
+  std::string cellName;
+  size_t titleBeforeCell = 0;
+  platform::ForEachDelimitedJoined(ALine, ',', '"', [&](std::string&& field, bool joined) {
+    if (!joined) {
+      cellName.clear();
+      titleBeforeCell = AItem.Title.size();
+    }
+    if (field.find('@') != std::string::npos) {
+      std::string name;
+      if (SplitNamedAddress(field, AItem.Email, name)) {
+        AppendWord(cellName, name);
+        AItem.Title.resize(titleBeforeCell);
+        if (!cellName.empty()) AItem.Title = UUtils::Incs(AItem.Title, cellName, ";");
+        cellName.clear();
+        titleBeforeCell = AItem.Title.size();
+      } else {
+        AItem.Email = std::move(field);
+      }
+    } else if (IsURLField(field)) {
       AItem.URL = std::move(field);
-    else
+    } else {
+      AppendWord(cellName, field);
       AItem.Title = UUtils::Incs(AItem.Title, field, ";");
+    }
   });
   return !AItem.Email.empty();
 }

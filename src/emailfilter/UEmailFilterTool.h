@@ -61,7 +61,9 @@ class IEmailFilterProgress {
 // Reads one line of a text or CSV file: the fields by the comma-text rule; a field with "@" is
 // the address, one with "://" or beginning with "www" or "ftp" (any case) the URL, every other
 // field is added to the title, parts joined by ";". A later address or URL replaces an earlier
-// one. False when the line holds no address (AItem is then undefined).
+// one. In the form "Name <address>" the address is what the angle brackets hold and the name
+// (the text before "<" up to the previous comma, quotes removed, blanks kept) is one title part.
+// False when the line holds no address (AItem is then undefined).
 bool ParseEmailLine(std::string_view ALine, TEmailItem& AItem);
 
 // The host of a page URL as the rule takes it; empty for an empty URL.

@@ -1,6 +1,7 @@
 #include "platform/StringList.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -44,6 +45,13 @@ std::vector<std::string> SetDelimitedText(std::string_view text, char delimiter,
 
 void ForEachDelimited(std::string_view text, char delimiter, char quote,
                       const std::function<void(std::string&&)>& AItem) {
+  ForEachDelimitedJoined(text, delimiter, quote,
+                         [&AItem](std::string&& item, bool) { AItem(std::move(item)); });
+}
+
+void ForEachDelimitedJoined(std::string_view text, char delimiter, char quote,
+                            const std::function<void(std::string&&, bool AJoined)>& AItem) {
+  bool joined = false;
   size_t p = 0;
   const size_t n = text.size();
   auto skip_blanks = [&] {
@@ -73,10 +81,12 @@ void ForEachDelimited(std::string_view text, char delimiter, char quote,
       while (p<n&& static_cast<unsigned char>(text[p])> ' ' && text[p] != delimiter) ++p;
       item.assign(text.substr(start, p - start));
     }
-    AItem(std::move(item));
+    AItem(std::move(item), joined);
+    joined = true;
     skip_blanks();
     if (p < n && text[p] == delimiter) {
-      if (p + 1 >= n) AItem(std::string());
+      joined = false;
+      if (p + 1 >= n) AItem(std::string(), false);
       do {
         ++p;
       } while (p < n && IsBlank(text[p]));

@@ -19,6 +19,11 @@ std::vector<std::string> SetDelimitedText(std::string_view text, char delimiter 
 // The same split, handing each item to AItem in order instead of collecting them.
 void ForEachDelimited(std::string_view text, char delimiter, char quote,
                       const std::function<void(std::string&&)>& AItem);
+// The same split for a caller that needs what one delimiter separates: AJoined is false for the
+// first item and for every item after a delimiter, true for one that follows the previous item
+// across blanks only.
+void ForEachDelimitedJoined(std::string_view text, char delimiter, char quote,
+                            const std::function<void(std::string&&, bool AJoined)>& AItem);
 
 // The comma text of a list: delimited text with "," and the double quote.
 inline std::string GetCommaText(const std::vector<std::string>& items) {

@@ -230,11 +230,27 @@ TEST_F(CheckEmailTest, DuplicateDomainsKeepOneAddressPerDomain) {
        {{"a@x.com", "", "", "", 0},
         {"b@X.com", "", "", "Duplicate domain"},
         {"c@y.com", "", "", "", 1},
-        {"noat", "", "", "", 2},
-        {"a@b@z.com", "", "", "", 3},
+        {"a@b@z.com", "", "", "", 2},
         {"q@b@z.com", "", "", "Duplicate domain"}}});
-  EXPECT_EQ(domainEmails.Strings(3), "a@b@z.com");
-  EXPECT_EQ(uniqueDomains.IndexOf("b@z.com"), 3);
+  EXPECT_EQ(domainEmails.Strings(2), "a@b@z.com");
+  EXPECT_EQ(uniqueDomains.IndexOf("b@z.com"), 2);
+}
+
+TEST_F(CheckEmailTest, StringsThatAreNoAddressAreDroppedFirstAndRecordedNowhere) {
+  Run({"no address",
+       [](TEmailFilterOptions& o) {
+         o.SetNoDuplicateURLDomains(true);
+         o.SetNoDuplicateDomains(true);
+       },
+       {{"user@", "x.com", "", "No domain"},
+        {"user@", "x.com", "", "No domain"},
+        {"@x.com", "x.com", "", "No local part"},
+        {"x@y", "x.com", "", "Domain without dot"},
+        {"photo016@2x.jpg", "x.com", "", "File name, not an e-mail"},
+        {"a@x.com", "x.com", "", "", 0}}});
+  EXPECT_EQ(uniqueEmails.Count(), 1);
+  EXPECT_EQ(uniqueURLDomains.Count(), 1);
+  EXPECT_EQ(uniqueDomains.Count(), 1);
 }
 
 TEST_F(CheckEmailTest, MailServicesPassWithoutBeingRecorded) {

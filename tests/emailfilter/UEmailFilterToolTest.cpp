@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Generic/UUtils.h"
+#include "emailfilter/UEmailFilterSave.h"
 #include "platform/FormatSettings.h"
 #include "support/TempFolder.h"
 
@@ -84,30 +86,50 @@ TEST_P(ParseEmailLines, SplitsAddressURLAndTitle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseEmailLines,
-    ::testing::Values(ParseCase{"QuotedCsv",
-                                R"("a@x.com","http://www.x.com/c.html","Our, ""best"" shop")",
-                                true,
-                                {"a@x.com", "http://www.x.com/c.html", "Our, \"best\" shop", ""}},
-                      ParseCase{"UnquotedBlankSplitsTheTitle",
-                                "a@x.com,John Smith",
-                                true,
-                                {"a@x.com", "", "John;Smith", ""}},
-                      ParseCase{
-                          "SecondAddressWins", "a@x.com,b@y.com", true, {"b@y.com", "", "", ""}},
-                      ParseCase{"WwwAndFtpWithoutSchemeAreURLs",
-                                "WWW.x.com,ftp.y.com,c@z.com",
-                                true,
-                                {"c@z.com", "ftp.y.com", "", ""}},
-                      ParseCase{"TitlePartWithSemicolonIsQuoted",
-                                R"(a@x.com,"one","two;three")",
-                                true,
-                                {"a@x.com", "", "one;\"two;three\"", ""}},
-                      ParseCase{"BytesPassThrough",
-                                "\"Caf\xE9 M\xC3\xBCller\",a@x.com",
-                                true,
-                                {"a@x.com", "", "Caf\xE9 M\xC3\xBCller", ""}},
-                      ParseCase{"HeaderLineHasNoAddress", "email,URL,Title", false, {}},
-                      ParseCase{"BlankLine", "   ", false, {}}),
+    ::testing::Values(
+        ParseCase{"QuotedCsv",
+                  R"("a@x.com","http://www.x.com/c.html","Our, ""best"" shop")",
+                  true,
+                  {"a@x.com", "http://www.x.com/c.html", "Our, \"best\" shop", ""}},
+        ParseCase{"UnquotedBlankSplitsTheTitle",
+                  "a@x.com,John Smith",
+                  true,
+                  {"a@x.com", "", "John;Smith", ""}},
+        ParseCase{"SecondAddressWins", "a@x.com,b@y.com", true, {"b@y.com", "", "", ""}},
+        ParseCase{"WwwAndFtpWithoutSchemeAreURLs",
+                  "WWW.x.com,ftp.y.com,c@z.com",
+                  true,
+                  {"c@z.com", "ftp.y.com", "", ""}},
+        ParseCase{"TitlePartWithSemicolonIsQuoted",
+                  R"(a@x.com,"one","two;three")",
+                  true,
+                  {"a@x.com", "", "one;\"two;three\"", ""}},
+        ParseCase{"BytesPassThrough",
+                  "\"Caf\xE9 M\xC3\xBCller\",a@x.com",
+                  true,
+                  {"a@x.com", "", "Caf\xE9 M\xC3\xBCller", ""}},
+        // "Name <address>", as mail programs write it.
+        ParseCase{"QuotedNameBeforeAngleAddress",
+                  R"("Carl Ito" <carl.ito1@mail.example.net>)",
+                  true,
+                  {"carl.ito1@mail.example.net", "", "Carl Ito", ""}},
+        ParseCase{"QuotedNameWithACommaIsOneTitlePart",
+                  R"("Ito, Carl" <CARL@X.COM>,http://x.com/,Shop)",
+                  true,
+                  {"CARL@X.COM", "http://x.com/", "Ito, Carl;Shop", ""}},
+        ParseCase{"UnquotedNameKeepsItsBlanks",
+                  "Shop,Carl  Ito <carl@x.com> Sales",
+                  true,
+                  {"carl@x.com", "", "Shop;Carl Ito;Sales", ""}},
+        ParseCase{"NameAndAddressInOneCsvField",
+                  R"("""Carl Ito"" <carl@x.com>",www.x.com)",
+                  true,
+                  {"carl@x.com", "www.x.com", "Carl Ito", ""}},
+        ParseCase{"AngleAddressAlone", "<carl@x.com>", true, {"carl@x.com", "", "", ""}},
+        ParseCase{
+            "AnglesWithoutAnAtAreTitleText", "<none> a@x.com", true, {"a@x.com", "", "<none>", ""}},
+        ParseCase{"HeaderLineHasNoAddress", "email,URL,Title", false, {}},
+        ParseCase{"BlankLine", "   ", false, {}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(EmailFilterTool, LoadsAFileWithMixedLineEndsAndSkipsLinesWithoutAddress) {
@@ -138,6 +160,33 @@ TEST(EmailFilterTool, LoadsAFileWithMixedLineEndsAndSkipsLinesWithoutAddress) {
   EXPECT_FALSE(tool.Running());
   EXPECT_EQ(tool.TabCaption(TEmailList::elInput), "Input (4)");
   EXPECT_EQ(tool.TabCaption(TEmailList::elSkipped), "Skipped (0)");
+}
+
+TEST(EmailFilterTool, AListOfMailProgramEntriesIsSavedAsAddressesWithTheirNames) {
+  testsupport::TempFolder folder;
+  const auto file = folder.Write("list.txt",
+                                 "\"Carl Ito\" <carl.ito1@mail.example.net>\r\n"
+                                 "user@\r\n"
+                                 "\"Ito, Carl\" <x@y>\r\n"
+                                 "Ann Lee <ANN@EXAMPLE.ORG>\r\n");
+  TEmailFilterOptions options;
+  TFrmEmailFilterMain tool(options);
+  tool.LoadFile(file);
+  tool.Filter();
+  UEmailFilterSave::TfrmEmailFilterSave dialog("Filtered");
+  dialog.SetFileName(folder.Path() / "filtered.txt");
+  dialog.SetFormat(UEmailFilterSave::sfAllFields);
+  ASSERT_TRUE(dialog.SaveToFile(tool.Items(TEmailList::elFiltered),
+                                TFrmEmailFilterMain::ColumnCount(TEmailList::elFiltered)));
+  EXPECT_EQ(UUtils::LoadFromFile(dialog.FileName(), 0),
+            "carl.ito1@mail.example.net,,\"Carl Ito\"\r\nANN@EXAMPLE.ORG,,\"Ann Lee\"\r\n");
+  dialog.SetFormat(UEmailFilterSave::sfEmailsSemicolon);
+  ASSERT_TRUE(dialog.SaveToFile(tool.Items(TEmailList::elFiltered), 3));
+  EXPECT_EQ(UUtils::LoadFromFile(dialog.FileName(), 0),
+            "carl.ito1@mail.example.net;ANN@EXAMPLE.ORG\r\n");
+  EXPECT_EQ(tool.Items(TEmailList::elSkipped),
+            (std::vector<TEmailItem>{{"user@", "", "", "No domain"},
+                                     {"x@y", "", "Ito, Carl", "Domain without dot"}}));
 }
 
 TEST(EmailFilterTool, AFileThatCannotBeOpenedLeavesTheInputAsItWas) {
@@ -218,6 +267,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a@x.com", "", "", ""}, {"A@X.com", "", "", ""}, {"", "http://e.com", "", ""}},
                  {"a@x.com"},
                  {"A@X.com: Duplicate e-mail"}},
+        // Whatever the switches: strings that are no address, each with its own reason.
+        RuleCase{"NoAddress",
+                 [](TEmailFilterOptions& o) { o.SetRemoveDuplicates(false); },
+                 {{"user@", "", "", ""},
+                  {"@x.com", "", "", ""},
+                  {"x@y", "", "", ""},
+                  {"a@x.com.", "", "", ""},
+                  {"name@2x.png", "", "", ""},
+                  {"info@photo.jpg.example.com", "", "", ""}},
+                 {"info@photo.jpg.example.com"},
+                 {"user@: No domain", "@x.com: No local part", "x@y: Domain without dot",
+                  "a@x.com.: Misplaced dot in domain", "name@2x.png: File name, not an e-mail"}},
         RuleCase{"RemoveDomains",
                  [](TEmailFilterOptions& o) {
                    o.SetRemoveDomains(true);

@@ -182,6 +182,21 @@ TEST_F(ExtractorDataTest, AddressesTheRuleDropsGiveNoRowAndDoNotCountAsFound) {
   EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 2);
 }
 
+TEST_F(ExtractorDataTest, ImageNamesAndHostsWithoutADotAreNoAddresses) {
+  form.ExtractPhone = form.ExtractFax = form.ExtractURL = false;
+  auto images = Page("http://www.example.com/a",
+                     "<img src=\"img/photo016.jpg\" srcset=\"img/photo016@2x.jpg 2x, "
+                     "img/logo@3x.WEBP 3x\"><link href=\"css/site@1.2.css\"> x@y");
+  ASSERT_TRUE(Extract(*images));
+  EXPECT_EQ(images->Root()->Emails, TStrings{});
+  EXPECT_FALSE(images->EmailFound());
+  auto address = Page("http://www.example.com/b", "<p>info@photo.jpg.example.com</p>");
+  ASSERT_TRUE(Extract(*address));
+  EXPECT_EQ(address->Root()->Emails, TStrings{"info@photo.jpg.example.com,info"});
+  EXPECT_EQ(Rows({"SELECT EMAIL FROM EXTRACTED_EMAIL"}, {"EMAIL"}),
+            (TRows{{"info@photo.jpg.example.com"}}));
+}
+
 TEST_F(ExtractorDataTest, ARowTheDatabaseRefusesIsSkippedAndTheNextOnesAreStored) {
   ASSERT_TRUE(Extract(*Page("http://www.example.com/a",
                             "<p>first@example.com</p><a href=\"http://www.partner.com/1\">1</a>")));
