@@ -234,7 +234,7 @@ TEST(DeleteSessionFilesTest, OnlyTheSessionsOwnFiles) {
   const fs::path folder = temp.Path() / "example.com";
   fs::create_directory(folder);
   for (const char* name : {"metatag.csv", "emails.csv", "emails0.csv", "emails.txt", "urls12.txt",
-                           "nonhtml_urls.txt", "emails_data.txt"})
+                           "nonhtml_urls.txt", "emails_data.txt", ".datafiles.state"})
     std::ofstream(folder / name) << "x";
   EXPECT_TRUE(DeleteSessionFiles(folder.string() + "/"));
   EXPECT_FALSE(fs::exists(folder));
@@ -352,10 +352,11 @@ class SessionCommandsTest : public ::testing::Test {
     Settings().SingleURL = "http://127.0.0.1:9/";
     Settings().ExtractEmail = true;
   }
-  int32_t Store(const std::string& AName) {
+  int32_t Store(const std::string& AName, const std::string& AFolder = "") {
     TSessionSettings s;
     s.Database = logic->Database();
     s.SessionName = AName;
+    s.SaveDataFolder = AFolder;
     UExtractorManager::TExtractorManager manager(false);
     manager.SetDatabase(logic->Database());
     manager.SetSettingsForm(&s);
@@ -514,6 +515,39 @@ TEST_F(SessionCommandsTest, DeleteNamesTheFolderAndRemovesTheSessionsFiles) {
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(Count("FROM EXTRACTOR_MANAGER"), 0);
   EXPECT_EQ(view.Caption, "Quarnel 7.1");
+}
+
+TEST_F(SessionCommandsTest, NewSessionTakesAFolderNoOtherStoredSessionNames) {
+  MakeReady();
+  UfrmSessionSettings::SetSaveFolder(Settings());
+  const std::string folder = Settings().SaveDataFolder;
+  Store("first", folder);
+  Store("second", folder + "-2");
+  Commands().actStartSessionExecute();
+  Commands().actStopSessionExecute();
+  EXPECT_EQ(Settings().SaveDataFolder, folder + "-3");
+  // Stored with it, and kept when the settings name the folder again.
+  EXPECT_EQ(Count("FROM EXTRACTOR_MANAGER WHERE SAVE_DATA_FOLDER = '" + folder + "-3'"), 1);
+  UfrmSessionSettings::SetSaveFolder(Settings());
+  EXPECT_EQ(Settings().SaveDataFolder, folder + "-3");
+  Settings().SingleURL = "http://127.0.0.1:10/";
+  UfrmSessionSettings::SetSaveFolder(Settings());
+  EXPECT_NE(Settings().SaveDataFolder.find("127.0.0.1_10_"), std::string::npos);
+}
+
+TEST_F(SessionCommandsTest, DeleteLeavesTheFilesOfAFolderAnotherSessionNames) {
+  MakeReady();
+  UfrmSessionSettings::SetSaveFolder(Settings());
+  const std::string folder = Settings().SaveDataFolder;
+  Store("older", folder);
+  dialogs.Inputs = {"site"};
+  Commands().actSaveSessionExecute();
+  fs::create_directories(folder);
+  std::ofstream(fs::path(folder) / "emails.csv") << "x";
+  dialogs.Answers = {TModalResult::mrYes};
+  Commands().actDeleteSessionExecute();
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "emails.csv"));
+  EXPECT_EQ(Count("FROM EXTRACTOR_MANAGER"), 1);
 }
 
 TEST_F(SessionCommandsTest, StopDuringACommandLineRunEndsTheAutomaticMode) {
