@@ -196,7 +196,7 @@ void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
       if (FEndAnnounced) return;
       FEndAnnounced = true;
       std::error_code ec;
-      if (!std::filesystem::is_directory(FSettings->SaveDataFolder, ec)) {
+      if (!FSettings || !std::filesystem::is_directory(FSettings->SaveDataFolder, ec)) {
         platform::MessageDlg(kSessionFinishedNoData, TMsgDlgType::mtInformation, platform::mbOK);
       } else if (platform::MessageDlg(SSessionFinished, TMsgDlgType::mtConfirmation,
                                       platform::mbYes | platform::mbNo) == TModalResult::mrYes) {

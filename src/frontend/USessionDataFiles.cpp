@@ -391,6 +391,7 @@ void SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows) {
     const TDataFile& file = DataFiles()[i];
     const fs::path fileName = ADataFolder / file.FileName;
     TFileMark& mark = state.Files[i];
+    const TFileMark before = mark;
     try {
       RepairFile(fileName, mark);
       if (bounds[file.Source] > mark.Last)
@@ -398,6 +399,9 @@ void SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows) {
     } catch (const std::exception& e) {
       if (failure.empty()) failure = e.what();
     }
+    const bool changed =
+        mark.Last != before.Last || mark.Size != before.Size || mark.Start != before.Start;
+    if (!changed && sameSession) continue;
     try {
       WriteState(ADataFolder, state);
     } catch (const std::exception& e) {
