@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -197,9 +199,7 @@ void WriteState(const fs::path& AFolder, const TState& AState) {
 
 // ---- The stored rows ----
 
-// The highest id of each stored table for the session. Read inside a unit of work: while it
-// runs no page's unit is half done, so every row up to these ids is committed, and rows stored
-// later get higher ids.
+// The highest id of each stored table for the session: where a new set of files starts.
 std::array<int64_t, kSources> StoredBounds(const TSessionRows& ARows) {
   std::string sql = "SELECT ";
   for (int i = 0; i < kSources; ++i) {
@@ -262,47 +262,57 @@ uint64_t FileSize(const fs::path& AFile) {
   return size;
 }
 
-// Appends the session's rows with ids in (AMark.Last, ABound] to the file, a batch at a time;
-// AMark follows every batch that reached the file.
+// Appends the session's rows with ids above AMark.Last to the file, in id order, a batch at a
+// time; AMark follows every batch that reached the file. APrepare runs before the first row is
+// written. The rows are read inside a unit of work: while it runs no page's unit is half done,
+// so every row read is committed, and rows stored later get higher ids.
 void AppendRows(const fs::path& AFileName, const TDataFile& AFile, const TSessionRows& ARows,
-                int64_t ABound, TFileMark& AMark) {
+                TFileMark& AMark, const std::function<void()>& APrepare) {
   UDtmDatabase::TDtmDatabase& db = ARows.Database;
   std::string sql = "SELECT ID";
   for (const TColumn& column : AFile.Columns)
     if (column.Kind != TColumnKind::Empty) sql += std::string(", ") + column.StoredColumn;
+  // "+ 0" keeps the session's index out: the id index then reads only the rows above the mark.
   sql += std::string(" FROM ") + kSourceTables[AFile.Source] +
-         " WHERE EXTRACTOR_MANAGER_ID = ? AND ID > ? AND ID <= ? ORDER BY ID";
-  UDtmDatabase::TScopedQuery query(db);
-  if (!db.OpenQuery({sql,
-                     {USql::TSqlValue::Int(ARows.SessionId),
-                      USql::TSqlValue::Int(static_cast<int32_t>(AMark.Last)),
-                      USql::TSqlValue::Int(static_cast<int32_t>(ABound))}},
-                    query.Ref()))
-    throw platform::Exception("Cannot read the stored rows of the session: no connection");
-  TMemTable batch(FileFields(AFile));
-  std::vector<std::string> texts(AFile.Columns.size());
-  std::vector<TFieldValue> values;
-  int64_t last = AMark.Last;
-  auto write = [&] {
-    if (batch.IsEmpty()) return;
-    if (!USaveExtractedData::SaveExtractedData(AFile.Caption, nullptr, batch, AFileName, true,
-                                               AFile.ListMode))
-      throw platform::EInOutError("Cannot write \"" + AFileName.string() + "\".");
-    AMark.Last = last;
-    AMark.Size = FileSize(AFileName);
-    batch.Clear();
-  };
-  for (; !db.Eof(query.Get()); db.Next(query.Get())) {
-    for (size_t i = 0; i < AFile.Columns.size(); ++i)
-      texts[i] = ColumnText(db, query.Get(), AFile.Columns[i], ARows.Settings);
-    values.assign(texts.begin(), texts.end());
-    batch.Append(values);
-    last = db.FieldIntValue(query.Get(), "ID");
-    if (batch.RecordCount() >= kBatchRows) write();
+         " WHERE EXTRACTOR_MANAGER_ID + 0 = ? AND ID > ? ORDER BY ID";
+  std::exception_ptr failure;
+  UDtmDatabase::TDbWork work(db);
+  try {
+    UDtmDatabase::TScopedQuery query(db);
+    if (!db.OpenQuery({sql,
+                       {USql::TSqlValue::Int(ARows.SessionId),
+                        USql::TSqlValue::Int(static_cast<int32_t>(AMark.Last))}},
+                      query.Ref()))
+      throw platform::Exception("Cannot read the stored rows of the session: no connection");
+    TMemTable batch(FileFields(AFile));
+    std::vector<std::string> texts(AFile.Columns.size());
+    std::vector<TFieldValue> values;
+    int64_t last = AMark.Last;
+    auto write = [&] {
+      if (batch.IsEmpty()) return;
+      APrepare();
+      if (!USaveExtractedData::SaveExtractedData(AFile.Caption, nullptr, batch, AFileName, true,
+                                                 AFile.ListMode))
+        throw platform::EInOutError("Cannot write \"" + AFileName.string() + "\".");
+      AMark.Last = last;
+      AMark.Size = FileSize(AFileName);
+      batch.Clear();
+    };
+    for (; !db.Eof(query.Get()); db.Next(query.Get())) {
+      for (size_t i = 0; i < AFile.Columns.size(); ++i)
+        texts[i] = ColumnText(db, query.Get(), AFile.Columns[i], ARows.Settings);
+      values.assign(texts.begin(), texts.end());
+      batch.Append(values);
+      last = db.FieldIntValue(query.Get(), "ID");
+      if (batch.RecordCount() >= kBatchRows) write();
+    }
+    write();
+  } catch (...) {
+    failure = std::current_exception();
   }
-  write();
-  // Ids up to the bound that the session does not hold (rows of other sessions) are passed too.
-  AMark.Last = ABound;
+  // Ended by a commit: undoing would also undo what other statements left pending.
+  work.Commit();
+  if (failure) std::rethrow_exception(failure);
 }
 
 bool AnyDataFile(const fs::path& AFolder) {
@@ -335,17 +345,6 @@ void MoveAside(const fs::path& AFolder) {
   if (!failed.empty()) throw platform::EInOutError("Cannot move the data files aside." + failed);
 }
 
-// The state of the folder's files for the session; files of another session, or of no known
-// state, are moved aside and a new set starts with every stored row.
-TState CurrentState(const fs::path& AFolder, int64_t ASession) {
-  std::optional<TState> state = ReadState(AFolder);
-  if (state && state->Session == ASession) return *state;
-  if (AnyDataFile(AFolder)) MoveAside(AFolder);
-  TState fresh;
-  fresh.Session = ASession;
-  return fresh;
-}
-
 // Puts the file back to what its mark says it holds: a cut last record goes; a file that lost
 // rows is started again from the set's first row.
 void RepairFile(const fs::path& AFileName, TFileMark& AMark) {
@@ -373,19 +372,22 @@ void RepairFile(const fs::path& AFileName, TFileMark& AMark) {
 void SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows) {
   // A session never stored has no rows.
   if (ARows.SessionId < 0 || ADataFolder.empty()) return;
-  const std::array<int64_t, kSources> bounds = StoredBounds(ARows);
   std::error_code error;
-  const bool folderExists = fs::is_directory(ADataFolder, error);
-  std::optional<TState> known = folderExists ? ReadState(ADataFolder) : std::nullopt;
-  const bool sameSession = known && known->Session == ARows.SessionId;
-  bool anythingNew = false;
-  for (size_t i = 0; i < DataFiles().size(); ++i)
-    if (bounds[DataFiles()[i].Source] > (sameSession ? known->Files[i].Last : 0))
-      anythingNew = true;
-  // Nothing to write and no file to look after: the folder is not made.
-  if (!anythingNew && (!folderExists || !sameSession)) return;
-  USaveExtractedData::CreatePrivateFolders(ADataFolder);
-  TState state = CurrentState(ADataFolder, ARows.SessionId);
+  const std::optional<TState> known =
+      fs::is_directory(ADataFolder, error) ? ReadState(ADataFolder) : std::nullopt;
+  const bool ours = known && known->Session == ARows.SessionId;
+  TState state;
+  state.Session = ARows.SessionId;
+  if (ours) state = *known;
+  // Before the first row is written: the folder is made, and files of another session, or of no
+  // known state, are moved aside; the new set gets every stored row.
+  bool prepared = ours;
+  const auto prepare = [&] {
+    if (prepared) return;
+    USaveExtractedData::CreatePrivateFolders(ADataFolder);
+    if (AnyDataFile(ADataFolder)) MoveAside(ADataFolder);
+    prepared = true;
+  };
   std::string failure;
   for (size_t i = 0; i < DataFiles().size(); ++i) {
     const TDataFile& file = DataFiles()[i];
@@ -393,15 +395,12 @@ void SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows) {
     TFileMark& mark = state.Files[i];
     const TFileMark before = mark;
     try {
-      RepairFile(fileName, mark);
-      if (bounds[file.Source] > mark.Last)
-        AppendRows(fileName, file, ARows, bounds[file.Source], mark);
+      if (ours) RepairFile(fileName, mark);
+      AppendRows(fileName, file, ARows, mark, prepare);
     } catch (const std::exception& e) {
       if (failure.empty()) failure = e.what();
     }
-    const bool changed =
-        mark.Last != before.Last || mark.Size != before.Size || mark.Start != before.Start;
-    if (!changed && sameSession) continue;
+    if (mark.Last == before.Last && mark.Size == before.Size) continue;
     try {
       WriteState(ADataFolder, state);
     } catch (const std::exception& e) {

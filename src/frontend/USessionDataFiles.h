@@ -30,9 +30,6 @@ extern const char* const SURLFile;       // "urls.txt"
 extern const char* const SOtherURLFile;  // "nonhtml_urls.txt"
 extern const char* const SStateFile;     // ".datafiles.state": what the files hold
 
-// The seven data files in the order they are written.
-extern const std::array<const char*, 7> DataFileNames;
-
 // The Save button of each result tab: its name, the caption handed to the export, and the names
 // of the grid and table it exports. All seven share one handler and one hint.
 struct TSaveButton {
