@@ -9,11 +9,11 @@
 #include <filesystem>
 
 #include "BenchSite.h"
-#include "HeapCount.h"
 #include "frontend/USessionDataFiles.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
 #include "support/FreshDatabase.h"
+#include "support/HeapWatch.h"
 
 namespace {
 
@@ -29,12 +29,13 @@ void BM_CatchUp(benchmark::State& state) {
   const std::filesystem::path folder = fresh.File().parent_path() / "Data" / "bench";
   for (auto _ : state) {
     std::filesystem::remove_all(folder);
-    const long long before = gHeap;
-    gPeak = before;
     auto start = std::chrono::steady_clock::now();
-    USessionDataFiles::SaveCurrentData(folder, {*db, 1, settings});
+    {
+      const testsupport::HeapWatch heap;
+      USessionDataFiles::SaveCurrentData(folder, {*db, 1, settings});
+      state.counters["heap_MB"] = static_cast<double>(heap.Peak()) / 1048576.0;
+    }
     state.counters["seconds"] = Since(start);
-    state.counters["heap_MB"] = static_cast<double>(gPeak - before) / 1048576.0;
     start = std::chrono::steady_clock::now();
     USessionDataFiles::SaveCurrentData(folder, {*db, 1, settings});
     state.counters["again_ms"] = Since(start) * 1000.0;

@@ -4,15 +4,12 @@
 // whatever the number of rows because rows are written one at a time.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 
-#include "HeapCount.h"
 #include "frontend/USaveExtractedData.h"
 #include "platform/MemTable.h"
+#include "support/HeapWatch.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -65,11 +62,10 @@ void BM_Export(benchmark::State& AState) {
   Answer answer(format, delimiter);
   long long extra = 0;
   for (auto _ : AState) {
-    const long long before = gHeap;
-    gPeak = before;
+    const testsupport::HeapWatch heap;
     if (!SaveExtractedData("Emails", nullptr, *table, file, false, false, &answer))
       AState.SkipWithError("export failed");
-    extra = std::max(extra, gPeak - before);
+    extra = std::max<long long>(extra, heap.Peak());
   }
   const auto bytes = static_cast<int64_t>(std::filesystem::file_size(file));
   AState.SetBytesProcessed(bytes * static_cast<int64_t>(AState.iterations()));

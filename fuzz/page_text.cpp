@@ -7,9 +7,12 @@
 #include <string_view>
 
 #include "parser/UWebParser.h"
+
+#include "parser/UPageBlocks.h"
 #include "parser/kxFastHTMLParser.h"
 #include "platform/RegExpr.h"
 
+using namespace UPageBlocks;
 using namespace UWebParser;
 
 namespace {

@@ -175,6 +175,11 @@ std::string EscapePath(const std::string& path) {
   }
 }
 
+// The answers whose body is taken; any other body is read and dropped.
+bool IsSuccessCode(int code) {
+  return code == 200 || code == 201 || code == 202;
+}
+
 // An earlier saved file of the same digest (with any extension), or "".
 fs::path EarlierFile(const fs::path& ABaseName) {
   const std::string prefix = ABaseName.filename().string() + ".";
@@ -195,6 +200,11 @@ std::string SiteOf(const std::string& AUrl) {
   if (host.empty()) return {};
   return platform::LowerCaseAscii(UrlPart(AUrl, CURLUPART_SCHEME) + "://" + host + ":" +
                                   UrlPart(AUrl, CURLUPART_PORT, CURLU_DEFAULT_PORT));
+}
+
+TLogin LoginOf(const std::string& AUrl) {
+  return {UrlPart(AUrl, CURLUPART_USER, CURLU_URLDECODE),
+          UrlPart(AUrl, CURLUPART_PASSWORD, CURLU_URLDECODE)};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -220,6 +230,62 @@ void TCookieManager::Lock(void*, int data, int, void* self) {
 void TCookieManager::Unlock(void*, int data, void* self) {
   static_cast<TCookieManager*>(self)->FLocks[data % 8].unlock();
 }
+
+// ---------------------------------------------------------------------------------------------
+// A saved answer as it is written: a new file of its own beside its name (mode 0600, never through
+// a link), moved onto the name only once complete. Dropped before that, it removes itself, so a
+// size limit, a failed write, a broken transfer or a kill never leaves a file under an answer's
+// name; a file of that name from before stays as it was.
+
+class TDownloadJob::TSavedFile {
+ public:
+  explicit TSavedFile(fs::path AFileName) : FFileName(std::move(AFileName)) {
+    const fs::path folder = FFileName.parent_path();
+    fs::create_directories(folder);
+    FTemporary = (folder / ".download-XXXXXX").string();
+    FHandle = mkostemp(FTemporary.data(), O_CLOEXEC);
+    if (FHandle < 0)
+      throw platform::EFCreateError("Cannot create file \"" + FFileName.string() + "\"");
+  }
+
+  ~TSavedFile() {
+    if (FHandle < 0) return;
+    ::close(FHandle);
+    ::unlink(FTemporary.c_str());
+  }
+
+  TSavedFile(const TSavedFile&) = delete;
+  TSavedFile& operator=(const TSavedFile&) = delete;
+
+  const fs::path& FileName() const { return FFileName; }
+  int64_t Size() const { return FSize; }
+
+  void Write(std::string_view AData) {
+    while (!AData.empty()) {
+      const ssize_t n = ::write(FHandle, AData.data(), AData.size());
+      if (n <= 0) throw platform::EInOutError("Cannot write file \"" + FFileName.string() + "\"");
+      AData.remove_prefix(static_cast<size_t>(n));
+      FSize += n;
+    }
+  }
+
+  // Writes ATrailer, closes the file and moves it onto its name, replacing a file of that name.
+  void Commit(std::string_view ATrailer, platform::TDateTime ATime) {
+    Write(ATrailer);
+    const int handle = std::exchange(FHandle, -1);
+    if (::close(handle) != 0 || std::rename(FTemporary.c_str(), FFileName.c_str()) != 0) {
+      ::unlink(FTemporary.c_str());
+      throw platform::EInOutError("Cannot write file \"" + FFileName.string() + "\"");
+    }
+    if (ATime > 0) UUtils::SetFileTime(FFileName, ATime);
+  }
+
+ private:
+  fs::path FFileName;
+  std::string FTemporary;
+  int FHandle = -1;
+  int64_t FSize = 0;
+};
 
 // ---------------------------------------------------------------------------------------------
 // One request on the job's thread: libcurl's easy handle driven by a multi handle, so that a
@@ -339,6 +405,9 @@ class TDownloadJob::TTransfer {
   THttpResult response;
   int ftpCode = 0;
   std::string ftpText;
+  // The name a file answer is saved under; an HTTP answer's content subtype is added to it as its
+  // extension.
+  fs::path saveAs;
 
  private:
   // The callbacks below run inside libcurl, which is C: an exception (a status handler's, carried
@@ -371,8 +440,6 @@ class TDownloadJob::TTransfer {
         ftpCode = std::atoi(line.substr(0, 3).c_str());
         ftpText = line;
         FJob.FFtpError = ftpCode;
-        std::lock_guard guard(FJob.FLock);
-        FJob.FFtpErrorText = line;
       }
       return true;
     }
@@ -399,19 +466,27 @@ class TDownloadJob::TTransfer {
     return true;
   }
 
-  // The body's size limit: a text kept in memory or a file. False when the announced length
-  // is past it already.
+  // Where the body goes and its size limit: a text kept in memory, or a file written as the body
+  // arrives, so that memory stays small whatever the file's size. False when the announced length
+  // is past the limit already.
   bool BeginWork() {
     FWorkBegun = true;
-    FBodyLimit = FJob.ConnectType() == UDMUrl::uctHTTP &&
-                         FJob.KeptAsText(HeaderValue(response.headers, "Content-Type"))
-                     ? CFG_MaxTextSize.load()
-                     : CFG_MaxFileSize.load();
+    FReceived = 0;
+    const bool ftp = FJob.ConnectType() == UDMUrl::uctFTP;
+    const std::string contentType = HeaderValue(response.headers, "Content-Type");
+    const bool text = !ftp && FJob.KeptAsText(contentType);
+    FBodyLimit = text ? CFG_MaxTextSize.load() : CFG_MaxFileSize.load();
     curl_off_t length = -1;
     curl_easy_getinfo(FEasy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length > FBodyLimit) return RefuseSize();
-    // One allocation for an announced body: no copies while it grows.
-    if (length > 0) response.body.reserve(static_cast<size_t>(length));
+    const bool taken = ftp || IsSuccessCode(response.code);
+    FKeepBody = taken && text;
+    if (taken && !text) {
+      response.file = std::make_unique<TSavedFile>(
+          ftp ? saveAs : fs::path(saveAs.string() + "." + SafeExtension(contentType)));
+    }
+    // One allocation for an announced text: no copies while it grows.
+    if (FKeepBody && length > 0) response.body.reserve(static_cast<size_t>(length));
     FJob.OnWorkBegin(length > 0 ? length : 0);
     return true;
   }
@@ -430,12 +505,17 @@ class TDownloadJob::TTransfer {
   size_t Body(const char* data, size_t size) {
     if (FJob.FBreak.load()) return 0;
     if (!FWorkBegun && !BeginWork()) return 0;
-    if (static_cast<int64_t>(response.body.size() + size) > FBodyLimit) {
+    if (FReceived + static_cast<int64_t>(size) > FBodyLimit) {
       RefuseSize();
       return 0;
     }
-    response.body.append(data, size);
-    FJob.OnWork(static_cast<int64_t>(response.body.size()));
+    if (response.file) {
+      response.file->Write({data, size});
+    } else if (FKeepBody) {
+      response.body.append(data, size);
+    }
+    FReceived += static_cast<int64_t>(size);
+    FJob.OnWork(FReceived);
     FLastData = platform::GetTickCount();
     return FJob.FBreak.load() ? 0 : size;
   }
@@ -475,7 +555,9 @@ class TDownloadJob::TTransfer {
   bool FConnecting = false;
   bool FConnected = false;
   bool FWorkBegun = false;
+  bool FKeepBody = false;  // a text answer whose body is taken
   int64_t FBodyLimit = 0;
+  int64_t FReceived = 0;  // bytes of the body so far
   std::string FTooLarge;  // the status text of an answer past its size limit
   uint32_t FLastData = 0;
   char FErrorText[CURL_ERROR_SIZE] = {};
@@ -520,7 +602,6 @@ UDMUrl::TUrlConnectType TDownloadJob::ConnectType() const {
 LOCKED_STRING(ResourceData, FResourceData)
 LOCKED_STRING(StatusText, FStatusText)
 LOCKED_STRING(HTTPErrorText, FHttpErrorText)
-LOCKED_STRING(FtpErrorText, FFtpErrorText)
 LOCKED_STRING(UserName, FUserName)
 LOCKED_STRING(Password, FPassword)
 LOCKED_STRING(UserAgent, FUserAgent)
@@ -769,6 +850,7 @@ void TDownloadJob::DoJob() {
       SetStatus();
     }
   } catch (const std::exception& e) {
+    SetFailureText(e.what());
     SetStatusText(e.what());
     SetSuccess(false);
     SetStatus();
@@ -820,11 +902,12 @@ void TDownloadJob::SetUpHttpRequest(TTransfer& ATransfer, const std::string& AUr
 }
 
 // The request with our own redirect loop: at most RedirectMaximum redirects, to http(s) only.
-TDownloadJob::THttpResult TDownloadJob::FetchHttp(std::string AUrl, bool APost,
-                                                  const std::string& APostData,
+TDownloadJob::THttpResult TDownloadJob::FetchHttp(const fs::path& ABaseName, std::string AUrl,
+                                                  bool APost, const std::string& APostData,
                                                   time_t AIfModifiedSince) {
   for (int redirects = 0;; ++redirects) {
     TTransfer transfer(*this);
+    transfer.saveAs = ABaseName;
     SetUpHttpRequest(transfer, AUrl, APost, APost ? EncodeForm(APostData) : std::string(),
                      AIfModifiedSince);
     transfer.Perform();
@@ -880,9 +963,10 @@ void TDownloadJob::GetHTTPResource() {
   TResourceType kind = rtData;
   std::string data;
   try {
-    THttpResult response = FetchHttp(url, post, postData, ifModifiedSince);
+    THttpResult response = FetchHttp(baseName, url, post, postData, ifModifiedSince);
     // The body is moved, never copied: it can be as large as the size limits allow.
     std::string body = std::move(response.body);
+    const std::unique_ptr<TSavedFile> file = std::move(response.file);
     const int code = response.code;
     const std::string statusLine = response.statusLine;
     const std::string contentType = HeaderValue(response.headers, "Content-Type");
@@ -894,24 +978,30 @@ void TDownloadJob::GetHTTPResource() {
       SetResultData(true, rtFile, earlier.string());
       return;
     }
-    success = code == 200 || code == 201 || code == 202;
+    success = IsSuccessCode(code);
     // Answers outside 2xx are the client's errors, reported with the response's status line.
     if (code < 200 || code >= 300) throw platform::Exception(statusLine);
     if (success) {
-      const fs::path fileName = baseName.string() + "." + SafeExtension(contentType);
       if (KeptAsText(contentType)) {
-        if (SaveResult()) SaveToFile(fileName, body, fullUrl, GetLastModified());
+        if (SaveResult()) {
+          TSavedFile copy(baseName.string() + "." + SafeExtension(contentType));
+          copy.Write(body);
+          copy.Commit(fullUrl, GetLastModified());
+        }
         data = std::move(body);
       } else {
         kind = rtFile;
-        if (body.empty()) throw platform::Exception("The response has no content to save");
-        SaveToFile(fileName, body, fullUrl, GetLastModified());
-        data = fileName.string();
+        if (!file || file->Size() == 0) {
+          throw platform::Exception("The response has no content to save");
+        }
+        file->Commit(fullUrl, GetLastModified());
+        data = file->FileName().string();
       }
     }
   } catch (const std::exception& e) {
     success = false;
     data.clear();
+    SetFailureText(e.what());
     SetStatusText(e.what());
     SetStatus();
   }
@@ -938,6 +1028,7 @@ void TDownloadJob::GetFTPResource() {
       throw platform::Exception("Invalid FTP file name: \"" + name + "\"");
     }
     TTransfer transfer(*this);
+    transfer.saveAs = fileName;
     const std::string url = "ftp://" + host + ":" + std::to_string(port) + "/" + EscapePath(path);
     transfer.SetUrl(url);
     transfer.Set(CURLOPT_PROTOCOLS_STR, "ftp");
@@ -945,40 +1036,17 @@ void TDownloadJob::GetFTPResource() {
     transfer.Set(CURLOPT_PASSWORD, password.c_str());
     transfer.SetProxy(FTPProxy(), true);
     transfer.Perform();
-    SaveToFile(fileName, transfer.response.body, {}, 0);
+    // An empty remote file gives no body at all, and is saved empty.
+    if (!transfer.response.file) transfer.response.file = std::make_unique<TSavedFile>(fileName);
+    transfer.response.file->Commit({}, 0);
     success = true;
   } catch (const std::exception& e) {
+    SetFailureText(e.what());
     SetStatusText(e.what());
     SetSuccess(false);
     SetStatus();
   }
   SetResultData(success, rtFile, fileName.string());
-}
-
-// Written to a new file beside the target (never through a link) and moved into place.
-void TDownloadJob::SaveToFile(const fs::path& AFileName, std::string_view ABody,
-                              std::string_view ATrailer, platform::TDateTime ATime) {
-  const fs::path folder = AFileName.parent_path();
-  fs::create_directories(folder);
-  std::string temporary = (folder / ".download-XXXXXX").string();
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) throw platform::EFCreateError("Cannot create file \"" + AFileName.string() + "\"");
-  bool complete = true;
-  for (std::string_view part : {ABody, ATrailer}) {
-    while (complete && !part.empty()) {
-      const ssize_t n = ::write(fd, part.data(), part.size());
-      if (n <= 0)
-        complete = false;
-      else
-        part.remove_prefix(static_cast<size_t>(n));
-    }
-  }
-  const bool closed = ::close(fd) == 0;
-  if (!complete || !closed || std::rename(temporary.c_str(), AFileName.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    throw platform::EInOutError("Cannot write file \"" + AFileName.string() + "\"");
-  }
-  if (ATime > 0) UUtils::SetFileTime(AFileName, ATime);
 }
 
 void TDownloadJob::BeforeJobEnd() {

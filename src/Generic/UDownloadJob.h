@@ -61,6 +61,13 @@ class TCookieManager {
 
 // The scheme, host and port of an address, lower-cased ("https://host:443"); "" without a host.
 std::string SiteOf(const std::string& AUrl);
+// The log-in written in an address ("http://user:pw@host/"), its escapes decoded; empty parts
+// where it has none.
+struct TLogin {
+  std::string UserName;
+  std::string Password;
+};
+TLogin LoginOf(const std::string& AUrl);
 
 class TDownloadJob : public UJobManager::TCustomJob {
  public:
@@ -85,7 +92,6 @@ class TDownloadJob : public UJobManager::TCustomJob {
   int HTTPError() const { return FHttpError.load(); }
   std::string HTTPErrorText() const;
   int FtpError() const { return FFtpError.load(); }
-  std::string FtpErrorText() const;
 
   // Request identity; set before the job is queued.
   std::string UserName() const;
@@ -167,25 +173,27 @@ class TDownloadJob : public UJobManager::TCustomJob {
 
  private:
   class TTransfer;
+  class TSavedFile;
   friend class TTransfer;
 
   struct THttpResult {
     int code = 0;
-    std::string statusLine, body;
+    std::string statusLine;
+    // A text answer's body; a file answer's goes to its file as it arrives.
+    std::string body;
+    std::unique_ptr<TSavedFile> file;
     std::vector<std::pair<std::string, std::string>> headers;
   };
 
   // Whether an answer of the content type is kept in memory as text (else saved to a file).
   bool KeptAsText(const std::string& AContentType) const;
   void GetHTTPResource();
-  THttpResult FetchHttp(std::string AUrl, bool APost, const std::string& APostData,
-                        time_t AIfModifiedSince);
+  // A file answer is saved under ABaseName with its content subtype as the extension.
+  THttpResult FetchHttp(const std::filesystem::path& ABaseName, std::string AUrl, bool APost,
+                        const std::string& APostData, time_t AIfModifiedSince);
   void SetUpHttpRequest(TTransfer& ATransfer, const std::string& AUrl, bool APost,
                         const std::string& AForm, time_t AIfModifiedSince);
   void GetFTPResource();
-  // Writes ABody followed by ATrailer (the address of a saved answer).
-  void SaveToFile(const std::filesystem::path& AFileName, std::string_view ABody,
-                  std::string_view ATrailer, platform::TDateTime ATime);
   void WaitMinExecutionTime(uint32_t AStartTick);
 
   // Client events, on the job's thread.
@@ -200,7 +208,7 @@ class TDownloadJob : public UJobManager::TCustomJob {
 
   mutable std::mutex FLock;  // guards the strings and structures below
   std::unique_ptr<UDMUrl::TUrl> FURL;
-  std::string FResourceData, FStatusText, FHttpErrorText, FFtpErrorText;
+  std::string FResourceData, FStatusText, FHttpErrorText;
   std::string FUserName, FUserAgent, FPassword, FReferer, FLoginSite, FRedirectUrl;
   std::filesystem::path FWorkDirectory{"."};
   TProxySettings FHTTPProxy, FFTPProxy;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <unordered_set>
 
 #include "Generic/ULog.h"
 #include "Generic/UStringFileStream.h"
@@ -47,6 +48,19 @@ std::string LineOf(const TSearchEngine& AEngine) {
          ", " + Quoted(AEngine.Use ? "1" : "0") + ",";
 }
 
+// Texts seen so far, without regard to case: the folded form is what SameTextLocale compares, so
+// a list of any length is read in linear time.
+class TSeenTexts {
+ public:
+  // True the first time a text is met in any letter case.
+  bool Add(const std::string& AText) {
+    return FSeen.insert(platform::UpperCaseLocale(AText)).second;
+  }
+
+ private:
+  std::unordered_set<std::string> FSeen;
+};
+
 // Writes the lines through a temporary file beside the list, so a failure keeps the old list.
 void WriteLines(const std::vector<std::string>& ALines) {
   UStringFileStream::TFileReplacement file(TSearchEngineList::FileName());
@@ -63,16 +77,14 @@ fs::path TSearchEngineList::FileName() {
 void TSearchEngineList::Load(const std::string& ACountry) {
   FRows.clear();
   FCountries.clear();
+  TSeenTexts countries;
   try {
     UStringFileStream::TStringFileStream stream(FileName(),
                                                 platform::fmOpenRead | platform::fmShareDenyNone);
     while (!stream.Eof()) {
       const std::vector<std::string> fields = platform::SetCommaText(stream.ReadString());
       if (fields.empty()) continue;
-      const bool known = std::any_of(FCountries.begin(), FCountries.end(), [&](const auto& c) {
-        return platform::SameTextLocale(c, fields[0]);
-      });
-      if (!known) FCountries.push_back(fields[0]);
+      if (countries.Add(fields[0])) FCountries.push_back(fields[0]);
       if (fields.size() < 4) continue;
       FRows.push_back({fields[3] == "1", fields[1], fields[2], fields[0]});
     }
@@ -154,11 +166,10 @@ void GetSearchEngines(std::vector<std::string>& AList, const std::string& ACount
 std::vector<std::string> GetSearchEngineHosts() {
   std::vector<std::string> templates, hosts;
   GetSearchEngines(templates, "");
+  TSeenTexts seen;
   for (const std::string& url : templates) {
-    const std::string host = UUtils::IncludeHeadingHTTP(UUtils::GetHostOnly(url));
-    if (std::none_of(hosts.begin(), hosts.end(),
-                     [&](const std::string& h) { return platform::SameTextLocale(h, host); }))
-      hosts.push_back(host);
+    std::string host = UUtils::IncludeHeadingHTTP(UUtils::GetHostOnly(url));
+    if (seen.Add(host)) hosts.push_back(std::move(host));
   }
   return hosts;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -16,6 +17,8 @@
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "support/DownloadFixture.h"
+#include "support/FileSizeLimit.h"
+#include "support/HeapWatch.h"
 #include "support/TestCertificateAuthority.h"
 #include "support/TestProcess.h"
 
@@ -184,6 +187,111 @@ TEST_F(DownloadJobTest, AnswersPastTheirSizeLimitAreBrokenOffAndFail) {
   // The page takes the text from the job: it is moved, not copied.
   EXPECT_EQ(UDownloadSession::TakeDownloadResult(*page).ResourceData, std::string(4096, 'p'));
   EXPECT_EQ(page->ResourceData(), "");
+}
+
+// Byte i of the piece is i * 7 mod 251: a misplaced or lost block shows.
+std::string Pattern(size_t size) {
+  std::string piece(size, '\0');
+  for (size_t i = 0; i < size; ++i) piece[i] = static_cast<char>(i * 7 % 251);
+  return piece;
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(DownloadJobTest, FileAnswerGoesToItsFileAsItArrives) {
+  // 32 MB sent as one 64 KB piece again and again, so the server holds no large body either.
+  const std::string piece = Pattern(65536);
+  constexpr size_t kPieces = 512;
+  const std::string url = server.Url("/big.bin");
+  server.Route("/big.bin", THttpResponse::Repeated(piece, kPieces, "application/octet-stream"));
+  TDownloadJobPtr job;
+  int64_t peak = 0;
+  {
+    const testsupport::HeapWatch watch;
+    job = Run(url);
+    peak = watch.Peak();
+  }
+  ASSERT_TRUE(job->Success()) << job->StatusText();
+  // Held whole, the body alone would take the 32 MB.
+  EXPECT_LT(peak, 4 << 20);
+  const fs::path file = DigestPath(url, "octet-stream");
+  EXPECT_EQ(job->ResourceData(), file.string());
+  EXPECT_EQ(fs::file_size(file), piece.size() * kPieces + url.size());
+  std::ifstream in(file, std::ios::binary);
+  std::string block(piece.size(), '\0');
+  for (size_t i = 0; i < kPieces; ++i) {
+    ASSERT_TRUE(in.read(block.data(), static_cast<std::streamsize>(block.size())));
+    ASSERT_EQ(block, piece) << "piece " << i;
+  }
+  std::string trailer;
+  std::getline(in, trailer, '\0');
+  EXPECT_EQ(trailer, url);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(FolderNames(manager.WorkDirectory()), std::vector<std::string>{file.filename()});
+}
+
+// A file answer that does not arrive whole leaves nothing under its name: an earlier complete
+// file of the address stays as it was, and no part of the new one is left in the folder.
+TEST_F(DownloadJobTest, FileAnswerThatFailsLeavesNoPartOfIt) {
+  const std::string url = server.Url("/file.gif");
+  server.Route("/file.gif", THttpResponse::Ok("earlier image", "image/gif"));
+  ASSERT_TRUE(Run(url)->Success());
+  const fs::path file = DigestPath(url, "gif");
+  const std::string earlier = ReadFile(file);
+  const std::vector<std::string> names{file.filename()};
+
+  THttpResponse pastTheLimit = THttpResponse::Repeated(Pattern(1000), 100, "image/gif");
+  pastTheLimit.sendContentLength = false;
+  THttpResponse cutShort = THttpResponse::Ok(Pattern(5000), "image/gif");
+  cutShort.sendContentLength = false;
+  cutShort.headers.emplace_back("Content-Length", "60000");
+  struct Case {
+    const char* name;
+    THttpResponse response;
+    int64_t fileSizeLimit;
+    const char* statusText;
+  };
+  const Case cases[] = {
+      {"past the size limit", pastTheLimit, 0, "The response exceeds the size limit (65536 bytes)"},
+      {"cut short", cutShort, 0, "transfer closed with 55000 bytes remaining to read"},
+      {"failed write", THttpResponse::Repeated(Pattern(1000), 50, "image/gif"), 20000,
+       "Cannot write file \""},
+  };
+  const SizeLimits limits(4096, 65536);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Route("/file.gif", c.response);
+    std::optional<testsupport::FileSizeLimit> fileSizeLimit;
+    if (c.fileSizeLimit > 0) fileSizeLimit.emplace(static_cast<rlim_t>(c.fileSizeLimit));
+    auto job = Run(url);
+    fileSizeLimit.reset();
+    EXPECT_FALSE(job->Success());
+    const std::vector<std::string> texts = StatusTexts(job.get());
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+      return text.starts_with(c.statusText);
+    })) << job->StatusText();
+    EXPECT_EQ(job->ResourceData(), "");
+    EXPECT_EQ(ReadFile(file), earlier);
+    EXPECT_EQ(FolderNames(manager.WorkDirectory()), names);
+  }
+
+  // Killed while the body arrives.
+  server.Route("/file.gif", THttpResponse::Slow(Pattern(1000), 100, 20s, "image/gif"));
+  auto job = manager.CreateJob(url);
+  manager.AddJob(job);
+  ASSERT_TRUE(PumpUntil([&] { return job->DownloadedSize() > 0; }));
+  manager.KillJob(job, UJobManager::kcUserStop);
+  manager.FreeLostJobs();  // joins the job's thread
+  EXPECT_TRUE(job->Killed());
+  EXPECT_EQ(ReadFile(file), earlier);
+  EXPECT_EQ(FolderNames(manager.WorkDirectory()), names);
 }
 
 TEST_F(DownloadJobTest, OnlyTheFirstThreeSuccessCodesSucceed) {

@@ -90,9 +90,14 @@ TEST_F(SearchEngines, HostsOfEveryTemplateOnceEach) {
   home_.Write("SearchEngines.txt",
               "\"A\", \"1\", \"http://Search.example.com/?q={SEARCH_KEYWORD}\", \"0\",\r\n"
               "\"B\", \"2\", \"search.EXAMPLE.com/find?q={SEARCH_KEYWORD}\", \"1\",\r\n"
-              "\"B\", \"3\", \"http://other.example.org/q={SEARCH_KEYWORD}\", \"1\",\r\n");
+              "\"B\", \"3\", \"http://other.example.org/q={SEARCH_KEYWORD}\", \"1\",\r\n"
+              "\"B\", \"4\", \"http://m\xDCller.example/q={SEARCH_KEYWORD}\", \"1\",\r\n"
+              "\"C\", \"5\", \"http://SEARCH.example.com/q={SEARCH_KEYWORD}\", \"1\",\r\n"
+              "\"C\", \"6\", \"http://M\xFCLLER.example/q={SEARCH_KEYWORD}\", \"1\",\r\n");
+  // Letters beyond ASCII fold by the Windows-1252 rule, as everywhere else in the list.
   EXPECT_EQ(USearchEngines::GetSearchEngineHosts(),
-            (std::vector<std::string>{"http://Search.example.com", "http://other.example.org"}));
+            (std::vector<std::string>{"http://Search.example.com", "http://other.example.org",
+                                      "http://m\xDCller.example"}));
 }
 
 TEST(SearchEngineDefaults, AMissingListGetsTheOneThatComesWithTheProgram) {

@@ -168,6 +168,12 @@ THttpResponse THttpResponse::Endless(std::string piece, std::string contentType)
   return response;
 }
 
+THttpResponse THttpResponse::Repeated(std::string piece, size_t times, std::string contentType) {
+  THttpResponse response = Ok(std::move(piece), std::move(contentType));
+  response.repeat = times;
+  return response;
+}
+
 THttpResponse THttpResponse::Status(int status, std::string reason) {
   THttpResponse response;
   response.status = status;
@@ -327,19 +333,20 @@ void TestHttpServer::Respond(TConnection& connection, const THttpResponse& respo
   std::string head = "HTTP/1.0 " + std::to_string(response.status) + " " + response.reason + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   if (response.sendContentLength) {
-    head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    head += "Content-Length: " + std::to_string(response.body.size() * response.repeat) + "\r\n";
   }
   head += "\r\n";
   if (!connection.SendAll(head.data(), head.size())) return;
   const size_t piece = response.dripBytes == 0 ? response.body.size() : response.dripBytes;
-  do {
+  for (size_t round = 0; round < response.repeat || response.endless; ++round) {
+    if (stopping_ || response.body.empty()) return;
     for (size_t at = 0; at < response.body.size() && !stopping_; at += piece) {
       // The drip pauses on the peer: a closed connection or the server's end cuts it short.
       if (at > 0 && connection.PeerStirs(response.dripPause)) return;
       const size_t size = std::min(piece, response.body.size() - at);
       if (!connection.SendAll(response.body.data() + at, size)) return;
     }
-  } while (response.endless && !stopping_ && !response.body.empty());
+  }
 }
 
 }  // namespace testsupport

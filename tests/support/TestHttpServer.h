@@ -40,6 +40,8 @@ struct THttpResponse {
   std::chrono::milliseconds dripPause{0};
   // The body is sent again and again until the client hangs up.
   bool endless = false;
+  // The body is sent this many times in a row; the length counts them all.
+  size_t repeat = 1;
 
   static THttpResponse Ok(std::string body, std::string contentType = "text/html");
   // A 200 answer whose body drips out in pieces of dripBytes with dripPause between them.
@@ -47,6 +49,8 @@ struct THttpResponse {
                             std::string contentType = "text/html");
   // A 200 answer without a length whose body repeats piece without end.
   static THttpResponse Endless(std::string piece, std::string contentType = "text/html");
+  // A 200 answer whose body is piece sent times times: a large body from a small piece.
+  static THttpResponse Repeated(std::string piece, size_t times, std::string contentType);
   static THttpResponse Status(int status, std::string reason);
   static THttpResponse Redirect(int status, std::string location);
 };

@@ -1,5 +1,5 @@
-// Page text: body text, blocks, entities and meta data.
-#include "parser/UWebParser.h"
+// Extraction rules: e-mails, phones, faxes, links, images, keyword tests and result lists.
+#include "parser/UExtractionRules.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "Generic/ULog.h"
 #include "Generic/UUtils.h"
+#include "parser/UWebParser.h"
 #include "platform/Cp1252.h"
 #include "support/TempFolder.h"
 
@@ -16,289 +17,7 @@ namespace {
 
 using UWebParser::TWebParser;
 
-class PageText : public testing::Test {
- protected:
-  static std::string Body(const std::string& page) {
-    TWebParser parser(page);
-    std::string body;
-    EXPECT_TRUE(parser.ExtractBody(body));
-    return body;
-  }
-};
-
-TEST_F(PageText, BodyTextIsTheVisibleTextInsideTheBody) {
-  struct Case {
-    const char* page;
-    const char* body;
-  };
-  const Case cases[] = {
-      {"<html><body><p>Hello</p><p>World</p></body></html>", "HelloWorld"},
-      {"<body>Hello<br>World<BR>again</body>", "Hello World again"},
-      {"<head>no</head><BODY class=x>yes</BODY>after</p>", "yes"},
-      {"<Body>mixed case body tags count for nothing</Body>", ""},
-      {"<body><style>p{}</style>shown<STYLE>x</STYLE></body>", "shown"},
-      {"<body>a<!-- unclosed <b>hidden</b>c</body>", "ac"},
-      {"<body>x<script>a<script>b</script>c</script>y</body>", "xy"},
-      {"<body>x<SCRIPT>var a;</SCRIPT>y</body>", "xy"},
-      {"<body>a<!--a--><!--b-->b</body>", "ab"},
-      {"<body><p>Hello</p>trailing", "Hello"},
-      {"<body>x<\\/A>hidden<b>y</b></body>", "xy"},
-      {"<body>Tom &amp; Jerry&#33;\t \r\n<i>  x </i></body>", "Tom & Jerry! x"},
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Body(c.page), c.body) << c.page;
-}
-
-TEST_F(PageText, BodyTextIsCutToBodySize) {
-  const std::string words(6000, 'w');
-  EXPECT_EQ(Body("<body>" + words + "</body>").size(), 5000u);
-  TWebParser parser("<body>Hello <b>World</b></body>");
-  std::string body;
-  parser.SetBodySize(7);
-  parser.ExtractBody(body);
-  EXPECT_EQ(body, "Hello W");
-  parser.SetBodySize(0);
-  parser.ExtractBody(body);
-  EXPECT_EQ(body, "Hello World");
-}
-
-TEST_F(PageText, ALongBodyCutsLikeItsWholePlainText) {
-  // Long enough that only the start of the body needs decoding.
-  const char* const pieces[] = {"&#38;#65;", " ", "  ",   "&amp;lt;", "\t",   "&#",   "38;",   "x",
-                                "&nbsp",     ";", "&#50", "0",        "word", "\r\n", "&quot;"};
-  std::string text;
-  for (unsigned i = 0; text.size() < 20000; i = i * 7 + 3) text += pieces[i % std::size(pieces)];
-  for (int limit : {1, 50, 333, 4000}) {
-    TWebParser parser("<body>" + text + "</body>");
-    parser.SetBodySize(limit);
-    std::string body;
-    parser.ExtractBody(body);
-    EXPECT_EQ(body, TWebParser::GetPlainText(text).substr(0, limit)) << limit;
-  }
-}
-
-TEST_F(PageText, BodyStateCarriesOverToTheNextRun) {
-  TWebParser parser("<p>one</p><body>two</p>");
-  std::string body;
-  parser.ExtractBody(body);
-  EXPECT_EQ(body, "two");
-  parser.ExtractBody(body);
-  EXPECT_EQ(body, "onetwo");
-}
-
-TEST_F(PageText, ExtractBodyLeavesThePageWithoutCommentsAndScripts) {
-  TWebParser parser("a<!--c--><script>s</script><SCRIPT>S</SCRIPT>b");
-  std::string body;
-  parser.ExtractBody(body);
-  EXPECT_EQ(parser.Page(), "a<SCRIPT>S</SCRIPT>b");
-}
-
-TEST_F(PageText, ABlockJoinedByADeletionGoesInTheNextRun) {
-  TWebParser parser("<body><scr<script>x</script>ipt>y</script>z</body>");
-  std::string body;
-  parser.ExtractBody(body);
-  EXPECT_EQ(parser.Page(), "<body><script>y</script>z</body>");
-  EXPECT_EQ(body, "z");
-  parser.ExtractBody(body);
-  EXPECT_EQ(parser.Page(), "<body>z</body>");
-  EXPECT_EQ(body, "z");
-}
-
-TEST_F(PageText, MarksJoinedByADeletionCountFromTheNextRunOrAtOnce) {
-  struct Case {
-    const char *page, *firstPage, *firstBody, *secondPage, *secondBody;
-  };
-  const Case cases[] = {
-      // A comment opener made by the join goes in the next run.
-      {"<body>a<!<script>x</script>--b-->c</body>", "<body>a<!--b-->c</body>", "a",
-       "<body>ac</body>", "ac"},
-      // A script end made by the join closes the block before it in the next run.
-      {"<body><script>a</<script>x</script>script>b</body>", "<body><script>a</script>b</body>",
-       "b", "<body>b</body>", "b"},
-      // A line break made by the join is a blank at once.
-      {"<body>a<b<script>x</script>r>c</body>", "<body>a<br>c</body>", "a c", "<body>a<br>c</body>",
-       "a c"},
-  };
-  for (const Case& c : cases) {
-    TWebParser parser(c.page);
-    std::string body;
-    parser.ExtractBody(body);
-    EXPECT_EQ(parser.Page(), c.firstPage) << c.page;
-    EXPECT_EQ(body, c.firstBody) << c.page;
-    parser.ExtractBody(body);
-    EXPECT_EQ(parser.Page(), c.secondPage) << c.page;
-    EXPECT_EQ(body, c.secondBody) << c.page;
-  }
-}
-
-TEST_F(PageText, BlocksAreDeletedWithTheirNestedOpeners) {
-  struct Case {
-    const char* page;
-    const char* scriptsDeleted;
-    const char* commentsDeleted;
-  };
-  const Case cases[] = {
-      {"<script>a<script>b</script>c</script>x", "x", nullptr},
-      // Openers are counted up to the first end only.
-      {"<script>a<script>b</script>c<script>d</script>e</script>f", "e</script>f", nullptr},
-      // An opener without enough ends is passed over; a later block still goes.
-      {"A<script>x<script>y</script>B", "A<script>xB", nullptr},
-      {"a<script>b", "a<script>b", nullptr},
-      {"<SCRIPT>x</SCRIPT>", "<SCRIPT>x</SCRIPT>", nullptr},
-      {"a<script>x</script", "a", nullptr},  // the character after the end is past the text
-      {"<!--a--><!--b-->", nullptr, ""},
-      {"<!--a<!--b-->c-->x", nullptr, "x"},
-      {"<!-->x", nullptr, "x"},
-      {"a<!--b", nullptr, "a<!--b"},
-      {"a<!--b<!--c-->d", nullptr, "a<!--bd"},
-  };
-  for (const Case& c : cases) {
-    TWebParser parser(c.page);
-    if (c.scriptsDeleted != nullptr) {
-      parser.DeleteJavaScript();
-      EXPECT_EQ(parser.Page(), c.scriptsDeleted) << c.page;
-    } else {
-      parser.DeleteComment();
-      EXPECT_EQ(parser.Page(), c.commentsDeleted) << c.page;
-    }
-  }
-}
-
-TEST_F(PageText, ExtractScriptAndCommentGivePositionAndLength) {
-  int pos = 0, len = 0;
-  ASSERT_TRUE(UWebParser::ExtractScript("ab<script>c</script>d", pos, 1, len));
-  EXPECT_EQ(pos, 3);
-  EXPECT_EQ(len, 18);  // up to and including the ">"
-  EXPECT_FALSE(UWebParser::ExtractScript("ab<script>c</script>d", pos, 4, len));
-  ASSERT_TRUE(UWebParser::ExtractComment("x<!--a--><!--b-->", pos, 3, len));
-  EXPECT_EQ(pos, 10);
-  EXPECT_EQ(len, 8);
-  EXPECT_FALSE(UWebParser::ExtractComment("<!--a", pos, 1, len));
-}
-
-TEST_F(PageText, PosExSearchesAWindow) {
-  struct Case {
-    const char *sub, *text;
-    int start, end, expected;
-  };
-  const Case cases[] = {
-      {"b", "abcb", 1, 0, 2},  {"b", "abcb", 3, 0, 4}, {"bc", "abcb", 1, 3, 0},
-      {"bc", "abcb", 1, 4, 2}, {"b", "abcb", 5, 0, 0}, {"", "abc", 1, 0, 0},
-      {"B", "abcb", 1, 0, 0},  {"b", "abcb", 3, 2, 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(UWebParser::PosEx(c.sub, c.text, c.start, c.end), c.expected)
-        << c.sub << " in " << c.text << " from " << c.start << " to " << c.end;
-  }
-}
-
-TEST_F(PageText, PlainTextDecodesEntitiesAndCollapsesBlanks) {
-  struct Case {
-    const char *text, *plain;
-  };
-  const Case cases[] = {
-      {"Tom &amp; Jerry&#33;&#7; &quot;x&quot;", "Tom & Jerry! 'x'"},
-      // A decoded character can form a new reference with the text around it.
-      {"&#38;#65;", "A"},
-      {"&&#35;65;", "A"},
-      {"&#65&#59;", "A"},
-      {"&#&#52;8;", "0"},
-      {"a&#&#50;0;b", "a b"},
-      {"&#6&#53x", "5x"},
-      // Without a semicolon the digits run as far as they go.
-      {"&#65", "A"},
-      {"a&#6566b", "a b"},
-      {"&#x41;", "&#x41;"},
-      {"a&#999;b&#99999999999999999999;c&#0031;d&#00065;", "a b c dA"},
-      {"&amp;lt;", "<"},
-      {"a&nbsp&nbsp;b", "a b"},
-      {"&eacute;&trade;&mdash;&Uuml;&#xD;", "\xE9\x99\x97\xDC"},
-      {"  a \t\r\n  b  ", "a b"},
-      {"a\"b", "a'b"},
-      {"<b>x</b>", "<b>x</b>"},
-      {"&unknown; &#;", "&unknown; &#;"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TWebParser::GetPlainText(c.text), c.plain) << c.text;
-}
-
-struct TMeta {
-  std::string title, description, keywords, lastModified;
-  bool operator==(const TMeta&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const TMeta& m) {
-  return os << "[" << m.title << "|" << m.description << "|" << m.keywords << "|" << m.lastModified
-            << "]";
-}
-
-TMeta Meta(TWebParser& parser) {
-  TMeta meta;
-  EXPECT_TRUE(
-      parser.ExtractMetaTag(meta.title, meta.description, meta.keywords, meta.lastModified));
-  return meta;
-}
-
-TMeta Meta(const std::string& page) {
-  TWebParser parser(page);
-  return Meta(parser);
-}
-
-TEST_F(PageText, MetaTagsAreReadInEitherAttributeOrder) {
-  struct Case {
-    const char* page;
-    TMeta meta;
-  };
-  const Case cases[] = {
-      {R"(<META NAME="description" CONTENT="Good stuff">)", {"", "Good stuff", "", ""}},
-      {R"(<meta content="Good &amp; cheap" name="Description">)", {"", "Good & cheap", "", ""}},
-      {R"(<meta id="d1" name="description" content="By id">)", {"", "By id", "", ""}},
-      {"<meta name=keywords content=a,b,c>\n<meta\nname=\"UPDATED\"\ncontent=\" 2024-01-01 \">",
-       {"", "", "a,b,c", "2024-01-01"}},
-      {R"(<meta content="k1" name="keywords"><meta content="when" name="updated">)",
-       {"", "", "k1", "when"}},
-      // An empty value from the first patterns falls back to the ID form.
-      {R"(<meta name="description" content=" "><meta id="x" name="description" content="Third">)",
-       {"", "Third", "", ""}},
-      {R"(<title>Page</title><meta name="title" content="Meta title">)",
-       {"Meta title", "", "", ""}},
-      {R"(<meta content="Reversed" name="title"><title>Page</title>)", {"Reversed", "", "", ""}},
-      {"<title lang='en'>Home</title>", {"Home", "", "", ""}},
-      {"<TITLE>a &gt; b</TITLE>", {"a > b", "", "", ""}},
-      {"<title>A</title><title>B</title>", {"A", "", "", ""}},
-      {"<title>&amp;lt;x&amp;gt;</title>", {"<x>", "", "", ""}},
-      {"<title>&amp;amp;</title>", {"&", "", "", ""}},  // decoded twice without a limit
-      {"<title>unclosed", {"", "", "", ""}},
-      {"<p>nothing here</p>", {"", "", "", ""}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Meta(c.page), c.meta) << c.page;
-}
-
-TEST_F(PageText, MetaValuesAreCutToTheirLimitsBeforeTrimming) {
-  TWebParser parser(
-      "<title>123456789 abcdefghijklmnopqrstuvwxyz0123</title>"
-      R"(<meta name="description" content="abcdef"><meta name="keywords" content="k1, k2">)");
-  parser.SetTitleSize(10);
-  parser.SetDescriptionSize(4);
-  parser.SetKeywordSize(3);
-  EXPECT_EQ(Meta(parser), (TMeta{"123456789", "abcd", "k1,", ""}));
-}
-
-TEST_F(PageText, TitleUnderALimitIsDecodedOnce) {
-  TWebParser parser(R"(<title>&amp;amp;</title>)");
-  parser.SetTitleSize(6);
-  EXPECT_EQ(Meta(parser).title, "&amp;");
-  TWebParser meta(R"(<meta name="title" content="A long meta title">)");
-  meta.SetTitleSize(6);
-  EXPECT_EQ(Meta(meta).title, "A long");
-}
-
-}  // namespace
-
-// ---- Extraction rules ----
-
-namespace {
-
-using UWebParser::TStrings;
+using UExtractionRules::TStrings;
 
 class ExtractionRules : public testing::Test {
  protected:
@@ -360,7 +79,7 @@ TEST_F(ExtractionRules, ResultListsComeOutAsInsertingInSortedOrderMadeThem) {
   std::mt19937 rng(3);
   for (size_t count : {0u, 1u, 50u, 20000u}) {
     TStrings inserted;
-    UWebParser::TResultList collected;
+    UExtractionRules::TResultList collected;
     for (size_t i = 0; i < count; ++i) {
       std::string entry;
       for (size_t n = rng() % 6; n > 0; --n) entry += kChars[rng() % kChars.size()];
@@ -461,13 +180,12 @@ TEST_F(ExtractionRules, EmailKeywordListsFilterTheRawMatch) {
 }
 
 TEST_F(ExtractionRules, KeywordTestsJoinTheListAsOnePattern) {
-  TWebParser parser("");
-  EXPECT_TRUE(parser.StringContainKeywords("anything", {}));
-  EXPECT_TRUE(parser.StringNotContainKeywords("anything", {"\r", ""}));
-  EXPECT_TRUE(parser.StringContainKeywords("Web Design", {"shop", "web\\s+design"}));
-  EXPECT_FALSE(parser.StringContainKeywords("web", {"shop", "cart"}));
-  EXPECT_FALSE(parser.StringNotContainKeywords("my cart", {"shop", "cart"}));
-  EXPECT_THROW(parser.StringContainKeywords("x", {"[x"}), platform::ERegExpr);
+  EXPECT_TRUE(UExtractionRules::StringContainKeywords("anything", {}));
+  EXPECT_TRUE(UExtractionRules::StringNotContainKeywords("anything", {"\r", ""}));
+  EXPECT_TRUE(UExtractionRules::StringContainKeywords("Web Design", {"shop", "web\\s+design"}));
+  EXPECT_FALSE(UExtractionRules::StringContainKeywords("web", {"shop", "cart"}));
+  EXPECT_FALSE(UExtractionRules::StringNotContainKeywords("my cart", {"shop", "cart"}));
+  EXPECT_THROW(UExtractionRules::StringContainKeywords("x", {"[x"}), platform::ERegExpr);
 }
 
 TEST_F(ExtractionRules, CheckPageInAndAndOrMode) {
@@ -573,9 +291,9 @@ TEST_F(ExtractionRules, APatternAtItsMatchLimitFindsNothingAndLogsOnce) {
 }
 
 TEST_F(ExtractionRules, FoundNumbersAreCleaned) {
-  EXPECT_EQ(TWebParser::CorrectFoundString("  (555)\t 123-\r\n4567 ", " Tel\t "),
+  EXPECT_EQ(UExtractionRules::CorrectFoundString("  (555)\t 123-\r\n4567 ", " Tel\t "),
             "(555) 123-4567,5551234567,Tel");
-  EXPECT_EQ(TWebParser::CorrectFoundString("+1    800", ""), "+1 800,1800,");
+  EXPECT_EQ(UExtractionRules::CorrectFoundString("+1    800", ""), "+1 800,1800,");
 }
 
 TEST_F(ExtractionRules, AnchorLinksBecomeHttpAddresses) {
@@ -602,11 +320,11 @@ TEST_F(ExtractionRules, AnchorLinksBecomeHttpAddresses) {
 }
 
 TEST_F(ExtractionRules, RedirectLinksAndHosts) {
-  EXPECT_EQ(UWebParser::CastUrl("rds.yahoo.com/abc/*http://t.com/p*q"), "http://t.com/p*q");
-  EXPECT_EQ(UWebParser::CastUrl("host.com/a*b"), "host.com/a*b");
-  EXPECT_EQ(UWebParser::CastUrl("rds.yahoo.com/abc"), "rds.yahoo.com/abc");
-  EXPECT_EQ(UWebParser::GetHREFHost("ftp://user:pw@files:21/x"), "http://files");
-  EXPECT_EQ(UWebParser::GetHREFHost("page.html"), "http://");
+  EXPECT_EQ(UExtractionRules::CastUrl("rds.yahoo.com/abc/*http://t.com/p*q"), "http://t.com/p*q");
+  EXPECT_EQ(UExtractionRules::CastUrl("host.com/a*b"), "host.com/a*b");
+  EXPECT_EQ(UExtractionRules::CastUrl("rds.yahoo.com/abc"), "rds.yahoo.com/abc");
+  EXPECT_EQ(UExtractionRules::GetHREFHost("ftp://user:pw@files:21/x"), "http://files");
+  EXPECT_EQ(UExtractionRules::GetHREFHost("page.html"), "http://");
 }
 
 TEST_F(ExtractionRules, ImageLinksAreMadeAbsolute) {
@@ -639,7 +357,7 @@ TEST_F(ExtractionRules, ImageLinksClimbOneFolderPerParentStep) {
       {"http://host/page.html", "../a.gif", "a.gif"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TWebParser::GetImageLink("http://host/", c.url, c.link), c.expected) << c.link;
+    EXPECT_EQ(UExtractionRules::GetImageLink("http://host/", c.url, c.link), c.expected) << c.link;
   }
 }
 
