@@ -49,7 +49,6 @@ std::string ShortName(const std::string& AName) {
   return cut == std::string::npos ? AName : AName.substr(cut + 1);
 }
 
-
 ISessionData& NoData() {
   static ISessionData none;
   return none;

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "support/LogCapture.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TempFolder.h"
 #include "frontend/ResultTableFields.h"
 #include "frontend/SpreadsheetReadBack.h"
 #include "frontend/UExcel.h"
+#include "support/LogCapture.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -157,7 +157,8 @@ TEST_F(ExportTest, FreeTextThatWouldRunAsAFormulaIsWrittenAsText) {
        "Email\tName\tURL\tTitle\r\n=a@x.com\t'+cmd|' /C calc'!A0\t=http://x.com/\t"
        "'=HYPERLINK(\"h\")\r\n"},
       {OtherDelimiter,
-       "Email;Name;URL;Title\r\n=a@x.com;'+cmd|' /C calc'!A0;=http://x.com/;'=HYPERLINK(\"h\")\r\n"},
+       "Email;Name;URL;Title\r\n=a@x.com;'+cmd|' /C "
+       "calc'!A0;=http://x.com/;'=HYPERLINK(\"h\")\r\n"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Export(TextCSVFormat, c.Delimiter, {"Email", "Name", "URL", "Title"}), c.Expected)
