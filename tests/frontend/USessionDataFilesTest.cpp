@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -152,32 +153,37 @@ TEST_F(SessionDataFilesTest, FilesAndFoldersArePrivate) {
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_all) << path;
 }
 
-// A kill inside a flush leaves a cut last record, or files longer than their state says: the next
-// flush cuts them back and writes every row once, across several write batches.
-TEST_F(SessionDataFilesTest, InterruptedFlushIsRepairedBeforeAnythingIsAppended) {
-  AddEmails(1, 3);
-  Flush();
-  const std::string state = ReadFile(folder / SStateFile);
-  AddEmails(3, 2600);
-  Flush();
-  // As if killed after the rows reached the files but before the state did; then half a record.
-  std::ofstream(folder / SStateFile, std::ios::binary | std::ios::trunc) << state;
-  std::ofstream(folder / "emails.csv", std::ios::binary | std::ios::app) << "\"user9999@x.c";
-  AddEmails(2600, 2700);
-  Flush();
-  EXPECT_EQ(File("emails.csv"), kEmailHeader + EmailLines(1, 2700));
-  EXPECT_EQ(File("emails.txt"), ListLines(1, 2700));
-}
-
-TEST_F(SessionDataFilesTest, FileThatLostRowsIsWrittenAgainFromItsFirstRow) {
-  AddEmails(1, 4);
-  Flush();
-  fs::remove(folder / "emails.csv");
-  std::ofstream(folder / "emails.txt", std::ios::binary | std::ios::trunc) << "user1@x.com\r\n";
-  AddEmails(4, 5);
-  Flush();
-  EXPECT_EQ(File("emails.csv"), kEmailHeader + EmailLines(1, 5));
-  EXPECT_EQ(File("emails.txt"), ListLines(1, 5));
+// A kill inside a flush leaves a cut last record, or files longer than their state says; a user
+// deletes or shortens a file. The next flush cuts back or rewrites, and every row is there once,
+// across several write batches.
+TEST_F(SessionDataFilesTest, DamagedFilesAreRepairedBeforeAnythingIsAppended) {
+  const std::function<void(const std::string&)> damages[] = {
+      // Killed after the rows reached the files but before the state did; then half a record.
+      [this](const std::string& AOldState) {
+        std::ofstream(folder / SStateFile, std::ios::binary | std::ios::trunc) << AOldState;
+        std::ofstream(folder / "emails.csv", std::ios::binary | std::ios::app) << "\"user9999@x.c";
+      },
+      [this](const std::string&) {
+        fs::remove(folder / "emails.csv");
+        std::ofstream(folder / "emails.txt", std::ios::binary | std::ios::trunc)
+            << "user1@x.com\r\n";
+      },
+  };
+  int next = 1;
+  for (const auto& damage : damages) {
+    fs::remove_all(folder);
+    AddEmails(next, next + 2);
+    Flush();
+    const std::string state = ReadFile(folder / SStateFile);
+    AddEmails(next + 2, next + 2600);
+    Flush();
+    damage(state);
+    AddEmails(next + 2600, next + 2700);
+    Flush();
+    next += 2700;
+    EXPECT_EQ(File("emails.csv"), kEmailHeader + EmailLines(1, next));
+    EXPECT_EQ(File("emails.txt"), ListLines(1, next));
+  }
 }
 
 TEST_F(SessionDataFilesTest, FailedFileIsToldAndCatchesUpAtTheNextFlush) {
