@@ -180,6 +180,8 @@ void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
     // engine's thread.
     FView.Defer([this] {
       SaveCurrentData();
+      // After the last flush, which may have made the data folder that the question offers.
+      UpdateButtons();
       if (FAutoMode != amNone) {
         // A command-line run ends the program without the close question.
         FView.Quit(FRunErrorReported || FDataFilesErrorReported ? 2 : 0);

@@ -84,8 +84,8 @@ void FormCreate(TSessionSettings& S) {
   S.StayFullURL = false;
   S.SpiderInPages = 1;
   S.URLListLoaded = false;
-  TEmailFilterOptions fresh;
-  S.FilterEmailOptions().Assign(&fresh);
+  // A new object: assigning a fresh one would keep the lists, as empty lists are not streamed.
+  S.NewFilterEmailOptions();
   S.ThreadTimeout = 60;
   S.SiteTimeout = 0;
   S.BlackHole = 5000;
@@ -366,6 +366,9 @@ std::string CheckSessionReady(const TSessionSettings& S) {
     return "Please specify Search keywords in the session settings";
   if (!S.ExtractMeta && !S.ExtractEmail && !S.ExtractFax && !S.ExtractPhone && !S.ExtractURL)
     return "Please specify data to extract in the session setting";
+  // A pattern that does not compile would stop the crawl without a word, as OK refuses it.
+  const std::vector<TCheckFailure> patterns = CheckPatterns(S);
+  if (!patterns.empty()) return patterns.front().Message;
   return {};
 }
 

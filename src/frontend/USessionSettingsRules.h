@@ -104,7 +104,8 @@ std::vector<TCheckFailure> ValidateControls(TSessionSettings& ASettings);
 // The lists used as patterns that do not compile, each with a message naming its field.
 std::vector<TCheckFailure> CheckPatterns(const TSessionSettings& ASettings);
 
-// The message for the first gap that keeps the session from starting, or empty.
+// The message for the first gap that keeps the session from starting (a pattern that does not
+// compile is one), or empty.
 std::string CheckSessionReady(const TSessionSettings& ASettings);
 // CheckSessionReady, its message shown in an information box; true when there is none.
 bool IsSessionReady(const TSessionSettings& ASettings);

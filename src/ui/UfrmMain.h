@@ -110,7 +110,9 @@ class TfrmMain : public QMainWindow, public IMainView {
   // The sort-marking handler of every grid: re-sorts the grid's table by its markers.
   void dbgInactiveSitesSortMarkingChanged(QTableView* ASender, int AColumn);
   void RefreshGrids();
-  void pmLvPopup();
+  // The jobs list's menu opens over ARow: its items take that row's job id (none on the busy row
+  // or off the rows), so they act on that download even when the rows move before a click.
+  void pmLvPopup(const QModelIndex& ARow);
   void tbStopUrlClick(bool AStopSite);
   // Every result tab's Save button: the grid's table through the export dialog.
   void tbSaveInactiveSitesClick(QTableView& AGrid, platform::TMemTable& ATable);

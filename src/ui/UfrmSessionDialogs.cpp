@@ -249,11 +249,19 @@ int32_t TfrmOpenSession::SelectedId() const {
 void TfrmOpenSession::btnDeleteClick() {
   const int row = dbgSessions->currentRow();
   if (row < 0) return;
+  const std::string question = "Do you really want to delete \"" +
+                               ToCp1252(dbgSessions->item(row, 0)->text()) + "\" session?";
+  if (platform::MessageDlg(question, platform::TMsgDlgType::mtConfirmation,
+                           platform::mbYes | platform::mbNo | platform::mbDefaultNo) !=
+      platform::TModalResult::mrYes)
+    return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool deleted = FDelete && FDelete(SelectedId());
   QApplication::restoreOverrideCursor();
   if (deleted) dbgSessions->removeRow(row);
   UpdateButtons();
+  // The list, not the button, keeps the focus: a second key press deletes nothing.
+  dbgSessions->setFocus();
 }
 
 int32_t TfrmOpenSession::Invoke(const std::vector<UStoredSessions::TStoredSession>& ASessions,

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "StoredSession.h"
+#include "frontend/USingleInstance.h"
 #include "store/UDtmDatabase.h"
 #include "support/FreshDatabase.h"
 #include "support/TempFolder.h"
-#include "frontend/USingleInstance.h"
 
 namespace {
 

@@ -64,6 +64,7 @@ class RunEndTest : public ::testing::Test {
   uitest::FakeMainView view;
 };
 
+// The question comes after the last flush has made the data folder, so Yes can open it.
 TEST_F(RunEndTest, FinishedRunAsksOnceAndYesOpensTheDataFolder) {
   TMainLogic logic(view);
   logic.Create({});
