@@ -798,7 +798,7 @@ void TfrmMain::actGridCopyExecute() {
 }
 
 void TfrmMain::actMergeListsExecute() {
-  UResultTables::TResultTables& tables = FLogic->Tables();
+  TResultTables& tables = FLogic->Tables();
   // No flush of the data files and no button update while the merge runs.
   const bool timerWasOn = Timer->isActive();
   Timer->stop();
