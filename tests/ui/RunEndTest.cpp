@@ -104,7 +104,8 @@ TEST_F(RunEndTest, FinishedRunThatFetchedNothingSaysSoAndNamesTheFirstFailure) {
             0u)
       << asked;
   EXPECT_NE(asked.find("404"), std::string::npos) << asked;
-  EXPECT_NE(asked.find(").\r\nDo you want to open session data folder?"), std::string::npos);
+  // Nothing was written, so no data folder is offered.
+  EXPECT_EQ(asked.find("Do you want to open session data folder?"), std::string::npos) << asked;
 }
 
 TEST_F(RunEndTest, DatabaseFailureShowsTheErrorToTheUser) {

@@ -124,14 +124,16 @@ TEST_F(GridPopUpTest, CommandsFollowTheActiveTabsGridAndTable) {
 }
 
 TEST_F(GridPopUpTest, MergeFillsTheMergedListFromTheFourTables) {
-  emails->Append({"x@a.com", "", "http://A.com/0"});
-  meta->Append({"http://a.com/0", "www.a.com", "a.com", "Home"});
-  Grid("dbgMetaTags", *meta);
-  Grid("dbgEmails", *emails);
-  Grid("dbgFaxes", *faxes);
-  Grid("dbgPhones", *phones);
-  Grid("dbgMerged", *merged);
+  // The merge works on the window's own result tables.
+  UfrmMain::TResultTables& tables = window->Logic().Tables();
+  for (int i = 0; i < 3; ++i) {
+    tables.mtEmails.Append(
+        {"e" + std::to_string(i) + "@a.com", "", "http://a.com/" + std::to_string(i)});
+  }
+  tables.mtEmails.Append({"x@a.com", "", "http://A.com/0"});
+  tables.mtMetaTags.Append({"http://a.com/0", "www.a.com", "a.com", "Home"});
   Action("actMergeLists")->trigger();
+  const platform::TMemTable* merged = &tables.mtMerged;
   // One chain for each URL; the second e-mail of the first URL makes a copy of its page row.
   ASSERT_EQ(merged->RecordCount(), 4u);
   EXPECT_EQ(merged->Text(0, 0), "http://a.com/0");
