@@ -55,21 +55,26 @@ class SettingsDialogTest : public ::testing::Test {
   UAppSettings::TAppSettings app;
 };
 
-TEST_F(SettingsDialogTest, NumberChecksShowEveryMessageAndEndOnTheLastField) {
+TEST_F(SettingsDialogTest, OKNamesEveryBadFieldInOneMessageAndShowsTheFirst) {
   settings.SpiderInDepth = -2;  // as a stored session may hold it
   settings.ThreadTimeout = -1;
   settings.UseProxy = true;
   settings.ProxyPortText = "port";
+  settings.FilterTextKeywords = {"price(("};
+  settings.FilterURLInclude.assign(300, "category");
   TfrmSessionSettings form(settings, &app);
   form.Prepare();
   form.show();
   form.btnOKClick();
-  EXPECT_EQ(dialogs.Asked,
-            (std::vector<std::string>{"You must specify valid integer value in Retrieval depth",
-                                      "You must specify valid integer value for Timeout",
-                                      "You must specify valid integer value for proxy Port"}));
-  EXPECT_EQ(form.Pages()->currentWidget()->objectName(), QStringLiteral("tbsConnection"));
-  EXPECT_EQ(form.focusWidget(), Child<QLineEdit>(form, "edtProxyPort"));
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  const std::string& text = dialogs.Asked[0];
+  for (const char* part :
+       {"You must specify valid integer value in Retrieval depth", "0 to 2147483 seconds",
+        "proxy Port: 0 to 65535", "\"Text\": \"price((\" is not a valid pattern",
+        "\"URL must contain keywords\" is too long: 3000 characters"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  EXPECT_EQ(form.Pages()->currentWidget()->objectName(), QStringLiteral("tbsSource"));
+  EXPECT_EQ(form.focusWidget(), Child<QSpinBox>(form, "spinSpiderInDepth"));
   EXPECT_TRUE(form.isVisible());
   EXPECT_NE(form.result(), QDialog::Accepted);
 }
@@ -81,10 +86,25 @@ TEST_F(SettingsDialogTest, InvalidPatternIsRefusedOnOK) {
   form.show();
   form.btnOKClick();
   ASSERT_EQ(dialogs.Asked.size(), 1u);
-  EXPECT_NE(dialogs.Asked[0].find("\"Fax must contain\""), std::string::npos);
+  EXPECT_NE(dialogs.Asked[0].find("\"Fax must contain\": \"(fax\""), std::string::npos);
   EXPECT_EQ(form.focusWidget(), Child<QPlainTextEdit>(form, "memFilterDataFaxInclude"));
   EXPECT_NE(form.result(), QDialog::Accepted);
   Child<QPlainTextEdit>(form, "memFilterDataFaxInclude")->setPlainText(QStringLiteral("fax"));
+  form.btnOKClick();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsDialogTest, OKRefusesAStartingURLThatIsNoAddress) {
+  TfrmSessionSettings form(settings, &app);
+  form.Prepare();
+  form.show();
+  Child<QComboBox>(form, "edtStartingURL")->setEditText(QStringLiteral("hello world"));
+  form.btnOKClick();
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  EXPECT_NE(dialogs.Asked[0].find("\"hello world\" is not a web address"), std::string::npos);
+  EXPECT_EQ(form.focusWidget(), Child<QComboBox>(form, "edtStartingURL"));
+  EXPECT_NE(form.result(), QDialog::Accepted);
+  Child<QComboBox>(form, "edtStartingURL")->setEditText(QStringLiteral("www.example.com"));
   form.btnOKClick();
   EXPECT_EQ(form.result(), QDialog::Accepted);
 }
