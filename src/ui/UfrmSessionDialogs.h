@@ -5,10 +5,10 @@
 #include <QDialog>
 #include <string>
 
+#include "frontend/USessionCommands.h"
 #include "platform/UserDialogs.h"
 #include "store/USearchEngines.h"
 #include "store/USessionSettings.h"
-#include "frontend/USessionCommands.h"
 
 class QListWidget;
 class QPushButton;
@@ -42,10 +42,16 @@ class TfrmSearchEngines : public QDialog {
   void mniAddClick();
   void mniDeleteClick();
   void mniNewCountryClick();
+  // The Delete key of the grid: the selected engines go after a question.
+  void DeleteSelectedEngines();
+
+ protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
  private:
   void FillGrid();
   void GridEdited(int ARow, int AColumn);
+  void SortByColumn(int AColumn, Qt::SortOrder AOrder);
 
   USearchEngines::TSearchEngineList FList;
   std::vector<size_t> FVisible;  // grid row -> list row

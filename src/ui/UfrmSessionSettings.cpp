@@ -27,6 +27,7 @@
 #include "platform/Folders.h"
 #include "platform/UserDialogs.h"
 #include "store/UAppSettings.h"
+#include "ui/UFormHelpers.h"
 #include "ui/UText.h"
 
 namespace UfrmSessionSettings {
@@ -612,10 +613,16 @@ void TfrmSessionSettings::WireEvents() {
     if (GenerateURLs && GenerateURLs(file)) edtURLFile->setEditText(ToQString(file));
   });
   connect(btnBrowseURLFile, &QPushButton::clicked, this, [this] {
-    const QString file = QFileDialog::getOpenFileName(
-        this, QString(), QString::fromStdString(platform::ProgramFolder().string()),
-        QStringLiteral("Text files (*.txt)"));
-    if (!file.isEmpty()) edtURLFile->setEditText(file);
+    QFileDialog dialog(this, QString(), QString::fromStdString(platform::ProgramFolder().string()));
+    dialog.setObjectName(QStringLiteral("OpenDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // A list saved under another name stays within reach.
+    dialog.setNameFilter(
+        UFormHelpers::FileDialogFilter("Text files (*.txt)|*.txt|All files (*.*)|*.*"));
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      edtURLFile->setEditText(dialog.selectedFiles().constFirst());
   });
   connect(btnBrowseFolder, &QPushButton::clicked, this, [this] {
     const QString folder = QFileDialog::getExistingDirectory(

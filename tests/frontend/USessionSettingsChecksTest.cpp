@@ -83,7 +83,9 @@ TEST(CheckStartingURLTest, RefusesTextsThatAreNoAddress) {
     s.SingleURL = c.Url;
     const auto failures = CheckStartingURL(s);
     EXPECT_EQ(failures.size(), c.Refused ? 1u : 0u) << c.Url;
-    if (!failures.empty()) EXPECT_EQ(failures[0].Field, TCheckedField::StartingURL);
+    if (!failures.empty()) {
+      EXPECT_EQ(failures[0].Field, TCheckedField::StartingURL);
+    }
   }
   TSessionSettings s;
   s.ExtractorMode = USessionSettings::emSearchEngine;
