@@ -4,42 +4,13 @@
 // whatever the number of rows because rows are written one at a time.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 
-#include "platform/MemTable.h"
-#include "support/TempFolder.h"
 #include "frontend/USaveExtractedData.h"
-
-namespace {
-
-std::atomic<long long> gHeap{0};
-std::atomic<long long> gPeak{0};
-
-}  // namespace
-
-// Heap bookkeeping for the "heap_KB" counter: the size goes in front of each block.
-void* operator new(std::size_t ASize) {
-  auto* block = static_cast<std::size_t*>(std::malloc(ASize + sizeof(std::max_align_t)));
-  if (!block) throw std::bad_alloc();
-  *block = ASize;
-  const long long now = gHeap += static_cast<long long>(ASize);
-  for (long long peak = gPeak; now > peak && !gPeak.compare_exchange_weak(peak, now);) {
-  }
-  return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
-}
-void operator delete(void* APtr) noexcept {
-  if (!APtr) return;
-  auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(APtr) - sizeof(std::max_align_t));
-  gHeap -= static_cast<long long>(*block);
-  std::free(block);
-}
-void operator delete(void* APtr, std::size_t) noexcept {
-  operator delete(APtr);
-}
+#include "platform/MemTable.h"
+#include "support/HeapWatch.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -91,11 +62,10 @@ void BM_Export(benchmark::State& AState) {
   Answer answer(format, delimiter);
   long long extra = 0;
   for (auto _ : AState) {
-    const long long before = gHeap;
-    gPeak = before;
+    const testsupport::HeapWatch heap;
     if (!SaveExtractedData("Emails", nullptr, *table, file, false, false, &answer))
       AState.SkipWithError("export failed");
-    extra = std::max(extra, gPeak - before);
+    extra = std::max<long long>(extra, heap.Peak());
   }
   const auto bytes = static_cast<int64_t>(std::filesystem::file_size(file));
   AState.SetBytesProcessed(bytes * static_cast<int64_t>(AState.iterations()));

@@ -202,6 +202,11 @@ std::string SiteOf(const std::string& AUrl) {
                                   UrlPart(AUrl, CURLUPART_PORT, CURLU_DEFAULT_PORT));
 }
 
+TLogin LoginOf(const std::string& AUrl) {
+  return {UrlPart(AUrl, CURLUPART_USER, CURLU_URLDECODE),
+          UrlPart(AUrl, CURLUPART_PASSWORD, CURLU_URLDECODE)};
+}
+
 // ---------------------------------------------------------------------------------------------
 // TCookieManager
 
@@ -435,8 +440,6 @@ class TDownloadJob::TTransfer {
         ftpCode = std::atoi(line.substr(0, 3).c_str());
         ftpText = line;
         FJob.FFtpError = ftpCode;
-        std::lock_guard guard(FJob.FLock);
-        FJob.FFtpErrorText = line;
       }
       return true;
     }
@@ -599,7 +602,6 @@ UDMUrl::TUrlConnectType TDownloadJob::ConnectType() const {
 LOCKED_STRING(ResourceData, FResourceData)
 LOCKED_STRING(StatusText, FStatusText)
 LOCKED_STRING(HTTPErrorText, FHttpErrorText)
-LOCKED_STRING(FtpErrorText, FFtpErrorText)
 LOCKED_STRING(UserName, FUserName)
 LOCKED_STRING(Password, FPassword)
 LOCKED_STRING(UserAgent, FUserAgent)
@@ -848,6 +850,7 @@ void TDownloadJob::DoJob() {
       SetStatus();
     }
   } catch (const std::exception& e) {
+    SetFailureText(e.what());
     SetStatusText(e.what());
     SetSuccess(false);
     SetStatus();
@@ -998,6 +1001,7 @@ void TDownloadJob::GetHTTPResource() {
   } catch (const std::exception& e) {
     success = false;
     data.clear();
+    SetFailureText(e.what());
     SetStatusText(e.what());
     SetStatus();
   }
@@ -1037,6 +1041,7 @@ void TDownloadJob::GetFTPResource() {
     transfer.response.file->Commit({}, 0);
     success = true;
   } catch (const std::exception& e) {
+    SetFailureText(e.what());
     SetStatusText(e.what());
     SetSuccess(false);
     SetStatus();

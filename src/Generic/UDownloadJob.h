@@ -61,6 +61,13 @@ class TCookieManager {
 
 // The scheme, host and port of an address, lower-cased ("https://host:443"); "" without a host.
 std::string SiteOf(const std::string& AUrl);
+// The log-in written in an address ("http://user:pw@host/"), its escapes decoded; empty parts
+// where it has none.
+struct TLogin {
+  std::string UserName;
+  std::string Password;
+};
+TLogin LoginOf(const std::string& AUrl);
 
 class TDownloadJob : public UJobManager::TCustomJob {
  public:
@@ -85,7 +92,6 @@ class TDownloadJob : public UJobManager::TCustomJob {
   int HTTPError() const { return FHttpError.load(); }
   std::string HTTPErrorText() const;
   int FtpError() const { return FFtpError.load(); }
-  std::string FtpErrorText() const;
 
   // Request identity; set before the job is queued.
   std::string UserName() const;
@@ -202,7 +208,7 @@ class TDownloadJob : public UJobManager::TCustomJob {
 
   mutable std::mutex FLock;  // guards the strings and structures below
   std::unique_ptr<UDMUrl::TUrl> FURL;
-  std::string FResourceData, FStatusText, FHttpErrorText, FFtpErrorText;
+  std::string FResourceData, FStatusText, FHttpErrorText;
   std::string FUserName, FUserAgent, FPassword, FReferer, FLoginSite, FRedirectUrl;
   std::filesystem::path FWorkDirectory{"."};
   TProxySettings FHTTPProxy, FFTPProxy;

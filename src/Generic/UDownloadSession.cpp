@@ -153,6 +153,18 @@ TDownloadJobResult TakeDownloadResult(UJobManager::TCustomJob& AJob) {
   return {};
 }
 
+std::string FailureReason(const UJobManager::TCustomJob& AJob) {
+  // A kill without a code of its own is the job framework's time-out.
+  if (AJob.Killed() && AJob.ResultCode() == 0) return "Timed out";
+  const std::string text = AJob.FailureText();
+  return text.empty() ? "Download failed" : text;
+}
+
+bool IsPageFailure(const UJobManager::TCustomJob& AJob) {
+  const int32_t code = AJob.ResultCode();
+  return !AJob.Success() && code != kcDownloadPause && code != kcUserStop && code != kcDataStop;
+}
+
 std::string AttachmentNameOf(const std::string& AContentDisposition) {
   if (AContentDisposition.find("attachment") == std::string::npos) return {};
   try {
@@ -436,6 +448,7 @@ void TDownloadSession::ProcessJobFinishEvent(UJobManager::TCustomJob* ADownloadJ
         item->SetRedirectUrl(result.RedirectUrl);
         item->SetState(disDownloadedNotProcessed);
       } else {
+        item->SetFailReason(FailureReason(*ADownloadJob));
         item->SetNeedRestart(ADownloadJob->Killed() &&
                              (ADownloadJob->RetryCount() < ADownloadJob->MaxRetries() ||
                               ADownloadJob->ResultCode() == kcDownloadPause));

@@ -91,6 +91,12 @@ std::string ExceptionMessage(const std::exception_ptr& AError);
 // The result of an ended download job, its text moved out of the job (it may be large), or of a
 // job that offers one; empty for any other job.
 TDownloadJobResult TakeDownloadResult(UJobManager::TCustomJob& AJob);
+// Why a download that did not succeed failed: "Timed out" when its time ran out, else the status
+// line of the server's answer or the error text of the transfer.
+std::string FailureReason(const UJobManager::TCustomJob& AJob);
+// Whether a download that did not succeed counts as a failure of its page: not when the run's
+// pause, the user or the end of its session broke it off.
+bool IsPageFailure(const UJobManager::TCustomJob& AJob);
 
 // The file name that a "Content-Disposition" value proposes for an attachment; empty when the
 // value holds no "attachment". Raises "Translating attachment failed: " with the value on error.
@@ -161,6 +167,9 @@ class TDownloadItem : public UJobManager::TJobOwner {
   void SetRedirected(bool Value) { FRedirected = Value; }
   const std::string& RedirectUrl() const { return FRedirectUrl; }
   void SetRedirectUrl(const std::string& Value) { FRedirectUrl = Value; }
+  // Why its last download failed (FailureReason); "" when it has not.
+  const std::string& FailReason() const { return FFailReason; }
+  void SetFailReason(const std::string& Value) { FFailReason = Value; }
   TDownloadSession* DownloadSession() const { return FDownloadSession.load(); }
   void SetDownloadSession(TDownloadSession* Value) { FDownloadSession = Value; }
   const std::string& Url() const { return FURL; }
@@ -192,6 +201,7 @@ class TDownloadItem : public UJobManager::TJobOwner {
   std::atomic<int32_t> FRetryCount{0};
   bool FRedirected = false;
   std::string FRedirectUrl;
+  std::string FFailReason;
   std::atomic<TDownloadSession*> FDownloadSession{nullptr};
   std::string FURL;
   std::atomic<TDownloadItemState> FState{disNotStartedYet};

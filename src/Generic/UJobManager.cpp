@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <string>
 
 #include "Generic/ULog.h"
+#include "Generic/UUtils.h"
 #include "platform/Errors.h"
 
 namespace UJobManager {
@@ -57,13 +59,28 @@ void TCustomJob::ThreadKillQuery(bool& ForceKill) {
   ForceKill = true;
 }
 
+std::string TCustomJob::FailureText() const {
+  std::lock_guard guard(FFailureLock);
+  return FFailureText;
+}
+
+void TCustomJob::SetFailureText(const std::string& Value) {
+  std::string text = UUtils::MaskPasswords(Value);
+  std::lock_guard guard(FFailureLock);
+  FFailureText = std::move(text);
+}
+
 void TCustomJob::Execute() {
   if (!Terminated()) {
     FSuccess = true;
     try {
       DoJob();
+    } catch (const std::exception& e) {
+      FSuccess = false;
+      SetFailureText(e.what());
     } catch (...) {
       FSuccess = false;
+      SetFailureText("unknown error");
     }
   }
   // A kill that claimed the end has reported it already: leave without touching shared state.
@@ -161,9 +178,6 @@ void TCustomManager::RegisterBeforeJobStartEvent(TJobNotifyEvent AEvent) {
 void TCustomManager::RegisterAfterJobFinishEvent(TJobNotifyEvent AEvent) {
   FOnAfterJobFinish.push_back(std::move(AEvent));
 }
-void TCustomManager::RegisterBeforeStartEvent(TManagerNotifyEvent AEvent) {
-  FOnBeforeStart.push_back(std::move(AEvent));
-}
 void TCustomManager::RegisterAfterFinishEvent(TManagerNotifyEvent AEvent) {
   FOnAfterFinish.push_back(std::move(AEvent));
 }
@@ -173,8 +187,6 @@ void TCustomManager::RegisterAfterFinishEvent(TManagerNotifyEvent AEvent) {
 void TCustomManager::RunCycle() {
   ReapEndedThreads();
   if (!FEnabled || IsTerminated()) return;
-  if (WorkingJobsCount() == 0 && PendingJobsCount() > 0) DoBeforeStart();
-
   // The time-out sweep collects under the locks and kills after unlocking: a kill reports the
   // job's end on the main thread, which takes the job out of the lists.
   std::vector<TJobPtr> expired;
@@ -418,11 +430,6 @@ void TCustomManager::DoAfterJobFinish(TCustomJob* AJob) {
       if (!IsTerminated()) throw;
     }
   });
-}
-
-void TCustomManager::DoBeforeStart() {
-  if (FOnBeforeStart.empty()) return;
-  platform::Synchronize(this, [&] { CallHandlers(FOnBeforeStart, this); });
 }
 
 void TCustomManager::DoAfterFinish() {

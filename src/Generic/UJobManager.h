@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/LockedList.h"
@@ -71,6 +72,9 @@ class TCustomJob : public platform::TThread, public std::enable_shared_from_this
   // The manager's tick clock (the system's when the job has no manager).
   uint32_t TickCount() const;
 
+  // Why the job's work failed (the message of its error, passwords masked); "" while it has not.
+  std::string FailureText() const;
+
   // True for exactly one caller among the job's own end, a kill and a clean-up.
   bool ClaimEnd() { return !FEndClaimed.exchange(true); }
   bool EndClaimed() const { return FEndClaimed.load(); }
@@ -90,6 +94,7 @@ class TCustomJob : public platform::TThread, public std::enable_shared_from_this
   virtual void BeforeJobEnd() {}
 
   void SetSuccess(bool Value) { FSuccess = Value; }
+  void SetFailureText(const std::string& Value);
 
  private:
   friend class TCustomManager;
@@ -106,6 +111,10 @@ class TCustomJob : public platform::TThread, public std::enable_shared_from_this
   std::atomic<int32_t> FRetryCount{0};
   std::atomic<int32_t> FResultCode{0};
   std::atomic<bool> FEndClaimed{false};
+  // The failure is written by the job's thread and read by whoever reports its end (a kill
+  // reports while the work may still run).
+  mutable std::mutex FFailureLock;
+  std::string FFailureText;
 };
 
 class TCustomManager : public platform::TSyncOwner {
@@ -139,7 +148,6 @@ class TCustomManager : public platform::TSyncOwner {
 
   void RegisterBeforeJobStartEvent(TJobNotifyEvent AEvent);
   void RegisterAfterJobFinishEvent(TJobNotifyEvent AEvent);
-  void RegisterBeforeStartEvent(TManagerNotifyEvent AEvent);
   void RegisterAfterFinishEvent(TManagerNotifyEvent AEvent);
 
   // A lock offered to descendants and jobs; the framework never takes it.
@@ -198,7 +206,6 @@ class TCustomManager : public platform::TSyncOwner {
   void OnTerminateJobThread(const TJobPtr& AJob);
   bool DoBeforeJobStart(const TJobPtr& AJob);
   void DoAfterJobFinish(TCustomJob* AJob);
-  void DoBeforeStart();
   void DoAfterFinish();
   void ReapEndedThreads();
   void JoinAll();
@@ -211,7 +218,7 @@ class TCustomManager : public platform::TSyncOwner {
   std::atomic<int32_t> FErrorsCount{0};
   std::atomic<int32_t> FDefaultMaxRetries{0};
   // Handlers are registered before the manager runs jobs and never removed.
-  std::vector<TManagerNotifyEvent> FOnBeforeStart, FOnAfterFinish;
+  std::vector<TManagerNotifyEvent> FOnAfterFinish;
   std::vector<TJobNotifyEvent> FOnBeforeJobStart, FOnAfterJobFinish;
   std::recursive_mutex FCS;
 

@@ -448,11 +448,6 @@ platform::TFileStream* CreateFileStream(const fs::path& AFileName,
   return AFileStream.get();
 }
 
-void GetUserAndDomainName95(std::string& AUser, std::string& ADomain) {
-  AUser = platform::RealUserName();
-  ADomain.clear();
-}
-
 bool GetLoggedUserDomainSid(std::string& AUser, std::string& ADomain) {
   // The interactive user is the one who started the program.
   AUser = platform::RealUserName();

@@ -72,7 +72,6 @@ platform::TFileStream* CreateFileStream(const std::filesystem::path& AFileName,
                                         bool ARewriteFile, bool ALock);
 
 // The account the log names its files after. There are no domains here: the domain is ''.
-void GetUserAndDomainName95(std::string& AUser, std::string& ADomain);
 bool GetLoggedUserDomainSid(std::string& AUser, std::string& ADomain);
 bool GetUserDomainSid(std::string& AUser, std::string& ADomain);
 

@@ -16,6 +16,7 @@ TParsedPage CopyPage(TExtractorItem& AItem) {
   page.Host = AItem.Host();
   page.Domain = AItem.Domain();
   page.DownloadError = AItem.GetState() == UDownloadSession::disDownloadError;
+  if (page.DownloadError) page.FailReason = AItem.FailReason();
   page.Size = AItem.Size();
   page.LastModified = AItem.LastModified();
   page.DisplayName = AItem.DisplayName();
@@ -56,6 +57,15 @@ TEngineEvents::~TEngineEvents() {
   FManager.SetOnRunError(nullptr);
 }
 
+TTraffic TEngineEvents::TakeTraffic() {
+  UDownloadManager::TDownloadManager& downloads = *FManager.DownloadManager();
+  TTraffic traffic;
+  traffic.Bytes = downloads.MeterBytes();
+  downloads.ResetMeter();
+  traffic.WorkingDownloads = downloads.GetWorkingJobsCount();
+  return traffic;
+}
+
 TRunState TEngineEvents::RunState() const {
   TRunState state;
   state.NothingToDo = FManager.NothingToDo();
@@ -72,6 +82,10 @@ TRunState TEngineEvents::RunState() const {
   state.ProgressSize = FManager.GetProgressSize();
   state.RunFailed = FManager.RunFailed();
   if (state.RunFailed) state.RunError = FManager.RunError();
+  state.AnyPageFetched = FManager.AnyPageFetched();
+  const UExtractorManager::TDownloadFailure failure = FManager.FirstFailure();
+  state.FirstFailureUrl = failure.Url;
+  state.FirstFailureReason = failure.Reason;
   return state;
 }
 

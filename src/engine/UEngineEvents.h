@@ -41,6 +41,7 @@ struct TParsedPage {
   std::string Domain;
   std::string DisplayName;
   bool DownloadError = false;    // the fetch failed (state disDownloadError)
+  std::string FailReason;        // then why: "Timed out", a status line or an error text
   bool IntelligentRoot = false;  // the query page of a site search for one host
   int64_t Size = 0;
   double LastModified = 0;  // TDateTime, 0 when the server gave none
@@ -69,6 +70,16 @@ struct TRunState {
   // The run stopped on a database failure; RunError is the database's message.
   bool RunFailed = false;
   std::string RunError;
+  // What the downloads of the run came to since its Start: whether any page was fetched, and
+  // the first page that could not be (its address, "" while none failed, and why).
+  bool AnyPageFetched = false;
+  std::string FirstFailureUrl, FirstFailureReason;
+};
+
+// The traffic of one display tick.
+struct TTraffic {
+  int64_t Bytes = 0;
+  int32_t WorkingDownloads = 0;
 };
 
 class IEngineListener {
@@ -100,6 +111,9 @@ class TEngineEvents {
   // is given up silently. With AStopSite its crawl session also ends after its current pass.
   // False when the job has ended already. Main thread.
   bool StopDownload(int32_t AJobId, bool AStopSite);
+  // The bytes received since the last call (the download meter starts again from 0) and the
+  // downloads working now. Main thread, once a display tick.
+  TTraffic TakeTraffic();
 
  private:
   void ProcessDownloadJobState(UJobManager::TCustomJob* ASender);

@@ -13,6 +13,7 @@
 #include "emailfilter/UEmailFilterOptions.h"
 #include "engine/UExtractorRules.h"
 #include "engine/UExtractorSession.h"
+#include "parser/UURLUtil.h"
 #include "parser/UWebParser.h"
 #include "platform/Cp1252.h"
 #include "platform/StringList.h"
@@ -80,6 +81,12 @@ platform::TDateTime HttpDate(const std::string& AText) {
   if (time == -1) return 0;
   const platform::TDateTime date = platform::FromUnixTime(time);
   return date < 1.0 ? 0 : date;
+}
+
+// Links lose their tabs and line breaks, as a browser reads them: each URL stays one line of the
+// data files.
+void KeepOneLine(TStrings& AUrls) {
+  for (std::string& url : AUrls) url = UURLUtil::RemoveTabsAndNewlines(url);
 }
 
 class TPageData {
@@ -252,6 +259,7 @@ void TPageData::Numbers(TWebParser& AParser, bool AFaxes) {
 void TPageData::Urls(TWebParser& AParser) {
   Progress("Extracting URLs");
   AParser.ExtractUrl(S.ExtractURLIndex == 0, FList);
+  KeepOneLine(FList);
   // From the last entry to the first, those of the extension filter move to the other URLs.
   std::vector<bool> restricted(FList.size());
   for (size_t i = FList.size(); i-- > 0;) {
@@ -282,6 +290,7 @@ void TPageData::Urls(TWebParser& AParser) {
   }
   StepWait();
   AParser.ExtractImageUrl(S.ExtentionFilter, FList, FItem.Host(), FItem.Url());
+  KeepOneLine(FList);
   UWebParser::TResultList others;
   for (std::string& url : FList) others.Add(std::move(url));
   for (std::string& url : FItem.OtherUrls) others.Add(std::move(url));

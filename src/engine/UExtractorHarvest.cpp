@@ -113,15 +113,9 @@ std::string PlainTextLinks(const std::string& APage) {
 std::string TExtractorSession::GetAbsURL(const THREF& aHREF, const THREF& aParent) {
   const std::string H = aHREF.GetHREF();
   if (H.empty()) return "";
-  // Protocol, user part, host and port of the parent: a relative link stays on the parent's
-  // port. The doubled slash after the scheme is folded by DoAbsolutePath.
-  std::string front = aParent.Protocol() + "/";
-  if (!aParent.UserName().empty()) {
-    front += aParent.UserName();
-    if (!aParent.UserPwd().empty()) front += ":" + aParent.UserPwd();
-    front += "@";
-  }
-  front += aParent.Host();
+  // Protocol, host and port of the parent: a relative link stays on the parent's port. The
+  // doubled slash after the scheme is folded by DoAbsolutePath.
+  std::string front = aParent.Protocol() + "/" + aParent.Host();
   if (!aParent.Port().empty()) front += ":" + aParent.Port();
   front += aParent.UserDir();
   std::string result;
@@ -137,14 +131,15 @@ std::string TExtractorSession::GetAbsURL(const THREF& aHREF, const THREF& aParen
     if (path.empty() || (path.front() != '/' && path.front() != '\\')) path = "/" + path;
     result = UURLUtil::DoAbsolutePath(front + path);
   }
+  // A link is read as a browser reads it, and no address the crawl keeps carries a log-in.
   result = UExtractorRules::ReplaceAllIgnoreCase(result, "&amp;", "&");
-  std::erase_if(result, [](char c) { return c == '\r' || c == '\n'; });
-  result = UWebParser::CastUrl(result);
+  result = UURLUtil::RemoveTabsAndNewlines(result);
+  result = UURLUtil::WithoutUserInfo(UWebParser::CastUrl(result));
   return result == "http://" ? "" : result;
 }
 
 bool TExtractorSession::ConformedToUrlFilter(const std::string& AUrl) const {
-  return UExtractorRules::FiltersOf(Settings())->UrlAccepted(AUrl);
+  return UExtractorRules::FiltersOf(Settings())->UrlAccepted(AUrl, Root()->SiteHost());
 }
 
 bool TExtractorSession::RestrictedExt(const std::string& AUrl) const {
@@ -228,7 +223,7 @@ void TExtractorSession::ParseUrl(TExtractorItem* AItem) {
 
     if (mode == esmSearchRequest) {
       // A result page: every other host it links to becomes a crawl session of its own.
-      U = UWebParser::GetHREFHost(U);
+      U = UURLUtil::HostAddress(U);
       if (manager.Visited(U) || !AItem->IsOffsite(U) || !ConformedToUrlFilter(U)) continue;
       manager.AddVisited(U);
       if (S.OffsiteMode == USessionSettings::omIntelligent) {

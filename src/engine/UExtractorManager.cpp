@@ -221,6 +221,11 @@ bool TExtractorManager::CanRunHost(TExtractorItem* AItem) {
 
 void TExtractorManager::Start() {
   if (FSettingsForm == nullptr) throw platform::Exception("The session has no settings");
+  {
+    std::lock_guard guard(FOutcomeLock);
+    FAnyPageFetched = false;
+    FFirstFailure = {};
+  }
   if (RunFailed()) {
     // What the failed run holds in memory (pages taken as processed, the e-mail rule's lists)
     // may be ahead of the file: the project is read again from the database.
@@ -388,6 +393,26 @@ void TExtractorManager::FailRun(const std::string& AMessage) {
   } else {
     platform::Synchronize(this, stop);
   }
+}
+
+void TExtractorManager::NoteDownloadEnd(const std::string& AUrl,
+                                        const UJobManager::TCustomJob& AJob) {
+  std::lock_guard guard(FOutcomeLock);
+  if (AJob.Success()) {
+    FAnyPageFetched = true;
+  } else if (FFirstFailure.Url.empty() && UDownloadSession::IsPageFailure(AJob)) {
+    FFirstFailure = {AUrl, UDownloadSession::FailureReason(AJob)};
+  }
+}
+
+bool TExtractorManager::AnyPageFetched() const {
+  std::lock_guard guard(FOutcomeLock);
+  return FAnyPageFetched;
+}
+
+TDownloadFailure TExtractorManager::FirstFailure() const {
+  std::lock_guard guard(FOutcomeLock);
+  return FFirstFailure;
 }
 
 std::string TExtractorManager::RunError() const {

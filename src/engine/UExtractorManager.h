@@ -50,6 +50,12 @@ enum TExtractorSessionMode {
   esmIntelligentSearch = 3,  // a search-engine site query for one host
 };
 
+// A download of a page that failed: the page's address and why (a status line or error text).
+struct TDownloadFailure {
+  std::string Url;
+  std::string Reason;
+};
+
 class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
  public:
   explicit TExtractorManager(bool ARunScheduler = true);
@@ -82,6 +88,14 @@ class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
   UJobManager::TManagerNotifyEvent OnRunError() const { return FOnRunError; }
   void SetOnRunError(UJobManager::TManagerNotifyEvent Value) { FOnRunError = std::move(Value); }
 
+  // What the downloads of the run came to since its Start: whether any page was fetched, and the
+  // first download of a page that failed (Url "" while none did). A download broken off by a
+  // pause, by the user or by the end of its crawl session counts as neither. Main thread, where
+  // downloads end; read from any thread.
+  void NoteDownloadEnd(const std::string& AUrl, const UJobManager::TCustomJob& AJob);
+  bool AnyPageFetched() const;
+  TDownloadFailure FirstFailure() const;
+
   // Opens a stored project; True when everything loaded. Errors are shown and logged.
   bool Load(int32_t AManagerId);
   // Stores the project and every loaded crawl session. Errors are shown and logged.
@@ -100,6 +114,11 @@ class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
   // Deletes one project row (its crawl sessions, pages and rows go with it), with commit.
   void Delete(int32_t AId);
   void Delete() { Delete(FId); }
+  // The project leaves its stored row, which stays as it is: the next Save stores a new row.
+  void Detach() {
+    FId = -1;
+    FSaved = false;
+  }
   void SetTempFolder(const std::filesystem::path& Value);
 
   // Whether a download for the page may start now: at most one download at a time runs or
@@ -176,6 +195,10 @@ class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
   mutable std::mutex FRunErrorLock;  // guards FRunError
   std::string FRunError;
   UJobManager::TManagerNotifyEvent FOnRunError;
+
+  mutable std::mutex FOutcomeLock;  // guards the two below
+  bool FAnyPageFetched = false;
+  TDownloadFailure FFirstFailure;
 
   std::atomic<bool> FSaved{false};
   UDtmDatabase::TDtmDatabase* FDatabase = nullptr;              // not owned

@@ -64,13 +64,14 @@ TLinkFilters::TLinkFilters(const USettings::TSettings& ASettings)
   FMasks = platform::SetCommaText(masks);
 }
 
-bool TLinkFilters::UrlAccepted(std::string_view AUrl) const {
+bool TLinkFilters::UrlAccepted(std::string_view AUrl, std::string_view AOwnSite) const {
   const std::string url = platform::UpperCaseLocale(AUrl);
   // A list of blank lines holds nothing an address could contain: it rejects every address.
   if (FHasInclude && !ContainsAny(url, FInclude)) return false;
   if (ContainsAny(url, FExclude)) return false;
   if (FCheckDomain) {
     const std::string host = UWebParser::GetHREFHost(AUrl);
+    if (platform::SameTextAscii(host, AOwnSite)) return true;
     const std::string suffix = "." + UUtils::Csv(host, UUtils::CsvCount(host, ".") - 1, ".");
     if (!FDomains.contains(platform::UpperCaseLocale(suffix))) return false;
   }

@@ -26,8 +26,10 @@ class TLinkFilters {
  public:
   explicit TLinkFilters(const USettings::TSettings& ASettings);
 
-  // The include, exclude and root-domain filters.
-  bool UrlAccepted(std::string_view AUrl) const;
+  // The include, exclude and root-domain filters. The host AOwnSite ("http://" and the host) of
+  // the crawl's own site always has a valid root domain: a site addressed by IP address,
+  // "localhost" or an intranet name has none, and its own links are not refused for that.
+  bool UrlAccepted(std::string_view AUrl, std::string_view AOwnSite) const;
   // The masks of the extension filter, in their order.
   const TStrings& Masks() const { return FMasks; }
 

@@ -90,10 +90,12 @@ void TExtractorItem::SetState(TDownloadItemState Value) {
 }
 
 void TExtractorItem::SetUrl(const std::string& Value) {
-  TDownloadItem::SetUrl(Value);
-  FHost = UWebParser::GetHREFHost(Value);
-  FDomain = UUtils::Csv(FHost, UUtils::CsvCount(FHost, ".") - 1, ".");
-  FDisplayName = Value;
+  const std::string url = UURLUtil::WithoutUserInfo(Value);
+  TDownloadItem::SetUrl(url);
+  FHost = UURLUtil::HostAddress(url);
+  FSiteHost = UWebParser::GetHREFHost(url);
+  FDomain = UUtils::Csv(FSiteHost, UUtils::CsvCount(FSiteHost, ".") - 1, ".");
+  FDisplayName = url;
   FChanged = true;
 }
 
@@ -108,11 +110,11 @@ void TExtractorItem::ReleaseExtractedData() {
 bool TExtractorItem::IsOffsite(const std::string& ANewSite) const {
   const std::string other = UURLUtil::THREF(ANewSite).Host();
   const int otherCount = UUtils::CsvCount(other, ".");
-  const int hostCount = UUtils::CsvCount(FHost, ".");
+  const int hostCount = UUtils::CsvCount(FSiteHost, ".");
   const int n = std::max(otherCount, hostCount) - 1;
   for (int i = 1; i <= n; ++i) {
     const std::string a = otherCount - i >= 0 ? UUtils::Csv(other, otherCount - i, ".") : "";
-    const std::string b = hostCount - i >= 0 ? UUtils::Csv(FHost, hostCount - i, ".") : "";
+    const std::string b = hostCount - i >= 0 ? UUtils::Csv(FSiteHost, hostCount - i, ".") : "";
     if (!platform::SameTextLocale(a, b)) return true;
   }
   return false;
@@ -221,18 +223,30 @@ void TExtractorSession::ApplyConnectionSettings(UDownloadJob::TDownloadJob& AJob
   AJob.SetReadTimeout(60000);
   AJob.SetAllowCookies(false);
   // The site log-in belongs to the scheme, host and port of the starting address only: never
-  // offered to another site, nor across a redirect to one (the job checks every hop).
+  // offered to another site, nor across a redirect to one (the job checks every hop). It is the
+  // session's, or else the one written in the starting address, which no page address carries.
   const std::string start = UUtils::IncludeHeadingHTTP(UUtils::Trim(URL()));
   const std::string loginSite =
       Mode() == UExtractorManager::esmBase ? UDownloadJob::SiteOf(start) : "";
   if (!loginSite.empty() && UDownloadJob::SiteOf(AJob.GetURLString()) == loginSite) {
-    AJob.SetLoginSite(start);
-    AJob.SetUserName(S.UserName);
-    AJob.SetPassword(S.UserPassword);
+    const UDownloadJob::TLogin written = UDownloadJob::LoginOf(start);
+    const bool own = !S.UserName.empty() || written.UserName.empty();
+    AJob.SetLoginSite(UURLUtil::WithoutUserInfo(start));
+    AJob.SetUserName(own ? S.UserName : written.UserName);
+    AJob.SetPassword(own ? S.UserPassword : written.Password);
   } else {
     AJob.SetUserName("");
     AJob.SetPassword("");
   }
+}
+
+void TExtractorSession::ProcessJobFinishEvent(UJobManager::TCustomJob* ADownloadJob) {
+  // Read before the page leaves disDownloading: until then no pass touches it.
+  if (const auto* item = dynamic_cast<TExtractorItem*>(ADownloadJob->Owner());
+      item != nullptr && FManager != nullptr) {
+    FManager->NoteDownloadEnd(item->Url(), *ADownloadJob);
+  }
+  TDownloadSession::ProcessJobFinishEvent(ADownloadJob);
 }
 
 void TExtractorSession::PostDownloadJobs(bool AChangeState) {

@@ -53,6 +53,8 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   UDownloadSession::TDownloadItem* AddItem(
       std::unique_ptr<UDownloadSession::TDownloadItem> AItem) override;
   void SetState(UDownloadSession::TDownloadItemState Value) override;
+  // A page's address carries no log-in: the user part of Value is left out (the site log-in of
+  // the crawl goes with its requests, ApplyConnectionSettings).
   void SetUrl(const std::string& Value) override;
 
   // Writes the page and its subtree to DOWNLOAD_ITEM: new pages are inserted, changed ones
@@ -74,6 +76,7 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   const std::string& DisplayName() const { return FDisplayName; }
   void SetDisplayName(const std::string& Value) { FDisplayName = Value; }
   const std::string& Host() const { return FHost; }
+  const std::string& SiteHost() const { return FSiteHost; }
   const std::string& Domain() const { return FDomain; }
   int32_t Level() const { return FLevel.load(); }
   void SetLevel(int32_t Value) { FLevel = Value; }
@@ -95,8 +98,9 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
 
   std::atomic<void*> FListViewItem{nullptr};
   std::string FDisplayName;
-  std::string FHost;    // "http://" and the host
-  std::string FDomain;  // the last dot-separated label of FHost
+  std::string FHost;      // "http://", the host and its port when the URL names one
+  std::string FSiteHost;  // "http://" and the host: what the site rules compare
+  std::string FDomain;    // the last dot-separated label of the host
   std::atomic<int32_t> FLevel{1};
   bool FSearchEngineRequest = false;
   bool FDataExtracted = false;
@@ -117,6 +121,8 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   void InitSession() override;
   // One pass, on the session thread.
   void Execute(UDownloadSession::TDownloadSessionThread* AThread) override;
+  // A download of one of its pages ended (main thread): the manager notes what it came to.
+  void ProcessJobFinishEvent(UJobManager::TCustomJob* ADownloadJob) override;
 
   // The user's stop of this site; it takes effect at the end of the next pass.
   void Stop() { FForceStop = true; }
@@ -134,7 +140,8 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   // once per settings snapshot.
   // The absolute address of a link found on the page at aParent; '' for nothing usable.
   static std::string GetAbsURL(const UURLUtil::THREF& aHREF, const UURLUtil::THREF& aParent);
-  // The URL include, exclude and domain filters of the settings.
+  // The URL include, exclude and domain filters of the settings; the host of the crawl
+  // session's root page passes the domain filter.
   bool ConformedToUrlFilter(const std::string& AUrl) const;
   // Whether a same-site link of AParentItem may become its child page.
   bool ConformedToSpiderRules(TExtractorItem* AParentItem, const std::string& AUrl) const;

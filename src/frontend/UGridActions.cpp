@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/UserDialogs.h"
 #include "frontend/UShellExec.h"
+#include "platform/UserDialogs.h"
 
 namespace UGridActions {
 

@@ -1,9 +1,9 @@
 #include "frontend/UHelpLinks.h"
 
+#include "frontend/UShellExec.h"
 #include "platform/Folders.h"
 #include "platform/UserDialogs.h"
 #include "store/UAppSettings.h"
-#include "frontend/UShellExec.h"
 
 namespace fs = std::filesystem;
 

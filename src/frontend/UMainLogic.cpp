@@ -10,6 +10,7 @@
 #include "Generic/ULog.h"
 #include "Generic/UUtils.h"
 #include "engine/UExtractorManager.h"
+#include "frontend/USessionCommands.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
@@ -18,7 +19,7 @@
 #include "store/UDtmDatabase.h"
 #include "store/USearchEngines.h"
 #include "store/USessionSettings.h"
-#include "frontend/USessionCommands.h"
+#include "store/UStoredSessions.h"
 
 namespace fs = std::filesystem;
 
@@ -27,9 +28,7 @@ namespace UfrmMain {
 using platform::TModalResult;
 using platform::TMsgDlgType;
 
-const char* const AppTitle = "Quarnel 7.1";
 const char* const SCantConnect = "Application cannot be started. Cannot open data file.";
-const char* const SSaveSessionQuestion = "Do you want to save current session?";
 
 namespace {
 
@@ -116,10 +115,7 @@ void TMainLogic::Create(const std::vector<std::string>& AArgs) {
   try {
     FDatabase = UDtmDatabase::TDtmDatabase::CreateDataModule(
         (platform::ProgramFolder() / "Quarnel.dat").string());
-    FDatabase->ExecuteSql(
-        "DELETE FROM EXTRACTOR_MANAGER e WHERE NAME LIKE '%Autosave%' AND (select count(1) from "
-        "session where extractor_manager_id = e.id) = 0",
-        true);
+    UStoredSessions::DeleteUnusedAutosaves(*FDatabase);
     BuildSearchEngineHosts();
     FAppSettings = std::make_unique<UAppSettings::TAppSettings>();
     FAppSettings->Load();
@@ -202,7 +198,7 @@ void TMainLogic::tbJobsChange() {
 
 void TMainLogic::RunCommandLine(const TCommandLine& ACommand) {
   if (ACommand.Mode == amNone) return;
-  const int32_t id = FindSession(ACommand.SessionName);
+  const int32_t id = UStoredSessions::FindStoredSession(*FDatabase, ACommand.SessionName);
   if (id == -1) {
     const std::string line = "No stored session is named \"" + ACommand.SessionName + "\".";
     std::fprintf(stderr, "quarnel: %s\n", line.c_str());
@@ -223,17 +219,6 @@ void TMainLogic::RunCommandLine(const TCommandLine& ACommand) {
   actStartSessionExecute();
 }
 
-int32_t TMainLogic::FindSession(const std::string& AName) {
-  UDtmDatabase::TScopedQuery query(*FDatabase);
-  if (!FDatabase->OpenQuery({"SELECT ID FROM EXTRACTOR_MANAGER WHERE UPPER(NAME) = ?",
-                             {USql::TSqlValue::Text(platform::UpperCaseLocale(AName), 100)}},
-                            query.Ref())) {
-    throw platform::Exception("Cannot read the stored sessions");
-  }
-  if (FDatabase->Eof(query.Get())) return -1;
-  return FDatabase->FieldIntValue(query.Get(), "ID");
-}
-
 bool TMainLogic::LoadSession(int32_t ASessionId) {
   return FCommands->LoadSession(ASessionId);
 }
@@ -252,6 +237,20 @@ void TMainLogic::actStopSessionExecute() {
 
 void TMainLogic::actSaveSessionExecute() {
   FCommands->actSaveSessionExecute();
+}
+
+void TMainLogic::ResetRunCounters() {
+  FExtractedItemsCnt = 0;
+  FTimeElapsed = 0;
+  FTraffic.ResetTraffic();
+  FTables.ClearHosts();
+}
+
+void TMainLogic::RunStarting() {
+  FSaveDataFlag = 0;
+  // The end-of-run question and a database failure are each reported once per run.
+  FEndAnnounced = false;
+  FRunErrorReported = false;
 }
 
 void TMainLogic::FormCloseQuery(bool& CanClose) {

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "engine/UEngineEvents.h"
-#include "platform/UserDialogs.h"
+#include "frontend/UAppTitle.h"
 #include "frontend/UProgressDisplay.h"
 #include "frontend/UResultTables.h"
+#include "frontend/USessionCommands.h"
 #include "frontend/USessionDataFiles.h"
+#include "platform/UserDialogs.h"
 
 namespace UDtmDatabase {
 class TDtmDatabase;
@@ -35,15 +37,7 @@ class TEmailFilterOptions;
 
 namespace UfrmMain {
 
-class TSessionCommands;
-class ISessionData;
-
-// How the current run was started: by the user, or from the command line.
-enum TAutoMode { amNone = 0, amRestart = 1, amResume = 2 };
-
-extern const char* const AppTitle;      // "Quarnel 7.1"
 extern const char* const SCantConnect;  // "Application cannot be started. Cannot open data file."
-extern const char* const SSaveSessionQuestion;  // "Do you want to save current session?"
 
 // The command line of a run: the mode switch and the session name without quotes.
 struct TCommandLine {
@@ -104,7 +98,7 @@ class IMainView {
   virtual void ShowDataFolder() = 0;
 };
 
-class TMainLogic : public UEngineEvents::IEngineListener {
+class TMainLogic : public UEngineEvents::IEngineListener, public ISessionHost {
  public:
   explicit TMainLogic(IMainView& AView);
   // The release (FormDestroy) when the start-up succeeded.
@@ -116,7 +110,7 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   // and is passed on; the settings file is then not written.
   void Create(const std::vector<std::string>& AArgs);
   // Replaces the engine and its settings form; the temporary folder is emptied.
-  void InitSessionManager();
+  void InitSessionManager() override;
   // The slider's position becomes the download and loaded-sessions limits.
   void tbJobsChange();
   // The close request: Stop, then the save question. CanClose false keeps the window open.
@@ -158,18 +152,26 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   TResultTables& Tables() { return FTables; }
   TJobsList& Jobs() { return FJobs; }
 
-  TAutoMode AutoMode() const { return FAutoMode; }
-  void SetAutoMode(TAutoMode AValue) { FAutoMode = AValue; }
-  bool SessionReady() const { return FSessionReady; }
-  void SetSessionReady(bool AValue) { FSessionReady = AValue; }
+  // ISessionHost.
+  TAutoMode AutoMode() const override { return FAutoMode; }
+  void SetAutoMode(TAutoMode AValue) override { FAutoMode = AValue; }
+  bool SessionReady() const override { return FSessionReady; }
+  void SetSessionReady(bool AValue) override { FSessionReady = AValue; }
+  const std::string& Caption() const override { return FCaption; }
+  void SetCaption(const std::string& ACaption) override { FView.SetCaption(ACaption); }
+  void ShowFirstTab() override { FView.ShowFirstTab(); }
+  platform::TModalResult AskStartMode() override { return FView.AskStartMode(); }
+  void ResetRunCounters() override;
+  void RunStarting() override;
   int32_t ExtractedItemsCnt() const { return FExtractedItemsCnt; }
-  const std::string& Caption() const { return FCaption; }
   const std::vector<std::string>& SearchEngineHosts() const { return FSearchEngineHosts; }
   const std::filesystem::path& TempFolder() const { return FTempFolder; }
   UDtmDatabase::TDtmDatabase* Database() const { return FDatabase.get(); }
   UAppSettings::TAppSettings* AppSettings() const { return FAppSettings.get(); }
-  UExtractorManager::TExtractorManager* ExtractorManager() const { return FExtractorManager.get(); }
-  USessionSettings::TSessionSettings* Settings() const { return FSettings.get(); }
+  UExtractorManager::TExtractorManager* ExtractorManager() const override {
+    return FExtractorManager.get();
+  }
+  USessionSettings::TSessionSettings* Settings() const override { return FSettings.get(); }
   UEngineEvents::TEngineEvents* Events() const { return FEvents.get(); }
 
   // IEngineListener: main thread, inside hand-overs (ProcessDownloadJobState,
@@ -180,12 +182,9 @@ class TMainLogic : public UEngineEvents::IEngineListener {
   void RunStateChanged(const UEngineEvents::TRunState& AState) override;
 
  private:
-  friend class TSessionCommands;
   void BuildSearchEngineHosts();
   void RestoreGeometry();
   void RunCommandLine(const TCommandLine& ACommand);
-  // The id of the stored session named AName (without regard to case), or -1.
-  int32_t FindSession(const std::string& AName);
   void FreeEngine();
   UEngineEvents::TRunState RunState() const;
   void UpdateStatInfo(const UEngineEvents::TRunState& ARun,

@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "Generic/UDownloadManager.h"
 #include "Generic/ULog.h"
 #include "Generic/UUtils.h"
 #include "engine/UExtractorManager.h"
-#include "store/USessionSettings.h"
 #include "frontend/UMainLogic.h"
+#include "store/USessionSettings.h"
 
 namespace UfrmMain {
 
@@ -113,19 +112,13 @@ void TMainLogic::TimerTimer() {
 
 void TMainLogic::TrafficTimerTimer() {
   try {
-    int64_t bytes = 0;
-    int32_t working = 0;
-    if (FExtractorManager) {
-      UDownloadManager::TDownloadManager& downloads = *FExtractorManager->DownloadManager();
-      bytes = downloads.MeterBytes();
-      downloads.ResetMeter();
-      working = downloads.GetWorkingJobsCount();
-    }
-    const double average = FTraffic.Tick(bytes);
+    const UEngineEvents::TTraffic traffic =
+        FEvents ? FEvents->TakeTraffic() : UEngineEvents::TTraffic{};
+    const double average = FTraffic.Tick(traffic.Bytes);
     TTrafficInfo info;
-    info.Speed = FormatKbps(double(bytes));
+    info.Speed = FormatKbps(double(traffic.Bytes));
     info.AvgSpeed = FormatKbps(average);
-    info.Jobs = std::to_string(working);
+    info.Jobs = std::to_string(traffic.WorkingDownloads);
     info.Traffic = UUtils::GetDataVolumeText(double(FTraffic.TrafficCounter()));
     info.Points.reserve(FTraffic.Points().size());
     for (const TTrafficMeter::TPoint& point : FTraffic.Points()) info.Points.push_back(point.Y);

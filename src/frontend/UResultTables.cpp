@@ -3,25 +3,17 @@
 #include <algorithm>
 
 #include "Generic/UUtils.h"
+#include "frontend/UAppTitle.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Splash.h"
 #include "store/UDbValues.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
+#include "store/UStoredSessions.h"
 
 namespace UfrmMain {
 
-extern const char* const AppTitle;
-
-// The seven counts, bound to the session's id.
-const char* const SDataCntSql =
-    "select (select count(*) from extracted_fax_ where extractor_manager_id = ?) + (select "
-    "count(*) from extracted_email where extractor_manager_id = ?) + (select count(*) from "
-    "extracted_meta where extractor_manager_id = ?) + (select count(*) from extracted_phone where "
-    "extractor_manager_id = ?) + (select count(*) from extracted_url where extractor_manager_id = "
-    "?) + (select count(*) from extracted_other_url where extractor_manager_id = ?) cnt from "
-    "extractor_manager where id = ?";
 const char* const SLoadingData = "Loading data...";
 
 namespace {
@@ -214,15 +206,7 @@ void TResultTables::ProcessExtractedData(const UEngineEvents::TParsedPage& AItem
 
 bool TResultTables::LoadSavedData(UDtmDatabase::TDtmDatabase& ADatabase, int32_t AId,
                                   const USessionSettings::TSessionSettings& ASettings) {
-  int count = 0;
-  {
-    std::vector<USql::TSqlValue> ids(7, USql::TSqlValue::Int(AId));
-    UDtmDatabase::TScopedQuery query(ADatabase);
-    if (!ADatabase.OpenQuery({SDataCntSql, std::move(ids)}, query.Ref())) {
-      throw platform::Exception("Cannot count the stored rows of the session");
-    }
-    count = ADatabase.FieldIntValue(query.Get(), "cnt");
-  }
+  const int count = UStoredSessions::CountStoredRows(ADatabase, AId);
   if (count == 0) return true;
   platform::InvokeSplash(AppTitle, SLoadingData, count, true);
   platform::TSplashGuard splash;
@@ -272,20 +256,14 @@ void TResultTables::ProcessTable(const std::string& ADataName, TMemTable& AMemTa
     mapping.push_back(
         {AMemTable.FieldByName(name), pair.substr(equals + 1), name == "LASTMODIFIED"});
   }
-  UDtmDatabase::TScopedQuery query(ADatabase);
-  if (!ADatabase.OpenQuery({"SELECT * FROM " + ASqlTable + " WHERE EXTRACTOR_MANAGER_ID = ?",
-                            {USql::TSqlValue::Int(AId)}},
-                           query.Ref())) {
-    throw platform::Exception("Cannot read " + ASqlTable);
-  }
   const size_t limit = static_cast<size_t>(std::max(0, ASettings.RecordsLimit));
   std::vector<std::string> texts(static_cast<size_t>(AMemTable.FieldCount()));
   std::vector<TFieldValue> values;
-  while (!ADatabase.Eof(query.Get())) {
+  UStoredSessions::ReadStoredRows(ADatabase, ASqlTable, AId, [&](UDtmDatabase::TDbQuery* ARow) {
     platform::StepSplash(ADataName, 1);
     std::fill(texts.begin(), texts.end(), std::string());
     for (const TPair& pair : mapping) {
-      std::string value = ADatabase.FieldStrValue(query.Get(), pair.Column);
+      std::string value = ADatabase.FieldStrValue(ARow, pair.Column);
       if (pair.LastModified) {
         value = LastModifiedText(UDbValues::ConvertStrToDate(value), ASettings);
       }
@@ -293,9 +271,8 @@ void TResultTables::ProcessTable(const std::string& ADataName, TMemTable& AMemTa
     }
     values.assign(texts.begin(), texts.end());
     AMemTable.Append(values);
-    ADatabase.Next(query.Get());
-    if (AMemTable.RecordCount() >= limit || platform::SplashCancelled()) break;
-  }
+    return AMemTable.RecordCount() < limit && !platform::SplashCancelled();
+  });
 }
 
 void TResultTables::CleanUpGrids() {

@@ -19,7 +19,6 @@ class TSessionSettings;
 
 namespace UfrmMain {
 
-extern const char* const SDataCntSql;   // the count of a session's stored rows
 extern const char* const SLoadingData;  // "Loading data..."
 
 // Host names compared without regard to case (the locale rule).

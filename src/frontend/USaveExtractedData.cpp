@@ -9,10 +9,10 @@
 #include <system_error>
 
 #include "Generic/ULog.h"
+#include "frontend/UExcel.h"
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
 #include "platform/UserDialogs.h"
-#include "frontend/UExcel.h"
 
 namespace USaveExtractedData {
 

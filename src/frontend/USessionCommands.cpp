@@ -4,15 +4,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <regex>
 
 #include "engine/UExtractorManager.h"
+#include "frontend/USessionSettingsRules.h"
+#include "frontend/UUserCommand.h"
 #include "platform/Splash.h"
 #include "platform/UserDialogs.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
-#include "frontend/UMainLogic.h"
-#include "frontend/USessionSettingsRules.h"
+#include "store/UStoredSessions.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +23,7 @@ namespace UfrmMain {
 using platform::TModalResult;
 using platform::TMsgDlgType;
 
+const char* const SSaveSessionQuestion = "Do you want to save current session?";
 const char* const SNewSessionQuestion =
     "Changing session settings will clear current result set. Do you wish to continue?";
 const char* const SEditSessionQuestion = "Do you wish to clear current result set?";
@@ -46,17 +49,6 @@ std::string ShortName(const std::string& AName) {
   return cut == std::string::npos ? AName : AName.substr(cut + 1);
 }
 
-// The progress window for as long as the object lives.
-class TSplashGuard {
- public:
-  TSplashGuard(const std::string& ACaption, const std::string& AText) {
-    platform::InvokeSplash(ACaption, AText, 0, true);
-  }
-  ~TSplashGuard() { platform::RemoveSplash(); }
-  TSplashGuard(const TSplashGuard&) = delete;
-  TSplashGuard& operator=(const TSplashGuard&) = delete;
-};
-
 // The files a session's run and its exports write to its data folder.
 bool IsSessionFile(const std::string& AName) {
   static const std::regex kDataFile(
@@ -71,22 +63,6 @@ ISessionData& NoData() {
 }
 
 }  // namespace
-
-std::vector<TStoredSession> ListStoredSessions(UDtmDatabase::TDtmDatabase& ADatabase,
-                                               int32_t ACurrentId) {
-  std::vector<TStoredSession> sessions;
-  UDtmDatabase::TScopedQuery query(ADatabase);
-  if (!ADatabase.OpenQuery({"SELECT ID, NAME FROM EXTRACTOR_MANAGER WHERE NAME <> '' AND ID <> ? "
-                            "ORDER BY ID DESC",
-                            {USql::TSqlValue::Int(ACurrentId)}},
-                           query.Ref())) {
-    throw platform::Exception("Cannot read the stored sessions");
-  }
-  for (; !ADatabase.Eof(query.Get()); ADatabase.Next(query.Get()))
-    sessions.push_back(
-        {ADatabase.FieldIntValue(query.Get(), "ID"), ADatabase.FieldStrValue(query.Get(), "NAME")});
-  return sessions;
-}
 
 bool DeleteSessionFiles(const fs::path& AFolder) {
   if (AFolder.empty() || !AFolder.is_absolute()) return false;
@@ -111,7 +87,7 @@ bool DeleteSessionFiles(const fs::path& AFolder) {
   return true;
 }
 
-TSessionCommands::TSessionCommands(TMainLogic& ALogic) : FLogic(ALogic), FData(&NoData()) {}
+TSessionCommands::TSessionCommands(ISessionHost& AHost) : FHost(AHost), FData(&NoData()) {}
 
 void TSessionCommands::SetDialogs(ISessionDialogs* ADialogs) {
   FDialogs = ADialogs;
@@ -122,7 +98,7 @@ void TSessionCommands::SetData(ISessionData* AData) {
 }
 
 UExtractorManager::TExtractorManager& TSessionCommands::Engine() const {
-  return *FLogic.FExtractorManager;
+  return *FHost.ExtractorManager();
 }
 
 bool TSessionCommands::InvokeSettings() {
@@ -131,10 +107,16 @@ bool TSessionCommands::InvokeSettings() {
 
 void TSessionCommands::actNewSessionExecute() {
   if (Engine().InProgress() && Ask(SNewSessionQuestion) != TModalResult::mrYes) return;
+  // A new session never replaces a stored one: the stored row, its name and its results stay.
+  if (Engine().InDatabase()) {
+    FHost.Settings()->SessionName.clear();
+    FHost.SetCaption(FHost.Caption());
+    Engine().Detach();
+  }
   ResetSessionData(true);
-  UfrmSessionSettings::FormCreate(*FLogic.FSettings);
+  UfrmSessionSettings::FormCreate(*FHost.Settings());
   if (InvokeSettings()) {
-    FLogic.FSessionReady = true;
+    FHost.SetSessionReady(true);
     Engine().SetSaved(false);
   }
   FData->SetModeText();
@@ -149,7 +131,7 @@ void TSessionCommands::actEditSessionExecute() {
     if (answer == TModalResult::mrYes) ResetSessionData(true);
   }
   if (InvokeSettings()) {
-    FLogic.FSessionReady = true;
+    FHost.SetSessionReady(true);
     Engine().SetSaved(false);
   }
   FData->SetModeText();
@@ -157,39 +139,43 @@ void TSessionCommands::actEditSessionExecute() {
 }
 
 void TSessionCommands::actOpenSessionExecute() {
-  if (FLogic.FSessionReady && !Engine().Saved()) {
+  if (FHost.SessionReady() && !Engine().Saved()) {
     const TModalResult answer =
         Ask(SSaveSessionQuestion, platform::mbYes | platform::mbNo | platform::mbCancel);
     if (answer == TModalResult::mrCancel) return;
     if (answer == TModalResult::mrYes) actSaveSessionExecute();
   }
-  const int32_t id = FDialogs ? FDialogs->InvokeOpenSession(Engine()) : -1;
+  if (!FDialogs) return;
+  UExtractorManager::TExtractorManager& engine = Engine();
+  const int32_t id = FDialogs->InvokeOpenSession(
+      UStoredSessions::ListStoredSessions(*engine.Database(), engine.Id()),
+      [&engine](int32_t ASessionId) {
+        return UUserCommand::RunUserCommand("Delete session",
+                                            [&engine, ASessionId] { engine.Delete(ASessionId); });
+      });
   if (id == -1) return;
-  if (FDialogs) FDialogs->ProcessMessages();
+  FDialogs->ProcessMessages();
   // The rows of the run that ends here belong to its own files.
   FData->SaveCurrentData();
   if (LoadSession(id)) {
-    FData->SuspendResultTables();
     try {
       FData->CleanUpGrids();
-      if (FDialogs) FDialogs->ProcessMessages();
+      FDialogs->ProcessMessages();
       if (Ask(SLoadDataQuestion) == TModalResult::mrYes) {
         FData->LoadSavedData();
       } else {
         FData->ChangeDataFiles();
       }
     } catch (...) {
-      FData->ResumeResultTables();
       FData->UpdateButtons();
       throw;
     }
-    FData->ResumeResultTables();
   }
   FData->UpdateButtons();
 }
 
 void TSessionCommands::actSaveSessionExecute() {
-  USessionSettings::TSessionSettings& settings = *FLogic.FSettings;
+  USessionSettings::TSessionSettings& settings = *FHost.Settings();
   if (Engine().InDatabase()) {
     Engine().Save(false);
     return;
@@ -198,35 +184,32 @@ void TSessionCommands::actSaveSessionExecute() {
   if (name.empty()) name = "session01";
   if (!platform::InputQuery("Save session", "Please specify session name: ", name)) return;
   if (name.empty()) name = "session01";
-  FLogic.FView.SetCaption(FLogic.FCaption + " - " + ShortName(name));
+  FHost.SetCaption(FHost.Caption() + " - " + ShortName(name));
   settings.SessionName = name.substr(0, 100);
   Engine().Save(false);
 }
 
 void TSessionCommands::actStartSessionExecute() {
-  USessionSettings::TSessionSettings& settings = *FLogic.FSettings;
-  FLogic.FSessionReady = UfrmSessionSettings::IsSessionReady(settings);
-  while (!FLogic.FSessionReady) {
+  USessionSettings::TSessionSettings& settings = *FHost.Settings();
+  FHost.SetSessionReady(UfrmSessionSettings::IsSessionReady(settings));
+  while (!FHost.SessionReady()) {
     if (!InvokeSettings()) {
       FData->UpdateButtons();
       return;
     }
-    FLogic.FSessionReady = UfrmSessionSettings::IsSessionReady(settings);
+    FHost.SetSessionReady(UfrmSessionSettings::IsSessionReady(settings));
   }
   UExtractorManager::TExtractorManager& engine = Engine();
-  FLogic.FSaveDataFlag = 0;
-  // The end-of-run question and a database failure are each reported once per run.
-  FLogic.FEndAnnounced = false;
-  FLogic.FRunErrorReported = false;
+  FHost.RunStarting();
   if (!engine.Saved()) engine.Save(true);
   if (engine.InProgress() || engine.GetFinishedSessionsCount() > 0) {
     TModalResult answer = TModalResult::mrCancel;
-    if (FLogic.FAutoMode == amResume) {
+    if (FHost.AutoMode() == amResume) {
       answer = TModalResult::mrYes;
-    } else if (FLogic.FAutoMode == amRestart) {
+    } else if (FHost.AutoMode() == amRestart) {
       answer = TModalResult::mrNo;
     } else {
-      answer = FLogic.FView.AskStartMode();
+      answer = FHost.AskStartMode();
     }
     if (answer == TModalResult::mrYes) {
       engine.Start();
@@ -244,7 +227,7 @@ void TSessionCommands::actStartSessionExecute() {
   } else {
     FData->ChangeDataFiles();
     const USessionSettings::TSessionSettings& s = settings;
-    if (s.ExtractorMode == USessionSettings::emSearchEngine && FLogic.FAutoMode == amNone &&
+    if (s.ExtractorMode == USessionSettings::emSearchEngine && FHost.AutoMode() == amNone &&
         s.ExtractURL && !s.ExtractMeta && !s.ExtractEmail && !s.ExtractPhone && !s.ExtractFax &&
         Ask(SURLOnlyQuestion) == TModalResult::mrYes) {
       engine.SetSearchURLOnly(true);
@@ -252,15 +235,15 @@ void TSessionCommands::actStartSessionExecute() {
     engine.Start();
     FData->CleanUpGrids();
   }
-  FLogic.FView.ShowFirstTab();
+  FHost.ShowFirstTab();
   if (engine.InProgress()) engine.SetSaved(false);
   FData->UpdateButtons();
   FData->UpdateStatInfo();
 }
 
 void TSessionCommands::actStopSessionExecute() {
-  if (FLogic.FExtractorManager) FLogic.FExtractorManager->Pause();
-  FLogic.FAutoMode = amNone;
+  if (FHost.ExtractorManager()) FHost.ExtractorManager()->Pause();
+  FHost.SetAutoMode(amNone);
   FData->SaveCurrentData();
   FData->UpdateButtons();
 }
@@ -270,7 +253,7 @@ void TSessionCommands::actStopQueueExecute() {
 }
 
 void TSessionCommands::actDeleteSessionExecute() {
-  const USessionSettings::TSessionSettings& settings = *FLogic.FSettings;
+  const USessionSettings::TSessionSettings& settings = *FHost.Settings();
   const std::string text = "Do you really want to delete \"" + ShortName(settings.SessionName) +
                            "\" session?\r\nNOTE: This will delete the session file and ALL files "
                            "with saved session data.\r\nData folder: " +
@@ -281,22 +264,22 @@ void TSessionCommands::actDeleteSessionExecute() {
 void TSessionCommands::actDeleteAllSessionsExecute() {
   if (Ask(SDeleteAllQuestion) != TModalResult::mrYes) return;
   if (Ask(SDeleteAllConfirmation) != TModalResult::mrYes) return;
-  TSplashGuard splash("Delete sessions", "Deleting sessions...");
+  platform::InvokeSplash("Delete sessions", "Deleting sessions...", 0, true);
+  platform::TSplashGuard splash;
   DeleteCurrentSession(false);
-  FLogic.FDatabase->ExecuteSql("DELETE FROM EXTRACTOR_MANAGER", true);
+  UStoredSessions::DeleteAllSessions(*Engine().Database());
 }
 
 void TSessionCommands::ResetSessionData(bool AClearStored) {
-  FLogic.FExtractedItemsCnt = 0;
-  FLogic.FTimeElapsed = 0;
-  FLogic.FTraffic.ResetTraffic();
-  FLogic.FTables.ClearHosts();
-  if (!FLogic.FExtractorManager) return;
+  FHost.ResetRunCounters();
+  if (!FHost.ExtractorManager()) return;
   UExtractorManager::TExtractorManager& engine = Engine();
-  std::unique_ptr<TSplashGuard> splash;
-  if (engine.GetTotalSessionsCount() > 100)
-    splash = std::make_unique<TSplashGuard>("Data clean-up",
-                                            "Please wait while the data is cleaning up...");
+  std::optional<platform::TSplashGuard> splash;
+  if (engine.GetTotalSessionsCount() > 100) {
+    platform::InvokeSplash("Data clean-up", "Please wait while the data is cleaning up...", 0,
+                           true);
+    splash.emplace();
+  }
   engine.ClearAll(AClearStored);
   engine.SetSearchURLOnly(false);
   FData->CleanUpGrids();
@@ -304,12 +287,12 @@ void TSessionCommands::ResetSessionData(bool AClearStored) {
 
 bool TSessionCommands::LoadSession(int32_t ASessionId) {
   ResetSessionData(false);
-  FLogic.InitSessionManager();
+  FHost.InitSessionManager();
   const bool loaded = Engine().Load(ASessionId);
-  FLogic.FView.SetCaption(FLogic.FCaption);
-  const std::string& name = FLogic.FSettings->SessionName;
+  FHost.SetCaption(FHost.Caption());
+  const std::string& name = FHost.Settings()->SessionName;
   if (loaded && !name.empty()) {
-    FLogic.FView.SetCaption(FLogic.FCaption + " - " + name);
+    FHost.SetCaption(FHost.Caption() + " - " + name);
     FData->SetModeText();
   }
   return loaded;
@@ -320,11 +303,11 @@ void TSessionCommands::DeleteCurrentSession(bool ADeleteFolder) {
     // The rows of the run that ends here belong to its own files.
     FData->SaveCurrentData();
     ResetSessionData(true);
-    FLogic.FSettings->SessionName.clear();
-    FLogic.FView.SetCaption(FLogic.FCaption);
+    FHost.Settings()->SessionName.clear();
+    FHost.SetCaption(FHost.Caption());
     Engine().Delete();
-    if (ADeleteFolder) DeleteSessionFiles(UfrmSessionSettings::GetDataFolder(*FLogic.FSettings));
-    FLogic.InitSessionManager();
+    if (ADeleteFolder) DeleteSessionFiles(UfrmSessionSettings::GetDataFolder(*FHost.Settings()));
+    FHost.InitSessionManager();
   } catch (...) {
     // Whatever failed, the window goes on with the session as it was left.
   }

@@ -6,8 +6,8 @@
 
 #include "Generic/ULog.h"
 #include "Generic/UUtils.h"
-#include "platform/Cp1252.h"
 #include "frontend/USaveExtractedData.h"
+#include "platform/Cp1252.h"
 
 namespace USessionDataFiles {
 

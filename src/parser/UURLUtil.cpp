@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "Generic/UUtils.h"
@@ -360,6 +361,44 @@ std::string DoAbsolutePath(std::string_view APath) {
     }
   }
   return UUtils::Trim(result.Text());
+}
+
+std::string RemoveTabsAndNewlines(std::string_view AUrl) {
+  std::string result(AUrl);
+  std::erase_if(result, [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
+  return result;
+}
+
+namespace {
+
+// Where the authority of an address stands: the user part from Start to Host (empty when it has
+// none), then host and port up to End. None for a text whose "://" does not follow a scheme, as
+// in "a.php?u=http://x@y/".
+struct TAuthority {
+  size_t Start, Host, End;
+};
+
+std::optional<TAuthority> AuthorityOf(std::string_view AUrl) {
+  const size_t scheme = AUrl.find("://");
+  if (scheme == npos || AUrl.substr(0, scheme).find_first_of("/?#\\") != npos) return {};
+  const size_t start = scheme + 3;
+  const size_t end = std::min(AUrl.find_first_of("/?#\\", start), AUrl.size());
+  const size_t at = AUrl.substr(start, end - start).rfind('@');
+  return TAuthority{start, at == npos ? start : start + at + 1, end};
+}
+
+}  // namespace
+
+std::string WithoutUserInfo(std::string_view AUrl) {
+  const std::optional<TAuthority> authority = AuthorityOf(AUrl);
+  if (!authority) return std::string(AUrl);
+  return std::string(AUrl.substr(0, authority->Start)).append(AUrl.substr(authority->Host));
+}
+
+std::string HostAddress(std::string_view AUrl) {
+  const std::optional<TAuthority> authority = AuthorityOf(AUrl);
+  if (!authority) return "http://";
+  return "http://" + std::string(AUrl.substr(authority->Host, authority->End - authority->Host));
 }
 
 size_t StrSkipChar(std::string_view Str, const TCharSet& Chars) {

@@ -96,6 +96,16 @@ void ParseURL(std::string_view URL, std::string& Protocol, std::string& Host, st
 // an address ("http:///host/../x" gives "http://host/x").
 std::string DoAbsolutePath(std::string_view APath);
 
+// The address without its ASCII tabs, CRs and LFs, which a browser drops from a link wherever
+// they stand: a harvested address is one line of text.
+std::string RemoveTabsAndNewlines(std::string_view AUrl);
+// The address without the user part of its authority: "http://user:pw@host/x" gives
+// "http://host/x". Any other text is returned as it is.
+std::string WithoutUserInfo(std::string_view AUrl);
+// "http://", the host and, when the address names one, ":" and its port: the host of a page as
+// the crawl keeps and shows it ("http://" alone for an address without a host).
+std::string HostAddress(std::string_view AUrl);
+
 // A set of byte values for the scanners below.
 class TCharSet {
  public:

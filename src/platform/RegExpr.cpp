@@ -223,10 +223,6 @@ void TRegExpr::SetModifierG(bool AValue) {
   if (FModifierG != AValue) Invalidate();
   FModifierG = AValue;
 }
-void TRegExpr::SetModifierX(bool AValue) {
-  if (FModifierX != AValue) Invalidate();
-  FModifierX = AValue;
-}
 
 void TRegExpr::SetExpression(std::string_view AValue) {
   if (FExpression == AValue) return;
@@ -236,8 +232,7 @@ void TRegExpr::SetExpression(std::string_view AValue) {
 
 uint32_t TRegExpr::Options() const {
   return (FModifierI ? PCRE2_CASELESS : 0) | (FModifierS ? PCRE2_DOTALL : 0) |
-         (FModifierM ? PCRE2_MULTILINE : 0) | (FModifierG ? 0 : PCRE2_UNGREEDY) |
-         (FModifierX ? PCRE2_EXTENDED : 0);
+         (FModifierM ? PCRE2_MULTILINE : 0) | (FModifierG ? 0 : PCRE2_UNGREEDY);
 }
 
 void TRegExpr::Compile() {

@@ -42,12 +42,10 @@ class TRegExpr {
   bool ModifierS() const { return FModifierS; }
   bool ModifierM() const { return FModifierM; }
   bool ModifierG() const { return FModifierG; }
-  bool ModifierX() const { return FModifierX; }
   void SetModifierI(bool AValue);
   void SetModifierS(bool AValue);
   void SetModifierM(bool AValue);
   void SetModifierG(bool AValue);
-  void SetModifierX(bool AValue);
 
   const std::string& Expression() const { return FExpression; }
   void SetExpression(std::string_view AValue);
@@ -84,7 +82,6 @@ class TRegExpr {
   bool FModifierS = false;
   bool FModifierM = false;
   bool FModifierG = true;
-  bool FModifierX = false;
   std::string FExpression;
   std::shared_ptr<const TRegExprCode> FCompiled;
   // The pattern compiled anchored, made at the first anchored search: unlike a search anchored

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
-#include "frontend/UMainLogic.h"
+#include "frontend/UAppTitle.h"
 #include "ui/UText.h"
 
 namespace UQtDialogs {

@@ -39,6 +39,7 @@
 #include "frontend/USaveExtractedData.h"
 #include "frontend/USessionDataFiles.h"
 #include "frontend/USessionSettingsRules.h"
+#include "frontend/UUserCommand.h"
 #include "frontend/UWindowPlacement.h"
 #include "store/UAppSettings.h"
 #include "store/USessionSettings.h"
@@ -117,7 +118,9 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   setMinimumSize(651, 504);
   // The logic comes first: the grids' models show its tables. Its start-up runs last.
   FLogic = std::make_unique<TMainLogic>(*this);
-  FSessionDialogs = std::make_unique<TQtSessionDialogs>(*FLogic, this);
+  FSessionDialogs = std::make_unique<TQtSessionDialogs>(
+      [this]() -> USessionSettings::TSessionSettings& { return *FLogic->Settings(); },
+      [this] { return FLogic->AppSettings(); }, this);
   FLogic->Commands().SetDialogs(FSessionDialogs.get());
   BuildActions();
   BuildMenus();
@@ -166,6 +169,13 @@ TfrmMain::~TfrmMain() {
   FGridTables.clear();
 }
 
+void TfrmMain::OnTriggered(QAction* AAction, std::function<void()> ACommand) {
+  connect(AAction, &QAction::triggered, this,
+          [name = UText::ToCp1252(AAction->objectName()), command = std::move(ACommand)] {
+            UUserCommand::RunUserCommand(name, command);
+          });
+}
+
 QAction* TfrmMain::MakeAction(const char* AName, const QString& ACaption) {
   auto* action = new QAction(ACaption, this);
   action->setObjectName(QLatin1String(AName));
@@ -194,13 +204,12 @@ void TfrmMain::BuildActions() {
   actDeleteSession = MakeAction("actDeleteSession", QStringLiteral("Delete session"));
   actDeleteAllSessions = MakeAction("actDeleteAllSessions", QStringLiteral("Delete All sessions"));
   actExit = MakeAction("actExit", QStringLiteral("E&xit"));
-  connect(actExit, &QAction::triggered, this, &QWidget::close);
-  connect(actStartSession, &QAction::triggered, this, [this] { FLogic->actStartSessionExecute(); });
-  connect(actStopSession, &QAction::triggered, this, [this] { FLogic->actStopSessionExecute(); });
-  connect(actSaveSession, &QAction::triggered, this, [this] { FLogic->actSaveSessionExecute(); });
+  OnTriggered(actExit, [this] { close(); });
+  OnTriggered(actStartSession, [this] { FLogic->actStartSessionExecute(); });
+  OnTriggered(actStopSession, [this] { FLogic->actStopSessionExecute(); });
+  OnTriggered(actSaveSession, [this] { FLogic->actSaveSessionExecute(); });
   const auto command = [this](QAction* AAction, void (TSessionCommands::*ACommand)()) {
-    connect(AAction, &QAction::triggered, this,
-            [this, ACommand] { (FLogic->Commands().*ACommand)(); });
+    OnTriggered(AAction, [this, ACommand] { (FLogic->Commands().*ACommand)(); });
   };
   command(actNewSession, &TSessionCommands::actNewSessionExecute);
   command(actEditSession, &TSessionCommands::actEditSessionExecute);
@@ -224,7 +233,7 @@ void TfrmMain::BuildActions() {
   actMergeLists->setToolTip(QStringLiteral("Generate merged list for extracted data"));
   actEmailFilter = MakeAction("actEmailFilter", QStringLiteral("Filter"));
   actEmailFilter->setToolTip(QStringLiteral("Run filtering tool for emails"));
-  connect(actEmailFilter, &QAction::triggered, this, [this] { actEmailFilterExecute(); });
+  OnTriggered(actEmailFilter, [this] { actEmailFilterExecute(); });
 
   actGridCopy = MakeAction("actGridCopy", QStringLiteral("Copy"));
   actGridDelete = MakeAction("actGridDelete", QStringLiteral("Delete"));
@@ -252,8 +261,8 @@ void TfrmMain::BuildActions() {
 
   tbStopUrl = MakeAction("tbStopUrl", QStringLiteral("Stop this URL"));
   tbStopSession = MakeAction("tbStopSession", QStringLiteral("Stop this site"));
-  connect(tbStopUrl, &QAction::triggered, this, [this] { tbStopUrlClick(false); });
-  connect(tbStopSession, &QAction::triggered, this, [this] { tbStopUrlClick(true); });
+  OnTriggered(tbStopUrl, [this] { tbStopUrlClick(false); });
+  OnTriggered(tbStopSession, [this] { tbStopUrlClick(true); });
   pmLv = new QMenu(this);
   pmLv->setObjectName(QStringLiteral("pmLv"));
   pmLv->addAction(tbStopUrl);
@@ -464,8 +473,7 @@ QWidget* TfrmMain::ResultTab(const char* ATabName, const char* AGridName, const 
     GridPopUp->popup(grid->viewport()->mapToGlobal(APos));
   });
   column->addWidget(grid, 1);
-  connect(save, &QAction::triggered, this,
-          [this, grid, &ATable] { tbSaveInactiveSitesClick(*grid, ATable); });
+  OnTriggered(save, [this, grid, &ATable] { tbSaveInactiveSitesClick(*grid, ATable); });
   FGridTables.insert(grid, &ATable);
   return tab;
 }
@@ -559,7 +567,8 @@ void TfrmMain::BuildResultTabs() {
 
 void TfrmMain::closeEvent(QCloseEvent* AEvent) {
   bool canClose = true;
-  FLogic->FormCloseQuery(canClose);
+  // A failure of the close question is shown; the window closes all the same.
+  UUserCommand::RunUserCommand("Close", [this, &canClose] { FLogic->FormCloseQuery(canClose); });
   if (canClose) {
     AEvent->accept();
   } else {
@@ -786,21 +795,18 @@ void TfrmMain::ConnectLinksAndGridCommands() {
   const auto dataFolder = [this] {
     return std::filesystem::path(FLogic->Settings()->SaveDataFolder);
   };
-  connect(mniIndex, &QAction::triggered, this, [] { UHelpLinks::mniIndexClick(); });
-  connect(mniHomePage, &QAction::triggered, this, [this] { ShowQuickLinks(0); });
-  connect(mniTechSupport, &QAction::triggered, this, [this] { ShowQuickLinks(2); });
-  connect(mniOtherTool1, &QAction::triggered, this,
-          [links] { UHelpLinks::OpenLink(links().OtherTool1URL); });
-  connect(mniOtherTool2, &QAction::triggered, this,
-          [links] { UHelpLinks::OpenLink(links().OtherTool2URL); });
-  connect(mniAbout, &QAction::triggered, this,
-          [this, links] { UAboutForm::TAboutForm::Execute(this, links()); });
-  connect(actShowDataFolder, &QAction::triggered, this,
-          [dataFolder] { UHelpLinks::actShowDataFolderExecute(dataFolder()); });
-  connect(actShowRootDataFolder, &QAction::triggered, this,
-          [dataFolder] { UHelpLinks::actShowRootDataFolderExecute(dataFolder()); });
-  connect(actSessionInfo, &QAction::triggered, this,
-          [this] { UHelpLinks::actSessionInfoExecute(UText::ToCp1252(Graph->toolTip())); });
+  OnTriggered(mniIndex, [] { UHelpLinks::mniIndexClick(); });
+  OnTriggered(mniHomePage, [this] { ShowQuickLinks(0); });
+  OnTriggered(mniTechSupport, [this] { ShowQuickLinks(2); });
+  OnTriggered(mniOtherTool1, [links] { UHelpLinks::OpenLink(links().OtherTool1URL); });
+  OnTriggered(mniOtherTool2, [links] { UHelpLinks::OpenLink(links().OtherTool2URL); });
+  OnTriggered(mniAbout, [this, links] { UAboutForm::TAboutForm::Execute(this, links()); });
+  OnTriggered(actShowDataFolder,
+              [dataFolder] { UHelpLinks::actShowDataFolderExecute(dataFolder()); });
+  OnTriggered(actShowRootDataFolder,
+              [dataFolder] { UHelpLinks::actShowRootDataFolderExecute(dataFolder()); });
+  OnTriggered(actSessionInfo,
+              [this] { UHelpLinks::actSessionInfoExecute(UText::ToCp1252(Graph->toolTip())); });
 
   // The grid commands act on the active tab's grid; each ends with the view following the table.
   const auto onGrid = [this](void (*ACommand)(UGridActions::IResultGrid*)) {
@@ -811,18 +817,16 @@ void TfrmMain::ConnectLinksAndGridCommands() {
       UpdateGridActions();
     };
   };
-  connect(actGridCopy, &QAction::triggered, this, [this] { actGridCopyExecute(); });
-  connect(actGridDelete, &QAction::triggered, this, onGrid(UGridActions::actGridDeleteExecute));
-  connect(actGridClear, &QAction::triggered, this, onGrid(UGridActions::actGridClearExecute));
-  connect(actGridSelectAll, &QAction::triggered, this,
-          onGrid(UGridActions::actGridSelectAllExecute));
-  connect(actGridInvertSelection, &QAction::triggered, this,
-          onGrid(UGridActions::actGridInvertSelectionExecute));
-  connect(actGridGoToURL, &QAction::triggered, this, onGrid(UGridActions::actGridGoToURLExecute));
-  connect(actGridFind, &QAction::triggered, this, &TfrmMain::actGridFindExecute);
+  OnTriggered(actGridCopy, [this] { actGridCopyExecute(); });
+  OnTriggered(actGridDelete, onGrid(UGridActions::actGridDeleteExecute));
+  OnTriggered(actGridClear, onGrid(UGridActions::actGridClearExecute));
+  OnTriggered(actGridSelectAll, onGrid(UGridActions::actGridSelectAllExecute));
+  OnTriggered(actGridInvertSelection, onGrid(UGridActions::actGridInvertSelectionExecute));
+  OnTriggered(actGridGoToURL, onGrid(UGridActions::actGridGoToURLExecute));
+  OnTriggered(actGridFind, [this] { actGridFindExecute(); });
   connect(GridPopUp, &QMenu::aboutToShow, this, &TfrmMain::UpdateGridActions);
   connect(pgc, &QTabWidget::currentChanged, this, &TfrmMain::UpdateGridActions);
-  connect(actMergeLists, &QAction::triggered, this, &TfrmMain::actMergeListsExecute);
+  OnTriggered(actMergeLists, [this] { actMergeListsExecute(); });
   UpdateGridActions();
 }
 

@@ -4,6 +4,7 @@
 // forwards to it; what a command does lives there.
 #include <QMainWindow>
 #include <QMap>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,9 @@ class TfrmMain : public QMainWindow, public IMainView {
 
  private:
   QAction* MakeAction(const char* AName, const QString& ACaption);
+  // Every menu action and button enters here: what its command raises is shown and logged and
+  // never reaches the event loop.
+  void OnTriggered(QAction* AAction, std::function<void()> ACommand);
   void BuildActions();
   void BuildMenus();
   void BuildTopBar();

@@ -16,8 +16,6 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "engine/UExtractorManager.h"
-#include "frontend/UMainLogic.h"
 #include "ui/UText.h"
 #include "ui/UfrmEmailFilterOptions.h"
 #include "ui/UfrmKeywordsGenerator.h"
@@ -229,8 +227,9 @@ std::string ShowSearchEngines(const std::string& ACountry, QWidget* AParent) {
 
 namespace UfrmMain {
 
-TfrmOpenSession::TfrmOpenSession(UExtractorManager::TExtractorManager& AEngine, QWidget* AParent)
-    : QDialog(AParent), FExtractorManager(AEngine) {
+TfrmOpenSession::TfrmOpenSession(const std::vector<UStoredSessions::TStoredSession>& ASessions,
+                                 std::function<bool(int32_t)> ADelete, QWidget* AParent)
+    : QDialog(AParent), FDelete(std::move(ADelete)) {
   setObjectName(QStringLiteral("frmOpenSession"));
   setWindowTitle(QStringLiteral("Open session"));
   dbgSessions = new QTableWidget(0, 1);
@@ -265,7 +264,7 @@ TfrmOpenSession::TfrmOpenSession(UExtractorManager::TExtractorManager& AEngine, 
   layout->addWidget(dbgSessions, 1);
   layout->addLayout(buttons);
 
-  for (const TStoredSession& session : ListStoredSessions(*AEngine.Database(), AEngine.Id())) {
+  for (const UStoredSessions::TStoredSession& session : ASessions) {
     const int row = dbgSessions->rowCount();
     dbgSessions->insertRow(row);
     auto* item = new QTableWidgetItem(ToQString(session.Name));
@@ -293,19 +292,15 @@ void TfrmOpenSession::btnDeleteClick() {
   const int row = dbgSessions->currentRow();
   if (row < 0) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    FExtractorManager.Delete(SelectedId());
-    dbgSessions->removeRow(row);
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    throw;
-  }
+  const bool deleted = FDelete && FDelete(SelectedId());
   QApplication::restoreOverrideCursor();
+  if (deleted) dbgSessions->removeRow(row);
   UpdateButtons();
 }
 
-int32_t TfrmOpenSession::Invoke(UExtractorManager::TExtractorManager& AEngine, QWidget* AParent) {
-  TfrmOpenSession form(AEngine, AParent);
+int32_t TfrmOpenSession::Invoke(const std::vector<UStoredSessions::TStoredSession>& ASessions,
+                                std::function<bool(int32_t)> ADelete, QWidget* AParent) {
+  TfrmOpenSession form(ASessions, std::move(ADelete), AParent);
   return form.exec() == QDialog::Accepted ? form.SelectedId() : -1;
 }
 
@@ -381,13 +376,16 @@ void ConnectSubWindows(UfrmSessionSettings::TfrmSessionSettings& AForm,
 }
 
 bool TQtSessionDialogs::InvokeSettings() {
-  UfrmSessionSettings::TfrmSessionSettings form(*FLogic.Settings(), FLogic.AppSettings(), FParent);
-  ConnectSubWindows(form, *FLogic.Settings(), FLogic.AppSettings());
+  USessionSettings::TSessionSettings& settings = FSettings();
+  UAppSettings::TAppSettings* appSettings = FAppSettings();
+  UfrmSessionSettings::TfrmSessionSettings form(settings, appSettings, FParent);
+  ConnectSubWindows(form, settings, appSettings);
   return form.Invoke();
 }
 
-int32_t TQtSessionDialogs::InvokeOpenSession(UExtractorManager::TExtractorManager& AEngine) {
-  return TfrmOpenSession::Invoke(AEngine, FParent);
+int32_t TQtSessionDialogs::InvokeOpenSession(std::vector<UStoredSessions::TStoredSession> ASessions,
+                                             const std::function<bool(int32_t)>& ADelete) {
+  return TfrmOpenSession::Invoke(ASessions, ADelete, FParent);
 }
 
 void TQtSessionDialogs::ProcessMessages() {

@@ -3,7 +3,9 @@
 // list, the "Start session" choice, and the Qt side of ISessionDialogs that opens them with the
 // settings dialog.
 #include <QDialog>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "frontend/USessionCommands.h"
 #include "platform/UserDialogs.h"
@@ -14,9 +16,6 @@ class QListWidget;
 class QPushButton;
 class QTableWidget;
 
-namespace UfrmMain {
-class TMainLogic;
-}
 namespace UfrmSessionSettings {
 class TfrmSessionSettings;
 }
@@ -68,14 +67,17 @@ std::string ShowSearchEngines(const std::string& ACountry, QWidget* AParent = nu
 
 namespace UfrmMain {
 
-// "Open session": the stored sessions but the current one, highest id first.
+// "Open session": the stored sessions it is given, in their order. Delete calls ADelete with the
+// row's id and removes the row when that returns true.
 class TfrmOpenSession : public QDialog {
   Q_OBJECT
 
  public:
-  TfrmOpenSession(UExtractorManager::TExtractorManager& AEngine, QWidget* AParent = nullptr);
+  TfrmOpenSession(const std::vector<UStoredSessions::TStoredSession>& ASessions,
+                  std::function<bool(int32_t)> ADelete, QWidget* AParent = nullptr);
   // The chosen session's id, or -1.
-  static int32_t Invoke(UExtractorManager::TExtractorManager& AEngine, QWidget* AParent = nullptr);
+  static int32_t Invoke(const std::vector<UStoredSessions::TStoredSession>& ASessions,
+                        std::function<bool(int32_t)> ADelete, QWidget* AParent = nullptr);
   int32_t SelectedId() const;
   void btnDeleteClick();
   QTableWidget* Grid() const { return dbgSessions; }
@@ -83,7 +85,7 @@ class TfrmOpenSession : public QDialog {
  private:
   void UpdateButtons();
 
-  UExtractorManager::TExtractorManager& FExtractorManager;
+  std::function<bool(int32_t)> FDelete;
   QTableWidget* dbgSessions;
   QPushButton *btnOpen, *btnDelete, *btnClose;
 };
@@ -110,13 +112,19 @@ void ConnectSubWindows(UfrmSessionSettings::TfrmSessionSettings& AForm,
 
 class TQtSessionDialogs : public ISessionDialogs {
  public:
-  TQtSessionDialogs(TMainLogic& ALogic, QWidget* AParent) : FLogic(ALogic), FParent(AParent) {}
+  // The settings dialog shows the session's settings that ASettings gives when it opens, with the
+  // program settings of AAppSettings (null: no generators).
+  TQtSessionDialogs(std::function<USessionSettings::TSessionSettings&()> ASettings,
+                    std::function<UAppSettings::TAppSettings*()> AAppSettings, QWidget* AParent)
+      : FSettings(std::move(ASettings)), FAppSettings(std::move(AAppSettings)), FParent(AParent) {}
   bool InvokeSettings() override;
-  int32_t InvokeOpenSession(UExtractorManager::TExtractorManager& AEngine) override;
+  int32_t InvokeOpenSession(std::vector<UStoredSessions::TStoredSession> ASessions,
+                            const std::function<bool(int32_t)>& ADelete) override;
   void ProcessMessages() override;
 
  private:
-  TMainLogic& FLogic;
+  std::function<USessionSettings::TSessionSettings&()> FSettings;
+  std::function<UAppSettings::TAppSettings*()> FAppSettings;
   QWidget* FParent;
 };
 

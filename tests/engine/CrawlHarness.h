@@ -22,6 +22,7 @@ class CrawlTest : public EngineTest, public UEngineEvents::IEngineListener {
     std::string url;
     bool extracted;  // false: a failed download, listed as an inactive site
     std::vector<std::string> emails;
+    std::string host, failReason;
   };
 
   ~CrawlTest() override {
@@ -80,7 +81,8 @@ class CrawlTest : public EngineTest, public UEngineEvents::IEngineListener {
   void DownloadEnded(int32_t AJobId) override { downloads.erase(AJobId); }
   void PagesParsed(std::vector<UEngineEvents::TParsedPage> APages) override {
     for (UEngineEvents::TParsedPage& page : APages)
-      parsed.push_back({page.Url, page.DataExtracted, std::move(page.Emails)});
+      parsed.push_back(
+          {page.Url, page.DataExtracted, std::move(page.Emails), page.Host, page.FailReason});
   }
   void RunStateChanged(const UEngineEvents::TRunState& AState) override {
     if (AState.NothingToDo) ended = true;

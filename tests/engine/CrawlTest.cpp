@@ -259,6 +259,83 @@ TEST_F(CrawlTest, FileAnswerIsSavedAndGetsNoLinkOrDataStep) {
   EXPECT_EQ(saved, 2u);
 }
 
+// A site reached by address and port, with its log-in written in the starting address, and the
+// root-domain check left on as it is by default.
+TEST_F(CrawlTest, ASiteOnAPortWithALogInInItsAddressIsCrawledWholeAndStoredWithoutTheLogIn) {
+  form.UseProxy = false;
+  const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
+  server.RouteWithLogin("/", "ann", "p@ss",
+                        THttpResponse::Ok(Html("<a href=\"a.html\">a</a>"
+                                               "<a href=\"missing.html\">m</a> root@example.com "
+                                               "<img src=\"/images/photo016.jpg\">")));
+  server.RouteWithLogin("/a.html", "ann", "p@ss", THttpResponse::Ok(Html("a@example.com")));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = "http://ann:p%40ss@127.0.0.1:" + std::to_string(server.Port()) + "/";
+  form.ExtractMeta = form.ExtractEmail = form.ExtractURL = true;
+  form.ExtractURLIndex = 2;
+  form.ExtentionFilter = "*.jpg";
+  Crawler();
+  ASSERT_TRUE(Crawl());
+
+  EXPECT_EQ(RequestsFor("/a.html"), 2u);  // asked without, then with the log-in
+  EXPECT_EQ(Rows({"SELECT URL, STATE FROM DOWNLOAD_ITEM ORDER BY URL"}, {"URL", "STATE"}),
+            (TRows{{site + "/", "3"}, {site + "/a.html", "3"}, {site + "/missing.html", "6"}}));
+  EXPECT_EQ(Rows({"SELECT URL, HOST FROM EXTRACTED_META ORDER BY URL"}, {"URL", "HOST"}),
+            (TRows{{site + "/", site}, {site + "/a.html", site}}));
+  EXPECT_EQ(
+      Rows({"SELECT EMAIL, URL, HOST FROM EXTRACTED_EMAIL ORDER BY EMAIL"},
+           {"EMAIL", "URL", "HOST"}),
+      (TRows{{"a@example.com", site + "/a.html", site}, {"root@example.com", site + "/", site}}));
+  EXPECT_EQ(Rows({"SELECT URL FROM EXTRACTED_OTHER_URL"}, {"URL"}),
+            (TRows{{site + "/images/photo016.jpg"}}));
+
+  // The inactive site is the host with its port, with the reason of its failure.
+  ASSERT_NE(Parsed(site + "/missing.html"), nullptr);
+  EXPECT_EQ(Parsed(site + "/missing.html")->host, site);
+  EXPECT_EQ(Parsed(site + "/missing.html")->failReason, "HTTP/1.0 404 Not Found");
+  ASSERT_NE(Parsed(site + "/"), nullptr);
+  EXPECT_EQ(Parsed(site + "/")->failReason, "");
+  const UEngineEvents::TRunState state = events->RunState();
+  EXPECT_TRUE(state.AnyPageFetched);
+  EXPECT_EQ(state.FirstFailureUrl, site + "/missing.html");
+  EXPECT_EQ(state.FirstFailureReason, "HTTP/1.0 404 Not Found");
+}
+
+TEST_F(CrawlTest, ARunThatFetchesNoPageKeepsItsFirstFailureUntilTheNextStart) {
+  form.UseProxy = false;
+  int deadPort = 0;
+  {
+    testsupport::TestHttpServer gone;
+    deadPort = gone.Port();
+  }
+  server.Route("/", THttpResponse::Status(500, "Internal Server Error"));
+  struct TCase {
+    std::string url, reason;
+  };
+  for (const TCase& c : {TCase{server.Url("/"), "HTTP/1.0 500 Internal Server Error"},
+                         TCase{"http://127.0.0.1:" + std::to_string(deadPort) + "/", ""}}) {
+    form.ExtractorMode = USessionSettings::emSite;
+    form.SingleURL = c.url;
+    Crawler();
+    ASSERT_TRUE(Crawl()) << c.url;
+    const UEngineEvents::TRunState state = events->RunState();
+    EXPECT_FALSE(state.AnyPageFetched) << c.url;
+    EXPECT_EQ(state.FirstFailureUrl, c.url);
+    ASSERT_NE(Parsed(c.url), nullptr) << c.url;
+    EXPECT_EQ(Parsed(c.url)->failReason, state.FirstFailureReason);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(state.FirstFailureReason, c.reason);
+    } else {
+      // The transfer's own words, naming the refused connection.
+      EXPECT_NE(state.FirstFailureReason.find(std::to_string(deadPort)), std::string::npos)
+          << state.FirstFailureReason;
+    }
+    // A new start of the same run forgets it.
+    manager->Start();
+    EXPECT_EQ(events->RunState().FirstFailureUrl, "");
+  }
+}
+
 TEST_F(CrawlTest, ADatabaseFailureStopsTheRunWithAnErrorAndTheNextStartRunsOnFromTheFileRace) {
   const std::string site = "http://www.example.com";
   server.Route(site + "/", THttpResponse::Ok(Html("<a href=\"a.html\">a</a><a href=\"b.html\">b</a>"

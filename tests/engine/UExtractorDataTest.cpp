@@ -261,6 +261,26 @@ TEST_F(ExtractorDataTest, BaseUrlModeStoresEachLinkedSiteOnce) {
   EXPECT_EQ(Count("FROM EXTRACTED_OTHER_URL"), 0);
 }
 
+TEST_F(ExtractorDataTest, APageOnAPortKeepsItInItsHostAndLinksLoseTheirLineBreaks) {
+  form.ExtractURLIndex = 2;
+  form.ExtentionFilter = "*.jpg";
+  auto session = Page("http://127.0.0.1:28489/d/page.html",
+                      "<title>T</title> me@example.com "
+                      "<a href=\"http://www.partner.com/a\r\n=HYPERLINK(1)\">a</a>"
+                      "<a href=\"http://www.partner.com/b\t.html\">b</a>"
+                      "<img src=\"/images/photo\r\n016.jpg\">");
+  ASSERT_TRUE(Extract(*session));
+  const std::string host = "http://127.0.0.1:28489";
+  EXPECT_EQ(Rows({"SELECT HOST, DOMAIN_ FROM EXTRACTED_META"}, {"HOST", "DOMAIN_"}),
+            (TRows{{host, "1"}}));
+  EXPECT_EQ(Rows({"SELECT HOST FROM EXTRACTED_EMAIL"}, {"HOST"}), (TRows{{host}}));
+  EXPECT_EQ(Rows({"SELECT URL FROM EXTRACTED_URL ORDER BY URL"}, {"URL"}),
+            (TRows{{"http://www.partner.com/a=HYPERLINK(1)"}, {"http://www.partner.com/b.html"}}));
+  EXPECT_EQ(Rows({"SELECT URL FROM EXTRACTED_OTHER_URL"}, {"URL"}),
+            (TRows{{host + "/images/photo016.jpg"}}));
+  EXPECT_EQ(session->Root()->OtherUrls, TStrings{host + "/images/photo016.jpg"});
+}
+
 TEST_F(ExtractorDataTest, SiteQueryResultPageGivesNoMetaRowButItsOtherData) {
   form.ExtractorMode = USessionSettings::emSearchEngine;
   form.SearchKeywords = {"shop"};

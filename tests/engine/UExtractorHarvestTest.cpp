@@ -70,7 +70,15 @@ TEST_F(ExtractorHarvestTest, AbsoluteAddressesOfLinks) {
                  "https://secure.example.com/x"},
            TCase{"https://secure.example.com/a/", "b.html", "https://secure.example.com/a/b.html"},
            TCase{"http://www.example.com:8080/a/b", "c", "http://www.example.com:8080/a/c"},
-           TCase{"http://u:p@www.example.com/a/", "/c", "http://u:p@www.example.com/c"},
+           // No address keeps a log-in, neither the page's nor the link's own.
+           TCase{"http://u:p@www.example.com/a/", "/c", "http://www.example.com/c"},
+           TCase{"http://www.example.com/", "http://ann:pw@other.com:81/x",
+                 "http://other.com:81/x"},
+           // Tabs and line breaks go wherever they stand, written or escaped.
+           TCase{"http://www.example.com/", "http://www.example.com/a\r\n=HYPERLINK(1)\t.html",
+                 "http://www.example.com/a=HYPERLINK(1).html"},
+           TCase{"http://www.example.com/d/", "x\ty%0A%0d%09z.html",
+                 "http://www.example.com/d/xyz.html"},
            TCase{"http://www.example.com/", "list.php?a=1&amp;B=2&AMP;c=3",
                  "http://www.example.com/list.php?a=1&B=2&c=3"},
            TCase{"http://www.example.com/a/", "//cdn.example.org/lib.js",
@@ -87,6 +95,7 @@ TEST_F(ExtractorHarvestTest, UrlFilterIncludeExcludeAndRootDomains) {
     std::vector<std::string> include, exclude, domains;
     std::string url;
     bool accepted;
+    std::string site = "http://www.example.com/";
   };
   const std::vector<std::string> none;
   for (const TCase& c : {
@@ -98,12 +107,24 @@ TEST_F(ExtractorHarvestTest, UrlFilterIncludeExcludeAndRootDomains) {
            TCase{none, none, {".com"}, "http://WWW.EXAMPLE.COM/a", true},
            TCase{none, none, {".com"}, "http://www.example.org/a", false},
            TCase{none, none, {" .org"}, "http://www.example.org/a", false},
+           // The crawl's own host has no root domain to check; other hosts keep the check.
+           TCase{none, none, {".com"}, "http://127.0.0.1:28489/a", true, "http://127.0.0.1:28489/"},
+           TCase{none, none, {".com"}, "http://LOCALHOST/a", true, "http://localhost/"},
+           TCase{none, none, {".com"}, "http://intranet/x", true, "http://ann:pw@intranet:81/"},
+           TCase{none, none, {".com"}, "http://10.0.0.1/", false, "http://127.0.0.1:28489/"},
+           TCase{none, none, {".com"}, "http://shop.intranet/", false, "http://intranet/"},
+           TCase{none,
+                 {"/private"},
+                 {".com"},
+                 "http://localhost/private/a",
+                 false,
+                 "http://localhost/"},
        }) {
     form.FilterURLInclude = c.include;
     form.FilterURLExclude = c.exclude;
     form.FilterCheckDomain = !c.domains.empty();
     form.FilterCheckDomainList = c.domains;
-    EXPECT_EQ(Session("http://www.example.com/")->ConformedToUrlFilter(c.url), c.accepted) << c.url;
+    EXPECT_EQ(Session(c.site)->ConformedToUrlFilter(c.url), c.accepted) << c.url;
   }
 }
 

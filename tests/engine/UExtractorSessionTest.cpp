@@ -336,12 +336,33 @@ TEST_F(ExtractorSessionTest, RedirectWithinTheHostMovesThePageAndEveryRedirectEn
   }
 }
 
-TEST_F(ExtractorSessionTest, ProgressAddressMasksAPasswordWrittenInIt) {
+TEST_F(ExtractorSessionTest, ALogInWrittenInTheStartingAddressGoesWithTheRequestsOnly) {
   TExtractorManager& m = StoredProject();
-  auto session = NewSession("http://ann:secret@www.example.com/");
+  auto session = NewSession("http://ann:p%40ss@www.example.com:8080/");
+  EXPECT_EQ(session->Root()->Url(), "http://www.example.com:8080/");
+  EXPECT_EQ(session->Root()->DisplayName(), "http://www.example.com:8080/");
+  EXPECT_EQ(session->Root()->Host(), "http://www.example.com:8080");
   session->Root()->SetState(disDownloadedNotProcessed);
   session->Execute(nullptr);
-  EXPECT_EQ(m.GetProgressUrl(), "http://ann:***@www.example.com/");
+  EXPECT_EQ(m.GetProgressUrl(), "http://www.example.com:8080/");
+
+  struct TCase {
+    std::string formUser, url, user, password;
+  };
+  for (const TCase& c : {TCase{"", "http://www.example.com:8080/x", "ann", "p@ss"},
+                         TCase{"", "http://www.example.com/x", "", ""},
+                         TCase{"bob", "http://www.example.com:8080/x", "bob", "own"}}) {
+    form.UserName = c.formUser;
+    form.UserPassword = c.formUser.empty() ? "" : "own";
+    snapshot = std::make_shared<USettings::TSettings>(form);
+    auto next = NewSession("http://ann:p%40ss@www.example.com:8080/");
+    UDownloadJob::TDownloadJob job(c.url);
+    next->ApplyConnectionSettings(job);
+    EXPECT_EQ(job.GetURLString(), c.url);
+    EXPECT_EQ(job.UserName(), c.user) << c.url;
+    EXPECT_EQ(job.Password(), c.password) << c.url;
+    EXPECT_EQ(job.LoginSite().find("ann"), std::string::npos);
+  }
 }
 
 TEST_F(ExtractorSessionTest, ConnectionSettingsEncodeOnceAndGiveTheLogInToTheStartingHostOnly) {

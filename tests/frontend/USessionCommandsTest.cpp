@@ -7,16 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 #include "engine/UExtractorManager.h"
+#include "frontend/USessionSettingsRules.h"
+#include "frontend/UUserCommand.h"
 #include "platform/Folders.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
+#include "store/UStoredSessions.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
-#include "frontend/UMainLogic.h"
-#include "frontend/USessionSettingsRules.h"
 
 namespace {
 
@@ -241,38 +244,62 @@ TEST(DeleteSessionFilesTest, OnlyTheSessionsOwnFiles) {
   EXPECT_FALSE(DeleteSessionFiles(getenv("HOME")));
 }
 
-// A window that records what the logic asked of it; no event loop.
-class PlainView : public IMainView {
+// The window that owns the session, as the commands see it: an engine over an optional
+// database, its settings, and a record of what the commands asked of it.
+class FakeHost : public ISessionHost {
  public:
-  std::string Caption;
-  int Jobs = 5;
-  TModalResult StartAnswer = TModalResult::mrCancel;
-  int StartAsked = 0;
-  std::vector<int> Quits;
-  void SetCaption(const std::string& ACaption) override { Caption = ACaption; }
-  int JobsPosition() const override { return Jobs; }
-  void SetJobsPosition(int APosition) override { Jobs = APosition; }
-  void SetJobsTotal(int) override {}
-  bool TimerEnabled() const override { return false; }
-  void SetTimerEnabled(bool) override {}
-  void SetTrafficTimerEnabled(bool) override {}
+  explicit FakeHost(UDtmDatabase::TDtmDatabase* ADatabase) : FDatabase(ADatabase) {
+    InitSessionManager();
+    Replaced = 0;
+  }
+  ~FakeHost() override {
+    // The engine reads its settings until it is gone.
+    FEngine.reset();
+    FSettings.reset();
+  }
+  UExtractorManager::TExtractorManager* ExtractorManager() const override { return FEngine.get(); }
+  TSessionSettings* Settings() const override { return FSettings.get(); }
+  void InitSessionManager() override {
+    FEngine.reset();
+    FSettings = std::make_unique<TSessionSettings>();
+    FSettings->Database = FDatabase;
+    FEngine = std::make_unique<UExtractorManager::TExtractorManager>();
+    FEngine->SetDatabase(FDatabase);
+    FEngine->SetSettingsForm(FSettings.get());
+    FEngine->SetSessionsLimit(1);
+    FEngine->SetTempFolder(FTemp.Path());
+    Ready = false;
+    ++Replaced;
+  }
+  bool SessionReady() const override { return Ready; }
+  void SetSessionReady(bool AValue) override { Ready = AValue; }
+  TAutoMode AutoMode() const override { return Mode; }
+  void SetAutoMode(TAutoMode AValue) override { Mode = AValue; }
+  const std::string& Caption() const override { return FTitle; }
+  void SetCaption(const std::string& ACaption) override { Shown = ACaption; }
   void ShowFirstTab() override {}
-  void ApplyGeometry(const TWindowGeometry&, bool) override {}
-  TWindowState WindowState() const override { return TWindowState::wsMinimized; }
-  TWindowGeometry NormalGeometry() const override { return {}; }
   TModalResult AskStartMode() override {
     ++StartAsked;
     return StartAnswer;
   }
-  void Defer(std::function<void()>) override {}
-  void Quit(int AExitCode) override { Quits.push_back(AExitCode); }
-  void PagesParsed(const std::vector<UEngineEvents::TParsedPage>&) override {}
-  void ShowStatInfo(const TStatInfo&) override {}
-  void ShowButtons(const TButtonStates&) override {}
-  void ShowTraffic(const TTrafficInfo&) override {}
-  void SetModeText(const std::string&) override {}
-  const platform::TMemTable* CurrentGridTable() const override { return nullptr; }
-  void ShowDataFolder() override {}
+  void ResetRunCounters() override { ++CounterResets; }
+  void RunStarting() override { ++RunStarts; }
+
+  bool Ready = false;
+  TAutoMode Mode = amNone;
+  std::string Shown;  // the window's caption
+  TModalResult StartAnswer = TModalResult::mrCancel;
+  int StartAsked = 0;
+  int Replaced = 0;  // engine replacements
+  int CounterResets = 0;
+  int RunStarts = 0;
+
+ private:
+  UDtmDatabase::TDtmDatabase* FDatabase;
+  testsupport::TempFolder FTemp;
+  const std::string FTitle = "Quarnel 7.1";
+  std::unique_ptr<TSessionSettings> FSettings;
+  std::unique_ptr<UExtractorManager::TExtractorManager> FEngine;
 };
 
 class FakeDialogs : public ISessionDialogs {
@@ -282,13 +309,21 @@ class FakeDialogs : public ISessionDialogs {
   TSessionSettings* Settings = nullptr;
   int SettingsShown = 0;
   int32_t OpenAnswer = -1;
+  std::vector<UStoredSessions::TStoredSession> Listed;
+  std::vector<int32_t> DeleteInList;  // ids the user deletes in the open list
+  std::vector<bool> Deleted;          // what the list was told of each
   bool InvokeSettings() override {
     ++SettingsShown;
     if (SettingsShown > static_cast<int>(SettingsAnswers.size())) return false;
     if (EditSettings && Settings) EditSettings(*Settings);
     return SettingsAnswers[SettingsShown - 1];
   }
-  int32_t InvokeOpenSession(UExtractorManager::TExtractorManager&) override { return OpenAnswer; }
+  int32_t InvokeOpenSession(std::vector<UStoredSessions::TStoredSession> ASessions,
+                            const std::function<bool(int32_t)>& ADelete) override {
+    Listed = std::move(ASessions);
+    for (int32_t id : DeleteInList) Deleted.push_back(ADelete(id));
+    return OpenAnswer;
+  }
 };
 
 class RecordingData : public ISessionData {
@@ -308,27 +343,31 @@ void KeepDatabaseLocks() {
   setenv("FIREBIRD_TMP", locks.Path().c_str(), 0);
 }
 
-class SessionCommandsTest : public ::testing::Test {
+// The commands over a fake host; with a database where a command stores or reads sessions.
+template <bool WithDatabase>
+class CommandsFixture : public ::testing::Test {
  protected:
-  SessionCommandsTest() {
-    KeepDatabaseLocks();
-    fs::permissions(runtime_.Path(), fs::perms::owner_all, fs::perm_options::replace);
-    if (const char* old = getenv("XDG_RUNTIME_DIR")) old_runtime_ = old;
-    setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
-    logic = std::make_unique<TMainLogic>(view);
-    logic->Commands().SetDialogs(&fake);
-    logic->Commands().SetData(&data);
-    logic->Create({});
-    fake.Settings = logic->Settings();
+  CommandsFixture() {
+    if (WithDatabase) {
+      KeepDatabaseLocks();
+      fresh.emplace();
+      database = UDtmDatabase::TDtmDatabase::CreateDataModule(fresh->ConnectString());
+    }
+    host = std::make_unique<FakeHost>(database.get());
+    commands = std::make_unique<TSessionCommands>(*host);
+    commands->SetDialogs(&fake);
+    commands->SetData(&data);
+    fake.Settings = host->Settings();
   }
-  ~SessionCommandsTest() override {
-    logic.reset();
-    setenv("XDG_RUNTIME_DIR", old_runtime_.c_str(), 1);
+  ~CommandsFixture() override {
+    commands.reset();
+    host.reset();
+    database.reset();
   }
-  TSessionCommands& Commands() { return logic->Commands(); }
-  TSessionSettings& Settings() { return *logic->Settings(); }
-  UExtractorManager::TExtractorManager& Engine() { return *logic->ExtractorManager(); }
-  int Count(const std::string& AFromWhere) { return logic->Database()->RecordCount(AFromWhere); }
+  TSessionCommands& Commands() { return *commands; }
+  TSessionSettings& Settings() { return *host->Settings(); }
+  UExtractorManager::TExtractorManager& Engine() { return *host->ExtractorManager(); }
+  int Count(const std::string& AFromWhere) { return database->RecordCount(AFromWhere); }
   // A site session that can start, pointed at a port nobody listens on.
   void MakeReady() {
     Settings().SingleURL = "http://127.0.0.1:9/";
@@ -336,24 +375,43 @@ class SessionCommandsTest : public ::testing::Test {
   }
   int32_t Store(const std::string& AName) {
     TSessionSettings s;
-    s.Database = logic->Database();
+    s.Database = database.get();
     s.SessionName = AName;
     UExtractorManager::TExtractorManager manager(false);
-    manager.SetDatabase(logic->Database());
+    manager.SetDatabase(database.get());
     manager.SetSettingsForm(&s);
     manager.Save(true);
     return manager.Id();
   }
+  // Every later write of the database fails.
+  void BreakWrites() {
+    database->SetWriteHook([](const USql::TSql*) { throw std::runtime_error("disk full"); });
+  }
+  // Every later read fails: the connection is lost and the file is gone.
+  void BreakReads() {
+    database->CloseConnection();
+    fs::rename(fresh->File(), fresh->File().string() + ".gone");
+  }
+  void Mend() {
+    database->SetWriteHook(nullptr);
+    if (fs::exists(fresh->File().string() + ".gone"))
+      fs::rename(fresh->File().string() + ".gone", fresh->File());
+  }
+  // Runs a command as the window does: true when it ran through.
+  bool Run(void (TSessionCommands::*ACommand)()) {
+    return UUserCommand::RunUserCommand("test", [this, ACommand] { (Commands().*ACommand)(); });
+  }
 
-  testsupport::TempFolder runtime_;
-  std::string old_runtime_;
-  testsupport::FreshDatabase fresh;
+  std::optional<testsupport::FreshDatabase> fresh;
+  std::unique_ptr<UDtmDatabase::TDtmDatabase> database;
   testsupport::ScriptedDialogs dialogs;
-  PlainView view;
   FakeDialogs fake;
   RecordingData data;
-  std::unique_ptr<TMainLogic> logic;
+  std::unique_ptr<FakeHost> host;
+  std::unique_ptr<TSessionCommands> commands;
 };
+using SessionCommandsTest = CommandsFixture<true>;
+using CommandsWithoutDatabaseTest = CommandsFixture<false>;
 
 TEST_F(SessionCommandsTest, StartOfAnIncompleteSessionAsksForSettingsUntilReady) {
   // Cancelled: nothing starts.
@@ -362,14 +420,14 @@ TEST_F(SessionCommandsTest, StartOfAnIncompleteSessionAsksForSettingsUntilReady)
             std::vector<std::string>{"Please specify Starting URL in the session settings"});
   EXPECT_EQ(fake.SettingsShown, 1);
   EXPECT_FALSE(Engine().InProgress());
-  EXPECT_FALSE(logic->SessionReady());
+  EXPECT_FALSE(host->SessionReady());
   // OK with the gap filled: it starts.
   fake.SettingsShown = 0;
   fake.SettingsAnswers = {true};
   fake.EditSettings = [this](TSessionSettings&) { MakeReady(); };
   dialogs.Asked.clear();
   Commands().actStartSessionExecute();
-  EXPECT_TRUE(logic->SessionReady());
+  EXPECT_TRUE(host->SessionReady());
   EXPECT_TRUE(Engine().InProgress());
   EXPECT_EQ(data.Calls, (std::vector<std::string>{"ChangeDataFiles", "CleanUpGrids"}));
   Commands().actStopSessionExecute();
@@ -395,12 +453,12 @@ TEST_F(SessionCommandsTest, StartDecisionTable) {
   for (const auto& c : cases) {
     Engine().SetInProgress(true);
     Engine().SetSearchURLOnly(true);
-    logic->SetAutoMode(c.Mode);
-    view.StartAsked = 0;
-    view.StartAnswer = c.Answer;
+    host->Mode = c.Mode;
+    host->StartAsked = 0;
+    host->StartAnswer = c.Answer;
     data.Calls.clear();
     Commands().actStartSessionExecute();
-    EXPECT_EQ(view.StartAsked, c.Asked);
+    EXPECT_EQ(host->StartAsked, c.Asked);
     EXPECT_EQ(data.Calls, c.Calls);
     // A restart keeps the URL-only choice.
     EXPECT_TRUE(Engine().SearchURLOnly());
@@ -428,7 +486,7 @@ TEST_F(SessionCommandsTest, SaveProposesNamesAndCuts) {
   dialogs.Inputs = {""};
   Commands().actSaveSessionExecute();
   EXPECT_EQ(Count("FROM EXTRACTOR_MANAGER WHERE NAME = 'session01'"), 1);
-  EXPECT_EQ(view.Caption, "Quarnel 7.1 - session01");
+  EXPECT_EQ(host->Shown, "Quarnel 7.1 - session01");
   // Stored under a name: saved without the box.
   dialogs.Asked.clear();
   Commands().actSaveSessionExecute();
@@ -444,12 +502,12 @@ TEST_F(SessionCommandsTest, SaveKeepsTheFirstHundredCharacters) {
 
 TEST_F(SessionCommandsTest, OpenListIsNewestFirstWithoutTheCurrentOne) {
   const int32_t a = Store("alpha"), b = Store("beta"), c = Store("gamma");
-  auto sessions = ListStoredSessions(*logic->Database(), b);
+  auto sessions = UStoredSessions::ListStoredSessions(*database, b);
   ASSERT_EQ(sessions.size(), 2u);
   EXPECT_EQ(sessions[0].ID, c);
   EXPECT_EQ(sessions[1].ID, a);
   Engine().Delete(c);
-  sessions = ListStoredSessions(*logic->Database(), -1);
+  sessions = UStoredSessions::ListStoredSessions(*database, -1);
   ASSERT_EQ(sessions.size(), 2u);
   EXPECT_EQ(sessions[0].Name, "beta");
 }
@@ -459,7 +517,7 @@ TEST_F(SessionCommandsTest, OpenWritesWaitingRowsThenLoadsAndAsksForTheData) {
   fake.OpenAnswer = id;
   dialogs.Answers = {TModalResult::mrNo};
   Commands().actOpenSessionExecute();
-  EXPECT_EQ(view.Caption, "Quarnel 7.1 - alpha");
+  EXPECT_EQ(host->Shown, "Quarnel 7.1 - alpha");
   EXPECT_EQ(dialogs.Asked, std::vector<std::string>{SLoadDataQuestion});
   EXPECT_EQ(data.Calls, (std::vector<std::string>{"SaveCurrentData", "CleanUpGrids", "CleanUpGrids",
                                                   "ChangeDataFiles"}));
@@ -497,18 +555,14 @@ TEST_F(SessionCommandsTest, DeleteNamesTheFolderAndRemovesTheSessionsFiles) {
   EXPECT_NE(dialogs.Asked[0].find(folder), std::string::npos);
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(Count("FROM EXTRACTOR_MANAGER"), 0);
-  EXPECT_EQ(view.Caption, "Quarnel 7.1");
+  EXPECT_EQ(host->Shown, "Quarnel 7.1");
 }
 
-TEST_F(SessionCommandsTest, StopDuringACommandLineRunEndsTheAutomaticMode) {
-  logic->SetAutoMode(amResume);
+TEST_F(CommandsWithoutDatabaseTest, StopDuringACommandLineRunEndsTheAutomaticMode) {
+  host->Mode = amResume;
   Commands().actStopSessionExecute();
-  EXPECT_EQ(logic->AutoMode(), amNone);
+  EXPECT_EQ(host->AutoMode(), amNone);
   EXPECT_EQ(data.Calls, std::vector<std::string>{"SaveCurrentData"});
-  UEngineEvents::TRunState state;
-  state.NothingToDo = true;
-  logic->RunStateChanged(state);
-  EXPECT_TRUE(view.Quits.empty());
 }
 
 TEST_F(SessionCommandsTest, NewResetsTheSettingsAndMarksTheSessionUnsaved) {
@@ -518,8 +572,88 @@ TEST_F(SessionCommandsTest, NewResetsTheSettingsAndMarksTheSessionUnsaved) {
   Commands().actNewSessionExecute();
   EXPECT_FALSE(Settings().ExtractEmail);
   EXPECT_EQ(Settings().SearchKeywords, std::vector<std::string>{"kept"});
-  EXPECT_TRUE(logic->SessionReady());
+  EXPECT_TRUE(host->SessionReady());
   EXPECT_FALSE(Engine().Saved());
+}
+
+TEST_F(SessionCommandsTest, NewThenSaveStoresANewRowAndKeepsTheOpenedSession) {
+  MakeReady();
+  dialogs.Inputs = {"first"};
+  Commands().actSaveSessionExecute();
+  const int32_t first = Engine().Id();
+  database->ExecuteSql(
+      {"INSERT INTO EXTRACTED_URL (ID, EXTRACTOR_MANAGER_ID, URL) VALUES (1, ?, ?)",
+       {USql::TSqlValue::Int(first), USql::TSqlValue::Text("http://a/", 190)}},
+      true);
+  fake.SettingsAnswers = {true};
+  Commands().actNewSessionExecute();
+  EXPECT_EQ(host->Shown, "Quarnel 7.1");
+  EXPECT_FALSE(Engine().InDatabase());
+  dialogs.Asked.clear();
+  dialogs.Inputs = {"second"};
+  Commands().actSaveSessionExecute();
+  EXPECT_EQ(dialogs.Asked, std::vector<std::string>{"Save session"});
+  EXPECT_NE(Engine().Id(), first);
+  const std::string firstRow =
+      "FROM EXTRACTOR_MANAGER WHERE NAME = 'first' AND ID = " + std::to_string(first);
+  EXPECT_EQ(Count(firstRow), 1);
+  EXPECT_EQ(Count("FROM EXTRACTED_URL WHERE EXTRACTOR_MANAGER_ID = " + std::to_string(first)), 1);
+  EXPECT_EQ(Count("FROM EXTRACTOR_MANAGER WHERE NAME = 'second'"), 1);
+}
+
+// A database failure in a command is shown and logged at the window's edge; the session goes on.
+TEST_F(SessionCommandsTest, DatabaseFailureOfDeleteAllIsShown) {
+  Store("alpha");
+  BreakWrites();
+  dialogs.Answers = {TModalResult::mrYes, TModalResult::mrYes};
+  EXPECT_FALSE(Run(&TSessionCommands::actDeleteAllSessionsExecute));
+  ASSERT_FALSE(dialogs.Asked.empty());
+  EXPECT_NE(dialogs.Asked.back().find("disk full"), std::string::npos);
+  Mend();
+  EXPECT_EQ(Count("FROM EXTRACTOR_MANAGER WHERE NAME = 'alpha'"), 1);
+}
+
+TEST_F(SessionCommandsTest, DatabaseFailureOfTheOpenListIsShown) {
+  Store("alpha");
+  BreakReads();
+  fake.OpenAnswer = 1;
+  EXPECT_FALSE(Run(&TSessionCommands::actOpenSessionExecute));
+  EXPECT_EQ(dialogs.Asked.back(), "Cannot read the stored sessions");
+  EXPECT_TRUE(data.Calls.empty());
+  Mend();
+}
+
+TEST_F(SessionCommandsTest, DatabaseFailureOfDeleteInTheOpenListKeepsTheRow) {
+  const int32_t id = Store("alpha");
+  BreakWrites();
+  fake.DeleteInList = {id};
+  EXPECT_TRUE(Run(&TSessionCommands::actOpenSessionExecute));
+  ASSERT_EQ(fake.Listed.size(), 1u);
+  EXPECT_EQ(fake.Deleted, std::vector<bool>{false});
+  EXPECT_NE(dialogs.Asked.back().find("disk full"), std::string::npos);
+  Mend();
+  EXPECT_EQ(Count("FROM EXTRACTOR_MANAGER WHERE NAME = 'alpha'"), 1);
+}
+
+TEST_F(SessionCommandsTest, DatabaseFailureWhileLoadingTheDataIsShown) {
+  const int32_t id = Store("alpha");
+  struct TFailingData : RecordingData {
+    void LoadSavedData() override { throw std::runtime_error("Cannot read EXTRACTED_META"); }
+  } failing;
+  Commands().SetData(&failing);
+  fake.OpenAnswer = id;
+  dialogs.Answers = {TModalResult::mrYes};
+  EXPECT_FALSE(Run(&TSessionCommands::actOpenSessionExecute));
+  EXPECT_EQ(dialogs.Asked.back(), "Cannot read EXTRACTED_META");
+  EXPECT_EQ(Engine().Id(), id);
+}
+
+TEST_F(SessionCommandsTest, ProxyPortWithTextFailsTheStartWithAMessage) {
+  MakeReady();
+  Settings().ProxyPortText = "abc";
+  EXPECT_FALSE(Run(&TSessionCommands::actStartSessionExecute));
+  EXPECT_NE(dialogs.Asked.back().find("'abc' is not a valid integer value"), std::string::npos);
+  EXPECT_FALSE(Engine().InProgress());
 }
 
 }  // namespace

@@ -352,6 +352,30 @@ TEST(UURLUtil, URLEncodeEscapesWhatMayNotReachARequestLine) {
   EXPECT_EQ(URLEncode("/a?b=c&d~"), "/a?b=c&d~");
 }
 
+TEST(UURLUtil, LinkAddressesAsTheCrawlKeepsThem) {
+  // A browser drops tabs and line breaks anywhere in a link: an address stays one line.
+  EXPECT_EQ(RemoveTabsAndNewlines("http://a.com/x\r\n=HYPERLINK(\"h\")\t.html"),
+            "http://a.com/x=HYPERLINK(\"h\").html");
+  EXPECT_EQ(RemoveTabsAndNewlines("http://a.com/ b"), "http://a.com/ b");
+
+  const struct {
+    const char *in, *withoutLogIn, *host;
+  } cases[] = {
+      {"http://ann:pw@127.0.0.1:28489/a@b", "http://127.0.0.1:28489/a@b", "http://127.0.0.1:28489"},
+      {"https://ann@www.example.com", "https://www.example.com", "http://www.example.com"},
+      {"http://a@b@host/x", "http://host/x", "http://host"},
+      {"http://www.example.com/images/p.jpg", "http://www.example.com/images/p.jpg",
+       "http://www.example.com"},
+      {"http://localhost:8080?q=u:p@x", "http://localhost:8080?q=u:p@x", "http://localhost:8080"},
+      {"a.php?u=http://u:p@x/", "a.php?u=http://u:p@x/", "http://"},
+      {"page.html", "page.html", "http://"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithoutUserInfo(c.in), c.withoutLogIn) << c.in;
+    EXPECT_EQ(HostAddress(c.in), c.host) << c.in;
+  }
+}
+
 TEST(UURLUtil, DoAbsolutePathResolvesDotSegments) {
   const struct {
     const char* in;

@@ -9,6 +9,7 @@
 
 #include "UiFixture.h"
 #include "engine/UExtractorManager.h"
+#include "frontend/UUserCommand.h"
 #include "platform/Folders.h"
 #include "store/UAppSettings.h"
 #include "store/UDtmDatabase.h"
@@ -287,6 +288,28 @@ TEST_F(MainLogicTest, CommandLineSessionThatDoesNotLoadFailsTheStart) {
   EXPECT_EQ(dialogs.Asked.back(), UfrmMain::SCantConnect);
   logic.reset();
   EXPECT_FALSE(fs::exists(UAppSettings::TAppSettings::FileName()));
+}
+
+TEST_F(MainLogicTest, StopDuringACommandLineRunMeansNoQuitAtItsEnd) {
+  Start();
+  logic->SetAutoMode(UfrmMain::amResume);
+  logic->actStopSessionExecute();
+  UEngineEvents::TRunState state;
+  state.NothingToDo = true;
+  logic->RunStateChanged(state);
+  EXPECT_TRUE(view.Quits.empty());
+}
+
+// The stored rows that cannot be read: the open command's error, not the end of the program.
+TEST_F(MainLogicTest, DatabaseFailureOfLoadSavedDataIsShown) {
+  Start();
+  logic->Database()->CloseConnection();
+  const fs::path gone = fresh.File().string() + ".gone";
+  fs::rename(fresh.File(), gone);
+  EXPECT_FALSE(UUserCommand::RunUserCommand("Open session", [this] { logic->LoadSavedData(); }));
+  fs::rename(gone, fresh.File());
+  ASSERT_FALSE(dialogs.Asked.empty());
+  EXPECT_EQ(dialogs.Asked.back(), "Cannot count the stored rows of the session");
 }
 
 }  // namespace

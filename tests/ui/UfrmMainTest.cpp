@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "WindowFixture.h"
+#include "engine/UExtractorManager.h"
+#include "store/USessionSettings.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
@@ -79,6 +82,22 @@ TEST(FrmMainTest, BuildsTheSpecifiedControlsAndStarts) {
     EXPECT_TRUE(traffic->isActive());
     EXPECT_TRUE(dialogs.Asked.empty());
   }
+}
+
+// A command that raises shows its error at the window's edge; the window keeps running.
+class WindowCommandTest : public uitest::WindowFixture {};
+
+TEST_F(WindowCommandTest, StartWithAProxyPortThatIsNoNumberShowsTheErrorAndGoesOn) {
+  USessionSettings::TSessionSettings& settings = *window->Logic().Settings();
+  settings.SingleURL = "http://127.0.0.1:9/";
+  settings.ExtractEmail = true;
+  settings.ProxyPortText = "abc";
+  auto* start = window->findChild<QAction*>("actStartSession");
+  start->trigger();
+  ASSERT_FALSE(dialogs.Asked.empty());
+  EXPECT_NE(dialogs.Asked.back().find("'abc' is not a valid integer value"), std::string::npos);
+  EXPECT_FALSE(window->Logic().ExtractorManager()->InProgress());
+  EXPECT_TRUE(start->isEnabled());
 }
 
 }  // namespace

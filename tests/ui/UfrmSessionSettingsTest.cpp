@@ -26,6 +26,7 @@
 #include "engine/UExtractorManager.h"
 #include "store/UAppSettings.h"
 #include "store/UDtmDatabase.h"
+#include "store/UStoredSessions.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/UfrmSessionDialogs.h"
@@ -241,8 +242,13 @@ TEST_F(SessionWindowsTest, OpenListsNewestFirstAndDeletesWithoutAQuestion) {
   UExtractorManager::TExtractorManager current(false);
   current.SetDatabase(db.get());
   current.SetSettingsForm(&s);
+  const auto sessions = [&] { return UStoredSessions::ListStoredSessions(*db, current.Id()); };
+  const auto remove = [&](int32_t AId) {
+    current.Delete(AId);
+    return true;
+  };
   {
-    UfrmMain::TfrmOpenSession form(current);
+    UfrmMain::TfrmOpenSession form(sessions(), remove);
     QTableWidget* grid = form.Grid();
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("gamma"));
@@ -256,9 +262,9 @@ TEST_F(SessionWindowsTest, OpenListsNewestFirstAndDeletesWithoutAQuestion) {
     EXPECT_EQ(db->RecordCount("FROM EXTRACTOR_MANAGER WHERE ID = " + std::to_string(b)), 0);
   }
   PressWhenShown("btnOpen");
-  EXPECT_EQ(UfrmMain::TfrmOpenSession::Invoke(current), c);
+  EXPECT_EQ(UfrmMain::TfrmOpenSession::Invoke(sessions(), remove), c);
   PressWhenShown("btnClose");
-  EXPECT_EQ(UfrmMain::TfrmOpenSession::Invoke(current), -1);
+  EXPECT_EQ(UfrmMain::TfrmOpenSession::Invoke(sessions(), remove), -1);
   (void)a;
 }
 
