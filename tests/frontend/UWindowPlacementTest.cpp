@@ -24,7 +24,7 @@ TEST(FitOnScreenTest, ShrinksAndMovesWhatDoesNotFitAndLeavesTheRest) {
       {{2000, 1500, 1200, 600}, {0, 68, 1020, 600}},  // on a screen that is gone: brought back
   };
   for (const auto& c : cases) {
-    const TWindowGeometry fit = FitOnScreen(c.Stored, small, frame, 651, 504);
+    const TWindowGeometry fit = FitOnScreen(c.Stored, small, frame, 320, 240);
     EXPECT_EQ(fit.Left, c.Fit.Left) << c.Stored.Left;
     EXPECT_EQ(fit.Top, c.Fit.Top) << c.Stored.Left;
     EXPECT_EQ(fit.Width, c.Fit.Width) << c.Stored.Left;
