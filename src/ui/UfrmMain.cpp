@@ -354,9 +354,9 @@ void TfrmMain::BuildTopBar() {
 
   edtSpd = ReadOnlyField(panel, "edtSpd", QString(), 80);
   edtAvgSpd = ReadOnlyField(panel, "edtAvgSpd", QString(), 80);
-  // Up to ten gigabits a second show whole.
+  // Up to a gigabit a second shows whole, and the tool bar keeps Stop in sight.
   for (QLineEdit* speed : {edtSpd, edtAvgSpd})
-    FitFieldTo(speed, UText::ToQString(FormatKbps(1.25e9 - 1)));
+    FitFieldTo(speed, UText::ToQString(FormatKbps(1.25e8)));
   grid->addWidget(Caption(panel, QStringLiteral("Cur. speed"), edtSpd), 0, 1);
   grid->addWidget(edtSpd, 0, 2);
   grid->addWidget(Caption(panel, QStringLiteral("Avg. speed"), edtAvgSpd), 1, 1);
@@ -364,7 +364,7 @@ void TfrmMain::BuildTopBar() {
 
   Graph = new TTrafficChart(panel);
   Graph->setObjectName(QStringLiteral("Graph"));
-  Graph->setMinimumSize(80, 44);
+  Graph->setMinimumSize(40, 44);
   Graph->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   Graph->setToolTip(QStringLiteral("No active sessions"));
   grid->addWidget(Graph, 0, 3, 2, 1);

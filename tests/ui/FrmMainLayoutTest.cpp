@@ -49,7 +49,7 @@ TEST_F(FrmMainLayoutTest, AtTheSmallestSizeFieldsShowTheirLongestValueAndEveryTa
   window.show();
   for (const char* name : {"edtSpd", "edtAvgSpd"}) {
     auto* field = window.findChild<QLineEdit*>(name);
-    const QString longest = UText::ToQString(UfrmMain::FormatKbps(1.0e9));
+    const QString longest = UText::ToQString(UfrmMain::FormatKbps(1.25e8));
     EXPECT_GE(field->width() - 8, field->fontMetrics().horizontalAdvance(longest)) << name;
   }
   auto* pgc = window.findChild<QTabWidget*>("pgc");
