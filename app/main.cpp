@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -15,36 +16,34 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "frontend/URunReport.h"
+#include "frontend/USingleInstance.h"
 #include "platform/FormatSettings.h"
 #include "platform/UserDialogs.h"
 #include "ui/UFrmSplash.h"
 #include "ui/UHandOverBridge.h"
 #include "ui/UQtDialogs.h"
 #include "ui/UQtShellOpener.h"
-#include "frontend/USingleInstance.h"
 #include "ui/UText.h"
 #include "ui/UfrmMain.h"
 
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t gStopSignal = 0;  // the first SIGINT or SIGTERM
+volatile std::sig_atomic_t gWindowUp = 0;    // the start-up is over: the event loop handles it
 
-void OnStopSignal(int) {
+void OnStopSignal(int ASignal) {
+  // A start-up has not saved or written anything yet, and may take long (a huge search-engine
+  // list): it ends at once, as a start that fails does.
+  // A second signal while the close runs ends the program at once too.
+  if (gWindowUp == 0 || gStopSignal != 0) ::_exit(128 + ASignal);
+  gStopSignal = ASignal;
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
 }
 
-// SIGINT and SIGTERM end the event loop like the quit request of a finished run: the release
-// still runs, so the engine stops and the settings are saved. The handler only writes to a pipe.
-void QuitOnStopSignals(QObject* AContext) {
-  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, AContext);
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
-    char byte = 0;
-    while (::read(gSignalPipe[0], &byte, 1) > 0) {
-    }
-    QCoreApplication::exit(0);
-  });
+void HandleStopSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   ::sigemptyset(&action.sa_mask);
@@ -53,9 +52,37 @@ void QuitOnStopSignals(QObject* AContext) {
   ::sigaction(SIGTERM, &action, nullptr);
 }
 
+// Once the window is up, SIGINT and SIGTERM run Stop and the close without a question, then end
+// the event loop with 128 + the signal; the release still runs. The handler only writes to a pipe.
+void CloseOnStopSignals(UfrmMain::TfrmMain& AWindow) {
+  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &AWindow);
+  QObject::connect(notifier, &QSocketNotifier::activated, &AWindow, [&AWindow, notifier] {
+    char byte = 0;
+    while (::read(gSignalPipe[0], &byte, 1) > 0) {
+    }
+    notifier->setEnabled(false);
+    const int code = 128 + gStopSignal;
+    AWindow.Logic().CloseOnSignal(code);
+    QCoreApplication::exit(code);
+  });
+  // The database client may have put its own handlers in place meanwhile.
+  HandleStopSignals();
+  gWindowUp = 1;
+}
+
+bool AskedForHelp(int argc, char* argv[]) {
+  return argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (AskedForHelp(argc, argv)) {
+    std::fputs(UfrmMain::UsageText().c_str(), stdout);
+    return UfrmMain::ecRunEnded;
+  }
+  HandleStopSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quarnel"));
   platform::SetCurrentFormats(UText::FormatsFromLocale(QLocale::system()));
@@ -68,12 +95,12 @@ int main(int argc, char* argv[]) {
     instance = std::make_unique<USingleInstance::TSingleInstance>();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quarnel: %s\n", e.what());
-    return 1;
+    return UfrmMain::ecNotStarted;
   }
   if (!instance->Acquired()) {
     platform::MessageDlg("Quarnel is already running.", platform::TMsgDlgType::mtInformation,
                          platform::mbOK);
-    return 1;
+    return UfrmMain::ecNotStarted;
   }
   UFrmSplash::TFrmSplash splash;
 
@@ -86,10 +113,10 @@ int main(int argc, char* argv[]) {
     window = std::make_unique<UfrmMain::TfrmMain>(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quarnel: %s\n", e.what());
-    return 1;
+    return UfrmMain::ecNotStarted;
   }
   window->ShowAsStored();
-  QuitOnStopSignals(window.get());
+  CloseOnStopSignals(*window);
   const int code = QApplication::exec();
   window.reset();
   return code;

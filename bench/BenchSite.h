@@ -1,7 +1,8 @@
 #pragma once
 // The generated sites of the crawl benches: a root, sections and 49 pages in each (by default 40
 // sections, 2,001 pages with links, e-mails, phones, faxes and meta data), served by the test
-// server.
+// server. Pages are made when they are asked for. Small pages are about 4 KB; realistic ones
+// are 15 to 60 KB of text in paragraphs, as pages of real sites.
 #include <string>
 
 #include "support/TestHttpServer.h"
@@ -12,7 +13,33 @@ inline constexpr int kPagesPerSection = 49;  // with its section page, 50 pages 
 inline constexpr int kDownloads = 16;
 inline const std::string kSite = "http://www.bench.example.com";
 
-inline std::string Page(const std::string& ATitle, const std::string& ALinks, int ANumber) {
+enum class TPageSize { Small, Realistic };
+
+// About ABytes of text in paragraphs, the same for the same page number.
+inline std::string Prose(int ANumber, size_t ABytes) {
+  static const char* const kWords[] = {
+      "the",     "company",  "offers",  "service", "for",      "customers", "in",
+      "every",   "region",   "our",     "team",    "delivers", "quality",   "products",
+      "with",    "care",     "and",     "support", "since",    "many",      "years",
+      "contact", "us",       "today",   "about",   "prices",   "orders",    "shipping",
+      "returns", "warranty", "catalog", "news",    "events",   "partners",  "history"};
+  constexpr size_t kCount = sizeof(kWords) / sizeof(kWords[0]);
+  std::string text;
+  unsigned seed = static_cast<unsigned>(ANumber) * 2654435761u + 1;
+  while (text.size() < ABytes) {
+    text += "<p>";
+    for (int w = 0; w < 60; ++w) {
+      seed = seed * 1103515245u + 12345u;
+      text += kWords[(seed >> 16) % kCount];
+      text += w % 12 == 11 ? ". " : " ";
+    }
+    text += "</p>\n";
+  }
+  return text;
+}
+
+inline std::string Page(const std::string& ATitle, const std::string& ALinks, int ANumber,
+                        TPageSize ASize = TPageSize::Small) {
   const std::string n = std::to_string(ANumber);
   std::string body =
       "<html><head><title>" + ATitle + "</title><meta name=\"description\" content=\"Page " + n +
@@ -22,13 +49,23 @@ inline std::string Page(const std::string& ATitle, const std::string& ALinks, in
       "@bench.example.com\">User " + n + "</a> or sales@bench.example.com.</p>" + "<p>Tel: 555-" +
       std::to_string(100 + ANumber % 900) + "-" + std::to_string(1000 + ANumber) +
       " Fax: 555-999-" + std::to_string(1000 + ANumber) + "</p>";
+  if (ASize == TPageSize::Realistic) {
+    // 15 to 60 KB, spread over the pages.
+    body += Prose(ANumber, (15 + static_cast<size_t>(ANumber) * 7919 % 46) * 1024 - body.size());
+  }
   while (body.size() < 4000) body += "<p>Some text of the page to read through. </p>";
   return body + "</body></html>";
 }
 
 // Routes every page of a generated site of about APages pages on the server.
 inline void RouteSite(testsupport::TestHttpServer& AServer, const std::string& ASite = kSite,
-                      int APages = 2000) {
+                      int APages = 2000, TPageSize ASize = TPageSize::Small) {
+  const auto route = [&](const std::string& AUrl, std::string ATitle, std::string ALinks,
+                         int ANumber) {
+    AServer.Route(AUrl, [=](const testsupport::THttpRequest&) {
+      return testsupport::THttpResponse::Ok(Page(ATitle, ALinks, ANumber, ASize));
+    });
+  };
   std::string rootLinks;
   int number = 0;
   for (int s = 0; s < APages / (kPagesPerSection + 1); ++s) {
@@ -38,13 +75,11 @@ inline void RouteSite(testsupport::TestHttpServer& AServer, const std::string& A
     for (int p = 0; p < kPagesPerSection; ++p) {
       const std::string page = section + "p" + std::to_string(p) + ".html";
       links += "<a href=\"p" + std::to_string(p) + ".html\">Page</a> ";
-      AServer.Route(ASite + page, testsupport::THttpResponse::Ok(
-                                      Page("Page", "<a href=\"/\">Home</a>", ++number)));
+      route(ASite + page, "Page", "<a href=\"/\">Home</a>", ++number);
     }
-    AServer.Route(ASite + section,
-                  testsupport::THttpResponse::Ok(Page("Section", links, ++number)));
+    route(ASite + section, "Section", links, ++number);
   }
-  AServer.Route(ASite + "/", testsupport::THttpResponse::Ok(Page("Home", rootLinks, 0)));
+  route(ASite + "/", "Home", rootLinks, 0);
 }
 
 }  // namespace benchsite

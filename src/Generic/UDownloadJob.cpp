@@ -310,7 +310,7 @@ class TDownloadJob::TTransfer {
     Set(CURLOPT_XFERINFOFUNCTION, &TTransfer::OnProgress);
     Set(CURLOPT_XFERINFODATA, this);
     Set(CURLOPT_NOPROGRESS, 0L);
-    if (const int32_t timeout = FJob.GetConnectTimeout(); timeout > 0) {
+    if (const int32_t timeout = FJob.ConnectTimeout(); timeout > 0) {
       Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
     }
   }
@@ -362,7 +362,7 @@ class TDownloadJob::TTransfer {
     }
     // The transfer starts with the name look-up (of the proxy's host when there is a proxy).
     FJob.OnIdStatus(hsResolving, "Resolving hostname " + FHost + ".");
-    const int32_t readTimeout = FJob.GetReadTimeout();
+    const int32_t readTimeout = FJob.ReadTimeout();
     FLastData = platform::GetTickCount();
     CURLcode result = CURLE_OK;
     for (;;) {
@@ -578,7 +578,7 @@ TDownloadJob::~TDownloadJob() {
   WaitFor();
 }
 
-std::string TDownloadJob::GetURLString() const {
+std::string TDownloadJob::URL() const {
   std::lock_guard guard(FLock);
   return FURL ? FURL->FullUrl() : std::string();
 }
@@ -637,13 +637,13 @@ void TDownloadJob::SetLoginSite(const std::string& Value) {
   FLoginSite = Value;
 }
 
-int32_t TDownloadJob::GetConnectTimeout() const {
+int32_t TDownloadJob::ConnectTimeout() const {
   return ConnectType() == UDMUrl::uctUnknown ? 0 : FConnectTimeout.load();
 }
-int32_t TDownloadJob::GetReadTimeout() const {
+int32_t TDownloadJob::ReadTimeout() const {
   return ConnectType() == UDMUrl::uctUnknown ? 0 : FReadTimeout.load();
 }
-bool TDownloadJob::GetAllowCookies() const {
+bool TDownloadJob::AllowCookies() const {
   return ConnectType() == UDMUrl::uctHTTP && FAllowCookies.load();
 }
 
@@ -669,7 +669,7 @@ void TDownloadJob::SetFTPProxy(const TProxySettings& Value) {
   FFTPProxy = Value;
 }
 
-fs::path TDownloadJob::GetWorkDirectory() const {
+fs::path TDownloadJob::WorkDirectory() const {
   std::lock_guard guard(FLock);
   if (FWorkDirectory == FWorkDirectory.filename())
     return platform::ProgramFolder() / FWorkDirectory;
@@ -681,7 +681,7 @@ void TDownloadJob::SetWorkDirectory(const fs::path& Value) {
     std::lock_guard guard(FLock);
     FWorkDirectory = Value;
   }
-  fs::create_directories(GetWorkDirectory());
+  fs::create_directories(WorkDirectory());
 }
 
 std::string TDownloadJob::GetHeader(const std::string& AName) const {
@@ -689,7 +689,7 @@ std::string TDownloadJob::GetHeader(const std::string& AName) const {
   return HeaderValue(FResponse.headers, AName);
 }
 
-platform::TDateTime TDownloadJob::GetLastModified() const {
+platform::TDateTime TDownloadJob::LastModified() const {
   const std::string value = GetHeader("Last-Modified");
   if (value.empty()) return 0;
   const time_t time = curl_getdate(value.c_str(), nullptr);
@@ -754,7 +754,7 @@ void TDownloadJob::BreakAllWork() {
   }
   FWakeCondition.notify_all();
   const UJobManager::TCustomManager* manager = Manager();
-  if (manager != nullptr && manager->IsTerminated()) {
+  if (manager != nullptr && manager->Terminated()) {
     SetStatusText("Canceled by user");
     SetStatus();
   }
@@ -946,7 +946,7 @@ void TDownloadJob::GetHTTPResource() {
     fullUrl = FURL->FullUrl();
     identity = fullUrl + FReferer + FUserAgent + FUserName + FPassword;
   }
-  const fs::path baseName = GetWorkDirectory() / UCryptUtils::CalcDataHash(identity);
+  const fs::path baseName = WorkDirectory() / UCryptUtils::CalcDataHash(identity);
   // The local cache: an earlier file of the address is taken as it is, or fetched again only
   // when the server has a newer one.
   const fs::path earlier = CheckCache() || TestLocal() ? EarlierFile(baseName) : fs::path();
@@ -986,7 +986,7 @@ void TDownloadJob::GetHTTPResource() {
         if (SaveResult()) {
           TSavedFile copy(baseName.string() + "." + SafeExtension(contentType));
           copy.Write(body);
-          copy.Commit(fullUrl, GetLastModified());
+          copy.Commit(fullUrl, LastModified());
         }
         data = std::move(body);
       } else {
@@ -994,7 +994,7 @@ void TDownloadJob::GetHTTPResource() {
         if (!file || file->Size() == 0) {
           throw platform::Exception("The response has no content to save");
         }
-        file->Commit(fullUrl, GetLastModified());
+        file->Commit(fullUrl, LastModified());
         data = file->FileName().string();
       }
     }
@@ -1020,7 +1020,7 @@ void TDownloadJob::GetFTPResource() {
     path = FURL->FTPFilePath;
     name = FURL->FTPOnlyFileName;
   }
-  const fs::path fileName = GetWorkDirectory() / name;
+  const fs::path fileName = WorkDirectory() / name;
   bool success = false;
   try {
     if (name.empty() || name == "." || name == ".." ||

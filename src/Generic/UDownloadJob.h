@@ -75,13 +75,11 @@ class TDownloadJob : public UJobManager::TCustomJob {
   ~TDownloadJob() override;
 
   // The full address text; setting it parses the address and picks the client for its kind.
-  std::string GetURLString() const;
+  std::string URL() const;
   void SetURLString(const std::string& Value);
-  std::string URL() const { return GetURLString(); }
   UDMUrl::TUrlConnectType ConnectType() const;
 
-  bool GetInProgress() const { return FInProgress.load() && !Killed(); }
-  bool InProgress() const { return GetInProgress(); }
+  bool InProgress() const { return FInProgress.load() && !Killed(); }
   int64_t NewBytesReceived() const { return FNewBytesReceived.load(); }
   std::string ResourceData() const;
   TResourceType ResourceType() const { return FResourceType.load(); }
@@ -114,15 +112,12 @@ class TDownloadJob : public UJobManager::TCustomJob {
   int32_t DownloadTimeout() const { return FDownloadTimeout.load(); }
   void SetDownloadTimeout(int32_t Value) { FDownloadTimeout = Value; }
   uint32_t ConnectTime() const { return FConnectTime.load(); }
-  int32_t GetConnectTimeout() const;
+  int32_t ConnectTimeout() const;
   void SetConnectTimeout(int32_t Value) { FConnectTimeout = Value; }
-  int32_t ConnectTimeout() const { return GetConnectTimeout(); }
-  int32_t GetReadTimeout() const;
+  int32_t ReadTimeout() const;
   void SetReadTimeout(int32_t Value) { FReadTimeout = Value; }
-  int32_t ReadTimeout() const { return GetReadTimeout(); }
-  bool GetAllowCookies() const;
+  bool AllowCookies() const;
   void SetAllowCookies(bool Value) { FAllowCookies = Value; }
-  bool AllowCookies() const { return GetAllowCookies(); }
   void SetCookieManager(std::shared_ptr<TCookieManager> Value);
 
   TProxySettings HTTPProxy() const;
@@ -131,9 +126,8 @@ class TDownloadJob : public UJobManager::TCustomJob {
   void SetFTPProxy(const TProxySettings& Value);
 
   // A bare name (no folder part) is put under the program folder; the folder is created.
-  std::filesystem::path GetWorkDirectory() const;
+  std::filesystem::path WorkDirectory() const;
   void SetWorkDirectory(const std::filesystem::path& Value);
-  std::filesystem::path WorkDirectory() const { return GetWorkDirectory(); }
 
   int64_t TotalSize() const { return FTotalSize.load(); }
   int64_t DownloadedSize() const { return FDownloadedSize.load(); }
@@ -150,8 +144,7 @@ class TDownloadJob : public UJobManager::TCustomJob {
   std::string GetHeader(const std::string& AName) const;
   std::string HTTPHeader(const std::string& AName) const { return GetHeader(AName); }
   // The response's "Last-Modified" date, or 0 without one.
-  platform::TDateTime GetLastModified() const;
-  platform::TDateTime LastModified() const { return GetLastModified(); }
+  platform::TDateTime LastModified() const;
 
   // Events, set before the job is queued; each runs on the main thread while the job waits.
   UJobManager::TJobNotifyEvent OnStatusChange;

@@ -38,7 +38,7 @@ void TDownloadManager::ClearWorkDirectory() {
 }
 
 TDownloadJobPtr TDownloadManager::CreateJob(const std::string& AURL) {
-  if (IsTerminated() || UUtils::Trim(AURL).empty()) return nullptr;
+  if (Terminated() || UUtils::Trim(AURL).empty()) return nullptr;
   auto job = std::make_shared<TDownloadJob>(AURL);
   job->OnStatusChange = OnJobStatusChange;
   job->OnBytesReceived = [this](UJobManager::TCustomJob* sender) { OnJobBytesReceived(sender); };

@@ -263,7 +263,7 @@ TDownloadItem* TDownloadItem::TreeRoot(bool& AReachable) {
   return root;
 }
 
-TDownloadItemState TDownloadItem::GetState() {
+TDownloadItemState TDownloadItem::State() {
   const TDownloadItemState state = FState.load();
   return state == disDownloaded && FUnfinishedChildren.load() > 0 ? disPartiallyDownloaded : state;
 }
@@ -299,13 +299,13 @@ size_t TDownloadItem::CountNextStateItems(TDownloadItemState AState) {
 }
 
 TDownloadItem* TDownloadItem::WalkNextStateItem(TDownloadItemState AState) {
-  if (GetState() == AState) return this;
+  if (State() == AState) return this;
   auto items = FItems.LockList();
   for (const auto& child : *items) {
-    if (child->GetState() == AState) return child.get();
+    if (child->State() == AState) return child.get();
   }
   for (const auto& child : *items) {
-    if (child->GetState() != disPartiallyDownloaded) continue;
+    if (child->State() != disPartiallyDownloaded) continue;
     if (TDownloadItem* found = child->WalkNextStateItem(AState)) return found;
   }
   return nullptr;
@@ -352,7 +352,7 @@ void TDownloadSession::SetState(TDownloadSessionState Value) {
   FState = Value;
 }
 
-TDownloadSessionState TDownloadSession::GetState() {
+TDownloadSessionState TDownloadSession::State() {
   const TDownloadSessionState state = FState.load();
   if (state == ssPending && !FDownloadItemAvailable.load() && DownloadJobsPosted() > 0) {
     return ssWaitForItem;
@@ -393,10 +393,32 @@ void TDownloadSession::Execute(TDownloadSessionThread* AThread) {
 }
 
 void TDownloadSession::Terminate() {
-  // Taken so that a post that has seen the session running has queued its job before this
-  // returns: whoever stops the session then finds every download of it in the download manager.
-  std::lock_guard guard(FCallbackCS);
-  FTerminated = true;
+  {
+    // Taken so that a post that has seen the session running has queued its job before this
+    // returns: whoever stops the session then finds every download of it in the download manager.
+    std::lock_guard guard(FCallbackCS);
+    FTerminated = true;
+  }
+  Wake();
+}
+
+bool TDownloadSession::WaitForWork(std::chrono::steady_clock::time_point ADeadline,
+                                   bool AForDownload) {
+  std::unique_lock guard(FWaitLock);
+  FWaitWake.wait_until(guard, ADeadline,
+                       [&] { return FWoken || Terminated() || (AForDownload && FDownloadEnded); });
+  FWoken = false;
+  const bool ended = AForDownload && FDownloadEnded;
+  if (AForDownload) FDownloadEnded = false;
+  return ended;
+}
+
+void TDownloadSession::Wake() {
+  {
+    std::lock_guard guard(FWaitLock);
+    FWoken = true;
+  }
+  FWaitWake.notify_all();
 }
 
 bool TDownloadSession::PostDownloadJob(const UJobManager::TJobPtr& ADownloadJob,
@@ -404,7 +426,7 @@ bool TDownloadSession::PostDownloadJob(const UJobManager::TJobPtr& ADownloadJob,
   if (!ADownloadJob) throw platform::Exception("TCustomManager.AddJob. AJob is unassigned");
   std::lock_guard guard(FCallbackCS);
   if (Terminated()) return false;
-  if (ADownloadItem->GetState() == disDownloading) {
+  if (ADownloadItem->State() == disDownloading) {
     throw platform::Exception("Download Item already posted for download");
   }
   TDownloadManager* manager = DownloadManager();
@@ -460,6 +482,11 @@ void TDownloadSession::ProcessJobFinishEvent(UJobManager::TCustomJob* ADownloadJ
     }
   }
   FDownloadItemAvailable = true;
+  {
+    std::lock_guard guard(FWaitLock);
+    FDownloadEnded = true;
+  }
+  FWaitWake.notify_all();
 }
 
 bool TDownloadSession::KillDownloadJobs() {

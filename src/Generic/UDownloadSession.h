@@ -12,6 +12,8 @@
 // Creation is two-phase: construct, then initialise through the most derived override (the Create
 // templates below), so that a derived page or session has its own fields set from the start.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -128,8 +130,7 @@ class TDownloadItem : public UJobManager::TJobOwner {
 
   // The stored state, but a processed page with an unfinished page below it reads
   // disPartiallyDownloaded. Kept up to date by the state changes, so reading costs no walk.
-  TDownloadItemState GetState();
-  TDownloadItemState State() { return GetState(); }
+  TDownloadItemState State();
   // Depth-first, parent before children; an id of 0 finds nothing.
   TDownloadItem* FindItemById(int32_t AId);
   // This page, else the first child in the state, else the first match below a partially
@@ -176,7 +177,7 @@ class TDownloadItem : public UJobManager::TJobOwner {
   TDownloadItem* Parent() const { return FParent; }
   // The children, in the order they were added; walks hold the lock while they visit them.
   platform::TThreadList<std::unique_ptr<TDownloadItem>>& Items() { return FItems; }
-  // The stored state, without the reading rule of GetState.
+  // The stored state, without the reading rule of State.
   TDownloadItemState StoredState() const { return FState.load(); }
 
  private:
@@ -263,8 +264,7 @@ class TDownloadSession {
   virtual void SetState(TDownloadSessionState Value);
   // The stored state, but a pending session with posted downloads of which none has ended since
   // its pass began reads ssWaitForItem.
-  virtual TDownloadSessionState GetState();
-  TDownloadSessionState State() { return GetState(); }
+  virtual TDownloadSessionState State();
   // Pending, not terminated, nothing posted. A descendant's override calls it first.
   virtual void InitSession();
   // One pass, on the pass thread. The base finishes the session.
@@ -274,6 +274,13 @@ class TDownloadSession {
 
   // The session must end. Once it returns, no download of the session is queued any more.
   void Terminate();
+  // A pass's wait: until ADeadline, or until the session is terminated or woken (Wake); with
+  // AForDownload also until a download of the session has ended since the last such wait, which
+  // it then reports with True.
+  bool WaitForWork(std::chrono::steady_clock::time_point ADeadline, bool AForDownload);
+  // Ends a pass's wait so that it tests its conditions again (its pass was killed, another
+  // session waits for a pass).
+  void Wake();
   // Queues a download for a page (pass thread); False, with nothing queued, once the session is
   // terminated. Raises "Download Item already posted for download" for a page that reads
   // disDownloading. A job that cannot be queued leaves the page and the posted count as they were.
@@ -320,6 +327,11 @@ class TDownloadSession {
   std::atomic<bool> FPaused{false};
   std::atomic<platform::TThreadPriority> FPriority{platform::tpNormal};
   std::atomic<bool> FExecuteIsRunning{false};
+  // A pass's wait (WaitForWork) and what ends it.
+  std::mutex FWaitLock;
+  std::condition_variable FWaitWake;
+  bool FDownloadEnded = false;  // under FWaitLock
+  bool FWoken = false;          // under FWaitLock
 };
 
 }  // namespace UDownloadSession

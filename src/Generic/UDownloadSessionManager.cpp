@@ -56,7 +56,7 @@ void TDownloadSessionThread::EndPass(TDownloadSession& S, const std::exception_p
       S.SetState(ssFinished);
       S.Terminate();
     } else {
-      const TDownloadSessionState state = S.GetState();
+      const TDownloadSessionState state = S.State();
       if (state != ssWaitForItemPost && state != ssFinished) S.SetState(ssPending);
       if (S.Terminated()) S.SetState(ssFinished);
     }
@@ -67,7 +67,7 @@ void TDownloadSessionThread::EndPass(TDownloadSession& S, const std::exception_p
     LogError("Session job exception: ", AError);
     std::rethrow_exception(AError);
   }
-  if (S.GetState() == ssFinished) {
+  if (S.State() == ssFinished) {
     try {
       if (S.KillDownloadJobs()) {
         ULog::AppLog().LogMessageFmt("Lost download jobs were killed. Session: %s",
@@ -78,6 +78,11 @@ void TDownloadSessionThread::EndPass(TDownloadSession& S, const std::exception_p
     }
   }
   if (!AError) ReportState();
+}
+
+void TDownloadSessionThread::ThreadKillQuery(bool& ForceKill) {
+  if (const TDownloadSessionPtr session = FDownloadSession) session->Wake();
+  TCustomJob::ThreadKillQuery(ForceKill);
 }
 
 void TDownloadSessionThread::ReportState() {
@@ -146,7 +151,7 @@ void TDownloadSessionManager::Pause() {
 }
 
 void TDownloadSessionManager::KillDownloadsWhilePaused() {
-  if (FCleaningUp || FDownloadManager->IsTerminated()) return;
+  if (FCleaningUp || FDownloadManager->Terminated()) return;
   FCleaningUp = true;
   try {
     FDownloadManager->CleanUp(true, kcDownloadPause);
@@ -168,23 +173,23 @@ void TDownloadSessionManager::SetOnDownloadJobStateChanged(UJobManager::TJobNoti
 
 // ---- Counts and lists
 
-int32_t TDownloadSessionManager::GetLoadedSessionsCount() {
+int32_t TDownloadSessionManager::LoadedSessionsCount() {
   return static_cast<int32_t>(FLoadedSessions.Count());
 }
 
-int32_t TDownloadSessionManager::GetTotalSessionsCount() {
+int32_t TDownloadSessionManager::TotalSessionsCount() {
   auto stored = FStoredSessions.LockList();
-  return GetLoadedSessionsCount() + static_cast<int32_t>(stored->size());
+  return LoadedSessionsCount() + static_cast<int32_t>(stored->size());
 }
 
-int32_t TDownloadSessionManager::GetFinishedSessionsCount() {
+int32_t TDownloadSessionManager::FinishedSessionsCount() {
   auto stored = FStoredSessions.LockList();
   return static_cast<int32_t>(std::count_if(
-      stored->begin(), stored->end(), [](const auto& s) { return s->GetState() == ssFinished; }));
+      stored->begin(), stored->end(), [](const auto& s) { return s->State() == ssFinished; }));
 }
 
 bool TDownloadSessionManager::NothingToDo() {
-  return GetTotalSessionsCount() == GetFinishedSessionsCount();
+  return TotalSessionsCount() == FinishedSessionsCount();
 }
 
 void TDownloadSessionManager::ClearStoredSessions() {
@@ -234,13 +239,13 @@ TDownloadSessionPtr TDownloadSessionManager::GetActiveSession() {
   auto stored = FStoredSessions.LockList();
   auto loaded = FLoadedSessions.LockList();
   for (const TDownloadSessionPtr& session : *loaded) {
-    if (!session->Paused() && !session->ExecuteIsRunning() && session->GetState() == ssPending) {
+    if (!session->Paused() && !session->ExecuteIsRunning() && session->State() == ssPending) {
       return session;
     }
   }
   for (auto it = stored->begin(); it != stored->end(); ++it) {
     if (static_cast<int32_t>(loaded->size()) >= LoadedSessionsLimit()) return nullptr;
-    if ((*it)->Paused() || (*it)->GetState() != ssPending) continue;
+    if ((*it)->Paused() || (*it)->State() != ssPending) continue;
     TDownloadSessionPtr session = *it;
     stored->erase(it);
     loaded->push_back(session);
@@ -267,6 +272,10 @@ void TDownloadSessionManager::RunSession(const TDownloadSessionPtr& ASession) {
   thread->SetDownloadSession(ASession);
   thread->SetOnStateChanged(FOnSessionStateChanged);
   AddJob(thread);
+  // A pass that waits for its downloads gives up its place to the passes that wait to run.
+  for (const TDownloadSessionPtr& session : Snapshot(FLoadedSessions)) {
+    if (session != ASession && session->ExecuteIsRunning()) session->Wake();
+  }
 }
 
 void TDownloadSessionManager::StoreSession(const TDownloadSessionPtr& ASession, bool, bool) {
@@ -279,7 +288,7 @@ void TDownloadSessionManager::StoreSession(const TDownloadSessionPtr& ASession, 
 }
 
 void TDownloadSessionManager::StoreIfFinished(const TDownloadSessionPtr& ASession) {
-  if (!ASession || ASession->ExecuteIsRunning() || ASession->GetState() != ssFinished) return;
+  if (!ASession || ASession->ExecuteIsRunning() || ASession->State() != ssFinished) return;
   if (ASession->DownloadJobsPosted() > 0) return;
   StoreSession(ASession, true, true);
 }
@@ -287,8 +296,8 @@ void TDownloadSessionManager::StoreIfFinished(const TDownloadSessionPtr& ASessio
 // ---- The session loop
 
 void TDownloadSessionManager::DoSessionLoop(UJobManager::TCustomJob* ASender) {
-  if (!FDownloadManager || FDownloadManager->IsTerminated()) return;
-  if (!IsTerminated()) {
+  if (!FDownloadManager || FDownloadManager->Terminated()) return;
+  if (!Terminated()) {
     try {
       if (auto* pass = dynamic_cast<TDownloadSessionThread*>(ASender)) {
         // A pass that ended by itself is done with its session and lets go of it here, so that a
@@ -298,14 +307,14 @@ void TDownloadSessionManager::DoSessionLoop(UJobManager::TCustomJob* ASender) {
         if (!pass->Killed()) pass->SetDownloadSession(nullptr);
         if (session) {
           if (session->Paused()) return;
-          if (session->GetState() == ssFinished) StoreIfFinished(LoadedSessionOf(session.get()));
+          if (session->State() == ssFinished) StoreIfFinished(LoadedSessionOf(session.get()));
         }
       }
-      if (FDownloadManager->IsTerminated()) return;
+      if (FDownloadManager->Terminated()) return;
       if (FDownloadManager->TotalJobsCount() < FDownloadManager->JobsLimit()) {
         for (const TDownloadSessionPtr& session : Snapshot(FLoadedSessions)) {
           if (session->Paused()) continue;
-          if (!session->ExecuteIsRunning() && session->GetState() == ssWaitForItemPost) {
+          if (!session->ExecuteIsRunning() && session->State() == ssWaitForItemPost) {
             RunSession(session);
           }
           if (FDownloadManager->TotalJobsCount() > FDownloadManager->JobsLimit()) break;
@@ -315,26 +324,26 @@ void TDownloadSessionManager::DoSessionLoop(UJobManager::TCustomJob* ASender) {
       DoStateChanged();
     } catch (...) {
       LogError("Session loop exception: ", std::current_exception());
-      if (!IsTerminated()) throw;
+      if (!Terminated()) throw;
     }
   }
   if (Paused()) KillDownloadsWhilePaused();
 }
 
 void TDownloadSessionManager::DoStateChanged() {
-  if (!FOnStateChanged || IsTerminated()) return;
+  if (!FOnStateChanged || Terminated()) return;
   try {
     platform::Synchronize(this, [this] {
-      if (!IsTerminated()) FOnStateChanged(this);
+      if (!Terminated()) FOnStateChanged(this);
     });
   } catch (...) {
     LogError("TDownloadSessionManager.DoStateChanged exception: ", std::current_exception());
-    if (!IsTerminated()) throw;
+    if (!Terminated()) throw;
   }
 }
 
 void TDownloadSessionManager::ProcessDownloadJobStartEvent(UJobManager::TCustomJob* ASender) {
-  if (IsTerminated() || ASender->Owner() == nullptr || !FOnDownloadJobStateChanged) return;
+  if (Terminated() || ASender->Owner() == nullptr || !FOnDownloadJobStateChanged) return;
   try {
     FOnDownloadJobStateChanged(ASender);
   } catch (...) {
@@ -342,7 +351,7 @@ void TDownloadSessionManager::ProcessDownloadJobStartEvent(UJobManager::TCustomJ
 }
 
 void TDownloadSessionManager::ProcessDownloadJobFinishEvent(UJobManager::TCustomJob* ASender) {
-  if (IsTerminated()) return;
+  if (Terminated()) return;
   auto* item = dynamic_cast<TDownloadItem*>(ASender->Owner());
   if (item == nullptr) return;
   // Held to the end of the handler: storing the session may free it, and the download handler
@@ -352,7 +361,7 @@ void TDownloadSessionManager::ProcessDownloadJobFinishEvent(UJobManager::TCustom
     keep = LoadedSessionOf(session);
     session->ProcessJobFinishEvent(ASender);
     // A finished session whose pass ended before this download is stored now.
-    if (session->GetState() == ssFinished) StoreIfFinished(keep);
+    if (session->State() == ssFinished) StoreIfFinished(keep);
   }
   if (FOnDownloadJobStateChanged) FOnDownloadJobStateChanged(ASender);
   DoSessionLoop(nullptr);

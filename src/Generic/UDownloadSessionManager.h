@@ -30,15 +30,19 @@ class TDownloadSessionThread : public UJobManager::TCustomJob {
   // The session loop lets go of the session once the pass has ended by itself.
   const TDownloadSessionPtr& SharedSession() const { return FDownloadSession; }
   void SetDownloadSession(TDownloadSessionPtr Value) { FDownloadSession = std::move(Value); }
+  // Calls OnStateChanged with this pass on the main thread, unless the pass is terminated: at the
+  // pass's start and end, and by a long pass to hand over what it has done so far. Pass thread;
+  // no lock may be held.
+  void ReportState();
 
  protected:
   // On the pass thread: reports the pass start, runs the session's Execute and applies the
   // post-pass rules; an error of the pass finishes the session and fails the job.
   void DoJob() override;
+  // A killed pass may be waiting inside Execute: its session's wait is ended.
+  void ThreadKillQuery(bool& ForceKill) override;
 
  private:
-  // Calls OnStateChanged with this pass on the main thread, unless the pass is terminated.
-  void ReportState();
   void EndPass(TDownloadSession& S, const std::exception_ptr& AError);
 
   UJobManager::TJobNotifyEvent FOnStateChanged;
@@ -59,9 +63,9 @@ class TDownloadSessionManager : public UJobManager::TCustomManager {
   // its page is fetched again. Running passes go on.
   void Pause() override;
 
-  virtual int32_t GetLoadedSessionsCount();
-  virtual int32_t GetTotalSessionsCount();
-  virtual int32_t GetFinishedSessionsCount();
+  virtual int32_t LoadedSessionsCount();
+  virtual int32_t TotalSessionsCount();
+  virtual int32_t FinishedSessionsCount();
   virtual void ClearStoredSessions();
   // Queues a pass for every session that is ready (main thread, every session loop).
   virtual void RunActiveSessions();
@@ -95,9 +99,6 @@ class TDownloadSessionManager : public UJobManager::TCustomManager {
   void SetDownloadJobsLimit(int32_t Value);
   int32_t LoadedSessionsLimit() const { return FLoadedSessionsLimit.load(); }
   void SetLoadedSessionsLimit(int32_t Value) { FLoadedSessionsLimit = Value; }
-  int32_t TotalSessionsCount() { return GetTotalSessionsCount(); }
-  int32_t LoadedSessionsCount() { return GetLoadedSessionsCount(); }
-  int32_t FinishedSessionsCount() { return GetFinishedSessionsCount(); }
 
   // Handlers are set on the main thread before Start.
   UJobManager::TManagerNotifyEvent OnStateChanged() const { return FOnStateChanged; }

@@ -122,15 +122,15 @@ TCustomManager::~TCustomManager() {
 }
 
 void TCustomManager::SchedulerLoop() {
-  while (!IsTerminated()) {
+  while (!Terminated()) {
     // One failed cycle must not end the scheduler.
     try {
       RunCycle();
     } catch (const std::exception& e) {
-      if (!IsTerminated()) ULog::AppLog().LogMessageFmt("Job scheduler error: %s", e.what());
+      if (!Terminated()) ULog::AppLog().LogMessageFmt("Job scheduler error: %s", e.what());
     }
     std::unique_lock guard(FWakeLock);
-    FWake.wait_for(guard, kSchedulerPeriod, [this] { return FWakeRequested || IsTerminated(); });
+    FWake.wait_for(guard, kSchedulerPeriod, [this] { return FWakeRequested || Terminated(); });
     FWakeRequested = false;
   }
 }
@@ -151,7 +151,7 @@ uint32_t TCustomManager::TickCount() const {
   return FTickClock ? FTickClock() : platform::GetTickCount();
 }
 
-int32_t TCustomManager::GetJobsLimit() const {
+int32_t TCustomManager::JobsLimit() const {
   const int32_t limit = FJobsLimit.load();
   return limit == 0 ? kUnlimitedJobs : limit;
 }
@@ -186,7 +186,7 @@ void TCustomManager::RegisterAfterFinishEvent(TManagerNotifyEvent AEvent) {
 
 void TCustomManager::RunCycle() {
   ReapEndedThreads();
-  if (!FEnabled || IsTerminated()) return;
+  if (!FEnabled || Terminated()) return;
   // The time-out sweep collects under the locks and kills after unlocking: a kill reports the
   // job's end on the main thread, which takes the job out of the lists.
   std::vector<TJobPtr> expired;
@@ -201,12 +201,12 @@ void TCustomManager::RunCycle() {
     if (!job->DontKill()) KillJob(job, false);
   }
 
-  while (!IsTerminated()) {
+  while (!Terminated()) {
     TJobPtr job;
     {
       auto pending = FPendingJobs.LockList();
       auto working = FWorkingJobs.LockList();
-      if (static_cast<int32_t>(working->size()) >= GetJobsLimit() || pending->empty()) break;
+      if (static_cast<int32_t>(working->size()) >= JobsLimit() || pending->empty()) break;
       job = pending->front();
       pending->erase(pending->begin());
       working->push_back(job);
@@ -304,17 +304,17 @@ void TCustomManager::ReportJobEnd(const TJobPtr& AJob, bool AOwnEnd) {
 void TCustomManager::OnTerminateJobThread(const TJobPtr& AJob) {
   const bool pending = RemoveJob(FPendingJobs, AJob);
   const bool listed = RemoveJob(FWorkingJobs, AJob) || pending;
-  if (IsTerminated()) return;
+  if (Terminated()) return;
   try {
     AJob->SetStartTime(0);
     // A job that a silent clean-up took out of the lists has vanished; its end is not reported.
     if (!listed) return;
     if (!AJob->Success()) ++FErrorsCount;
-    if (IsTerminated()) return;
+    if (Terminated()) return;
     DoAfterJobFinish(AJob.get());
     if (TotalJobsCount() == 0) DoAfterFinish();
   } catch (...) {
-    if (!IsTerminated()) throw;
+    if (!Terminated()) throw;
   }
 }
 
@@ -417,7 +417,7 @@ void TCustomManager::Shutdown() {
 bool TCustomManager::DoBeforeJobStart(const TJobPtr& AJob) {
   if (FOnBeforeJobStart.empty()) return true;
   return platform::Synchronize(AJob.get(), [&] {
-    if (!IsTerminated()) CallHandlers(FOnBeforeJobStart, AJob.get());
+    if (!Terminated()) CallHandlers(FOnBeforeJobStart, AJob.get());
   });
 }
 
@@ -427,7 +427,7 @@ void TCustomManager::DoAfterJobFinish(TCustomJob* AJob) {
     try {
       CallHandlers(FOnAfterJobFinish, AJob);
     } catch (...) {
-      if (!IsTerminated()) throw;
+      if (!Terminated()) throw;
     }
   });
 }

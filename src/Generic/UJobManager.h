@@ -67,8 +67,7 @@ class TCustomJob : public platform::TThread, public std::enable_shared_from_this
   int32_t ResultCode() const { return FResultCode.load(); }
   void SetResultCode(int32_t Value) { FResultCode = Value; }
   // Milliseconds since StartTime on the 32-bit tick counter, across its wrap-around.
-  uint32_t GetElapsedTime() const { return TickCount() - FStartTime.load(); }
-  uint32_t ElapsedTime() const { return GetElapsedTime(); }
+  uint32_t ElapsedTime() const { return TickCount() - FStartTime.load(); }
   // The manager's tick clock (the system's when the job has no manager).
   uint32_t TickCount() const;
 
@@ -154,25 +153,18 @@ class TCustomManager : public platform::TSyncOwner {
   void EnterCritical() { FCS.lock(); }
   void LeaveCritical() { FCS.unlock(); }
 
-  int32_t GetJobsLimit() const;  // 0 reads as 1000
+  int32_t JobsLimit() const;  // 0 reads as 1000
   void SetJobsLimit(int32_t Value) { FJobsLimit = Value; }
-  int32_t JobsLimit() const { return GetJobsLimit(); }
   bool Enabled() const { return FEnabled.load(); }
-  bool GetPaused() const { return !FEnabled.load(); }
-  bool Paused() const { return GetPaused(); }
+  bool Paused() const { return !FEnabled.load(); }
   int32_t ErrorsCount() const { return FErrorsCount.load(); }
   int32_t DefaultMaxRetries() const { return FDefaultMaxRetries.load(); }
   void SetDefaultMaxRetries(int32_t Value) { FDefaultMaxRetries = Value; }
-  int32_t GetPendingJobsCount() { return static_cast<int32_t>(FPendingJobs.Count()); }
-  int32_t GetWorkingJobsCount() { return static_cast<int32_t>(FWorkingJobs.Count()); }
-  int32_t PendingJobsCount() { return GetPendingJobsCount(); }
-  int32_t WorkingJobsCount() { return GetWorkingJobsCount(); }
+  int32_t PendingJobsCount() { return static_cast<int32_t>(FPendingJobs.Count()); }
+  int32_t WorkingJobsCount() { return static_cast<int32_t>(FWorkingJobs.Count()); }
   // Pending count plus working count, each read under its own lock.
-  int32_t GetTotalJobsCount() { return GetPendingJobsCount() + GetWorkingJobsCount(); }
-  int32_t TotalJobsCount() { return GetTotalJobsCount(); }
-  bool GetTerminated() const { return FTerminated.load(); }
-  bool IsTerminated() const { return GetTerminated(); }
-  bool Terminated() const override { return GetTerminated(); }
+  int32_t TotalJobsCount() { return PendingJobsCount() + WorkingJobsCount(); }
+  bool Terminated() const override { return FTerminated.load(); }
   // Lock order: PendingJobs before WorkingJobs wherever both are held.
   platform::TThreadList<TJobPtr>& PendingJobs() { return FPendingJobs; }
   platform::TThreadList<TJobPtr>& WorkingJobs() { return FWorkingJobs; }

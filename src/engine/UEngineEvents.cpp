@@ -15,7 +15,7 @@ TParsedPage CopyPage(TExtractorItem& AItem) {
   page.Url = AItem.Url();
   page.Host = AItem.Host();
   page.Domain = AItem.Domain();
-  page.DownloadError = AItem.GetState() == UDownloadSession::disDownloadError;
+  page.DownloadError = AItem.State() == UDownloadSession::disDownloadError;
   if (page.DownloadError) page.FailReason = AItem.FailReason();
   page.Size = AItem.Size();
   page.LastModified = AItem.LastModified();
@@ -62,21 +62,21 @@ TTraffic TEngineEvents::TakeTraffic() {
   TTraffic traffic;
   traffic.Bytes = downloads.MeterBytes();
   downloads.ResetMeter();
-  traffic.WorkingDownloads = downloads.GetWorkingJobsCount();
+  traffic.WorkingDownloads = downloads.WorkingJobsCount();
   return traffic;
 }
 
 TRunState TEngineEvents::RunState() const {
   TRunState state;
   state.NothingToDo = FManager.NothingToDo();
-  state.Paused = FManager.GetPaused();
+  state.Paused = FManager.Paused();
   state.InProgress = FManager.InProgress();
-  state.TotalSessions = FManager.GetTotalSessionsCount();
-  state.FinishedSessions = FManager.GetFinishedSessionsCount();
-  state.PendingPasses = FManager.GetPendingJobsCount();
-  state.WorkingPasses = FManager.GetWorkingJobsCount();
-  state.PendingDownloads = FManager.DownloadManager()->GetPendingJobsCount();
-  state.WorkingDownloads = FManager.DownloadManager()->GetWorkingJobsCount();
+  state.TotalSessions = FManager.TotalSessionsCount();
+  state.FinishedSessions = FManager.FinishedSessionsCount();
+  state.PendingPasses = FManager.PendingJobsCount();
+  state.WorkingPasses = FManager.WorkingJobsCount();
+  state.PendingDownloads = FManager.DownloadManager()->PendingJobsCount();
+  state.WorkingDownloads = FManager.DownloadManager()->WorkingJobsCount();
   state.ProgressUrl = FManager.GetProgressUrl();
   state.ProgressText = FManager.GetProgressText();
   state.ProgressSize = FManager.GetProgressSize();
@@ -110,7 +110,7 @@ void TEngineEvents::ProcessDownloadJobState(UJobManager::TCustomJob* ASender) {
     auto* job = dynamic_cast<UDownloadJob::TDownloadJob*>(ASender);
     auto* item = job ? dynamic_cast<TExtractorItem*>(job->Owner()) : nullptr;
     if (item == nullptr) return;
-    if (!job->GetInProgress()) {
+    if (!job->InProgress()) {
       if (FJobs.erase(job->ID()) > 0) FListener.DownloadEnded(job->ID());
       return;
     }

@@ -5,8 +5,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "Generic/UURL.h"
 #include "Generic/UUtils.h"
@@ -26,10 +24,6 @@ namespace {
 
 using USql::TSqlValue;
 using UWebParser::TWebParser;
-
-void StepWait() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(CFG_PageStepWait.load()));
-}
 
 // Runs one row's work; a failure of the row (its values, the e-mail rule) skips the row. A write
 // failure of the database is the page's: it is raised.
@@ -109,6 +103,7 @@ class TPageData {
     FManager.SetProgressText(AText);
     StepWait();
   }
+  void StepWait() { FSession.Pace(CFG_PageStepWait); }
   void KeywordsFound() { FItem.Keywords1 = platform::GetCommaText(FFound); }
   int32_t Project() const { return FManager.Id(); }
 

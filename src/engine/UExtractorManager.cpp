@@ -123,12 +123,12 @@ int32_t TExtractorManager::GetNextId(const std::string& ATableName) {
   throw platform::Exception("No id counter for table " + ATableName);
 }
 
-int32_t TExtractorManager::GetTotalSessionsCount() {
+int32_t TExtractorManager::TotalSessionsCount() {
   std::lock_guard guard(FIdLock);
   return FTotalSessionCnt;
 }
 
-int32_t TExtractorManager::GetFinishedSessionsCount() {
+int32_t TExtractorManager::FinishedSessionsCount() {
   std::lock_guard guard(FIdLock);
   return FFinishedSessionCnt;
 }
@@ -149,7 +149,7 @@ void TExtractorManager::UpdateSessionsCounters() {
   FFinishedSessionCnt = finished;
 }
 
-bool TExtractorManager::GetInDatabase() const {
+bool TExtractorManager::InDatabase() const {
   return FId != -1 && FSettingsForm != nullptr && !FSettingsForm->SessionName.empty();
 }
 
@@ -343,7 +343,7 @@ void TExtractorManager::StoreSession(const TDownloadSessionPtr& ASession, bool A
     }
   }
   if (!AStoreThenFree) return;
-  if (write && session->GetState() == ssFinished) {
+  if (write && session->State() == ssFinished) {
     std::lock_guard guard(FIdLock);
     ++FFinishedSessionCnt;
   }
@@ -359,7 +359,7 @@ void TExtractorManager::StoreSessionRow(TExtractorSession& ASession) {
     db.ExecuteSql({"INSERT INTO SESSION(ID, EXTRACTOR_MANAGER_ID, URL, STATE, PAGES_QUEUED, MODE) "
                    "VALUES(?, ?, ?, ?, ?, ?)",
                    {TSqlValue::Int(ASession.ID()), TSqlValue::Int(FId),
-                    TSqlValue::Text(ASession.URL(), 2000), TSqlValue::Int(ASession.GetState()),
+                    TSqlValue::Text(ASession.URL(), 2000), TSqlValue::Int(ASession.State()),
                     TSqlValue::Int(ASession.PagesQueued()), TSqlValue::Int(ASession.Mode())}},
                   true);
     ++FTotalSessionCnt;
@@ -367,7 +367,7 @@ void TExtractorManager::StoreSessionRow(TExtractorSession& ASession) {
     // A session's URL is fixed from its creation, so only its state and count can change. A row
     // that already holds them is left alone: most pages change neither, and an update would
     // cost the page unit a synchronous write of the row's page for nothing.
-    const TSqlValue state = TSqlValue::Int(ASession.GetState());
+    const TSqlValue state = TSqlValue::Int(ASession.State());
     const TSqlValue queued = TSqlValue::Int(ASession.PagesQueued());
     db.ExecuteSql({"UPDATE SESSION SET STATE = ?, PAGES_QUEUED = ? WHERE ID = ? AND "
                    "(STATE IS DISTINCT FROM ? OR PAGES_QUEUED IS DISTINCT FROM ?)",
@@ -439,14 +439,14 @@ void TExtractorManager::RunActiveSessions() {
   const std::shared_ptr<USettings::TSettings> settings = Settings();
   const int32_t limit = LoadedSessionsLimit();
   if (RunFailed()) return;  // nothing runs until the project is reopened
-  if (settings && FDatabase != nullptr && GetLoadedSessionsCount() < limit) {
+  if (settings && FDatabase != nullptr && LoadedSessionsCount() < limit) {
     UDtmDatabase::TDtmDatabase& db = *FDatabase;
     TScopedQuery query(db);
     if (db.OpenQuery({"SELECT * FROM SESSION WHERE EXTRACTOR_MANAGER_ID = ? AND STATE <> ?",
                       {TSqlValue::Int(FId), TSqlValue::Int(ssFinished)}},
                      query.Ref())) {
       for (; !db.Eof(query.Get()); db.Next(query.Get())) {
-        if (GetLoadedSessionsCount() >= 2 * limit) break;
+        if (LoadedSessionsCount() >= 2 * limit) break;
         const int32_t id = db.FieldIntValue(query.Get(), "ID");
         if (GetSessionById(id)) continue;
         auto session = UDownloadSession::TDownloadSession::Create<TExtractorSession>(
@@ -454,7 +454,7 @@ void TExtractorManager::RunActiveSessions() {
         session->SetID(id);
         session->SetState(static_cast<UDownloadSession::TDownloadSessionState>(
             db.FieldIntValue(query.Get(), "STATE")));
-        if (session->GetState() != ssFinished) session->SetState(ssPending);
+        if (session->State() != ssFinished) session->SetState(ssPending);
         session->SetLoadItems(true);
         session->SetPagesQueued(db.FieldIntValue(query.Get(), "PAGES_QUEUED"));
         session->SetMode(static_cast<TExtractorSessionMode>(db.FieldIntValue(query.Get(), "MODE")));

@@ -64,8 +64,8 @@ class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
 
   // Starts or resumes a run (main thread).
   void Start() override;
-  int32_t GetTotalSessionsCount() override;
-  int32_t GetFinishedSessionsCount() override;
+  int32_t TotalSessionsCount() override;
+  int32_t FinishedSessionsCount() override;
   // Loads unfinished crawl sessions from the database, then queues the ready ones.
   void RunActiveSessions() override;
   // Writes one crawl session and its page tree in one unit of work; with AStoreThenFree it leaves
@@ -109,8 +109,7 @@ class TExtractorManager : public UDownloadSession::TDownloadSessionManager {
   // The same with the manager's counter of the table; EXTRACTED_OTHER_URL shares the counter of
   // EXTRACTED_URL. Raises for a table the engine does not insert into.
   int32_t GetNextId(const std::string& ATableName);
-  bool GetInDatabase() const;
-  bool InDatabase() const { return GetInDatabase(); }
+  bool InDatabase() const;
   // Deletes one project row (its crawl sessions, pages and rows go with it), with commit.
   void Delete(int32_t AId);
   void Delete() { Delete(FId); }

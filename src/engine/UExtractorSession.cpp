@@ -1,7 +1,7 @@
 #include "engine/UExtractorSession.h"
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 #include <unordered_set>
 
 #include "Generic/UDownloadJob.h"
@@ -20,9 +20,8 @@ using namespace UDownloadSession;
 using UDtmDatabase::TScopedQuery;
 using USql::TSqlValue;
 
-void Wait(const std::atomic<int>& AMilliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds.load()));
-}
+// A pass that waits for its downloads tests its conditions again at least this often.
+constexpr std::chrono::seconds kLongestWait{1};
 
 bool IsHexDigit(char C) {
   return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f');
@@ -137,7 +136,7 @@ void TExtractorItem::SaveRow() {
          "URL, STATE, LEVEL_, DISPLAY_NAME) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
          {TSqlValue::Int(Id()), TSqlValue::Int(manager.Id()), TSqlValue::Int(session->ID()),
           TSqlValue::Int(parentId), TSqlValue::Int(session->RootItem() == this ? 1 : 0),
-          TSqlValue::Text(Url(), 2000), TSqlValue::Int(GetState()), TSqlValue::Int(FLevel),
+          TSqlValue::Text(Url(), 2000), TSqlValue::Int(State()), TSqlValue::Int(FLevel),
           TSqlValue::Text(FDisplayName, 200)}},
         false);
     FSavedUrl = Url();
@@ -145,18 +144,18 @@ void TExtractorItem::SaveRow() {
     // A redirect gave the page another address after its row was written.
     manager.Database()->ExecuteSql(
         {"UPDATE DOWNLOAD_ITEM SET STATE = ?, URL = ?, DISPLAY_NAME = ? WHERE id = ?",
-         {TSqlValue::Int(GetState()), TSqlValue::Text(Url(), 2000),
+         {TSqlValue::Int(State()), TSqlValue::Text(Url(), 2000),
           TSqlValue::Text(FDisplayName, 200), TSqlValue::Int(Id())}},
         false);
     FSavedUrl = Url();
     FChanged = false;
-  } else if (FChanged.exchange(false) || GetState() != FSavedState) {
+  } else if (FChanged.exchange(false) || State() != FSavedState) {
     // A page is also written again when its state reads otherwise because its children moved on.
     manager.Database()->ExecuteSql({"UPDATE DOWNLOAD_ITEM SET STATE = ? WHERE id = ?",
-                                    {TSqlValue::Int(GetState()), TSqlValue::Int(Id())}},
+                                    {TSqlValue::Int(State()), TSqlValue::Int(Id())}},
                                    false);
   }
-  FSavedState = GetState();
+  FSavedState = State();
 }
 
 void TExtractorItem::Save() {
@@ -210,9 +209,16 @@ bool TExtractorSession::Stopped() const {
   return Terminated() || (pass != nullptr && pass->Terminated());
 }
 
+void TExtractorSession::Pace(const std::atomic<int>& AMilliseconds) {
+  const int milliseconds = AMilliseconds.load();
+  if (milliseconds <= 0) return;
+  const TClock::time_point until = TClock::now() + std::chrono::milliseconds(milliseconds);
+  while (!Stopped() && TClock::now() < until) WaitForWork(until, false);
+}
+
 void TExtractorSession::ApplyConnectionSettings(UDownloadJob::TDownloadJob& AJob) {
   const USettings::TSettings& S = *FSettings;
-  AJob.SetURLString(EncodeRequestUrl(AJob.GetURLString()));
+  AJob.SetURLString(EncodeRequestUrl(AJob.URL()));
   AJob.SetRedirectMaximum(3);
   AJob.SetUserAgent(S.AgentStr);
   if (S.UseProxy) {
@@ -228,7 +234,7 @@ void TExtractorSession::ApplyConnectionSettings(UDownloadJob::TDownloadJob& AJob
   const std::string start = UUtils::IncludeHeadingHTTP(UUtils::Trim(URL()));
   const std::string loginSite =
       Mode() == UExtractorManager::esmBase ? UDownloadJob::SiteOf(start) : "";
-  if (!loginSite.empty() && UDownloadJob::SiteOf(AJob.GetURLString()) == loginSite) {
+  if (!loginSite.empty() && UDownloadJob::SiteOf(AJob.URL()) == loginSite) {
     const UDownloadJob::TLogin written = UDownloadJob::LoginOf(start);
     const bool own = !S.UserName.empty() || written.UserName.empty();
     AJob.SetLoginSite(UURLUtil::WithoutUserInfo(start));
@@ -254,12 +260,18 @@ void TExtractorSession::PostDownloadJobs(bool AChangeState) {
   TDownloadManager* downloads = DownloadManager();
   auto* item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disNotStartedYet));
   while (item != nullptr && !Stopped()) {
-    Wait(CFG_PostAttemptWait);
-    // Downloaded pages hold their text until the pass has processed them: no more of them may
-    // wait than downloads may run, so a pass slower than the downloads does not pile them up.
+    Pace(CFG_PostAttemptWait);
+    // Downloaded pages hold their text until the pass has processed them: those waiting
+    // (downloaded or failed) and those on their way stay within twice the download limit, so a
+    // pass slower than the downloads does not pile them up, and a kill finds no more of them
+    // fetched and not stored. (Counted in the tree: a page leaves downloading in one step, while
+    // its job leaves the download manager's lists before that.)
     const int32_t limit = downloads->JobsLimit();
-    if (downloads->TotalJobsCount() >= limit ||
-        Root()->CountNextStateItems(disDownloadedNotProcessed) > static_cast<size_t>(limit) ||
+    size_t held = 0;
+    for (TDownloadItemState state :
+         {disDownloading, disDownloadedNotProcessed, disDownloadErrorNotProcessed})
+      held += Root()->CountNextStateItems(state);
+    if (downloads->TotalJobsCount() >= limit || held >= 2 * static_cast<size_t>(limit) ||
         FManager->Paused() || !FManager->CanRunHost(item)) {
       if (AChangeState) SetState(ssWaitForItemPost);
       return;
@@ -282,19 +294,60 @@ void TExtractorSession::Execute(TDownloadSessionThread* AThread) {
   } passEnd{FPass};
   if (Stopped()) return;
   ReleaseTakenPages();
+  FLastHandOver = TClock::now();  // the pass's start was a hand-over
+  try {
+    RunRounds();
+  } catch (...) {
+    // The units stored so far are sound: they commit (unless the database is what failed).
+    try {
+      CommitGroup();
+    } catch (...) {
+    }
+    throw;
+  }
+  // Every page the pass stored is committed before its end reports them.
+  CommitGroup();
+}
+
+void TExtractorSession::RunRounds() {
   if (FLoadItems) LoadItems();
   if (FStartTime == 0) FStartTime = platform::Now();
   const int siteTimeout = FSettings->SiteTimeout;
-  if (siteTimeout != 0 && platform::Now() - FStartTime > siteTimeout / 24.0 / 60 / 60) {
-    SetState(ssFinished);
-    KillDownloadJobs();
-    return;
-  }
-  PostDownloadJobs(false);
-  if (!ProcessDownloadedPages()) return;
-  if (!ProcessFailedPages()) return;
+  do {
+    if (siteTimeout != 0 && platform::Now() - FStartTime > siteTimeout / 24.0 / 60 / 60) {
+      SetState(ssFinished);
+      KillDownloadJobs();
+      return;
+    }
+    PostDownloadJobs(false);
+    if (!ProcessDownloadedPages()) return;
+    if (!ProcessFailedPages()) return;
+    if (Terminated()) return;
+  } while (!EndRuleHolds() && WaitForDownloads());
   if (Terminated()) return;
   DecideEnd();
+}
+
+bool TExtractorSession::WaitForDownloads() {
+  // A pass without a thread (run directly) does what is there and ends.
+  if (FPass.load() == nullptr) return false;
+  for (;;) {
+    if (Stopped() || FManager->Paused() || DownloadJobsPosted() == 0 ||
+        FManager->PendingJobsCount() > 0) {
+      return false;
+    }
+    TClock::time_point until = TClock::now() + kLongestWait;
+    if (FGroupUnits > 0) {
+      until = std::min(until, FGroupStart + std::chrono::milliseconds(CFG_GroupCommitWait.load()));
+    }
+    if (FParsedItems.Count() > 0) {
+      until =
+          std::min(until, FLastHandOver + std::chrono::milliseconds(CFG_HandOverInterval.load()));
+    }
+    const bool downloadEnded = WaitForWork(until, true);
+    Settle(false);
+    if (downloadEnded) return true;
+  }
 }
 
 void TExtractorSession::ReleaseTakenPages() {
@@ -339,7 +392,7 @@ bool TExtractorSession::ProcessDownloadedPages() {
     FManager->SetProgressUrl(item->Url());
     FManager->SetProgressSize(static_cast<int32_t>(item->ResourceData().size()));
     FManager->SetProgressText("Processing URLs");
-    Wait(CFG_PageStepWait);
+    Pace(CFG_PageStepWait);
     // A file answer (an image, a file saved to the download folder) holds the file's path, not
     // page text: it gets no link or data step.
     const bool text = item->ResourceType() == rtData;
@@ -349,15 +402,20 @@ bool TExtractorSession::ProcessDownloadedPages() {
     }
     PostDownloadJobs(false);
     if (Stopped()) return false;
-    Wait(CFG_PageStepWait);
-    StorePage(item, text);
+    Pace(CFG_PageStepWait);
+    const bool extract = text && ShouldExtract(item);
+    StorePage(item, false, [&] {
+      if (extract) {
+        FManager->SetProgressText("Extracting data");
+        item->SetDataExtracted(ParseData(item));
+      }
+      item->SetState(disDownloaded);
+    });
     // Handed to the main window once its rows are in the file.
-    if (item->DataExtracted()) {
-      FParsedItems.Add(item);
-      FHandedOver.push_back(item);
-    }
-    Wait(CFG_PageStepWait);
+    if (item->DataExtracted()) FGroupPages.push_back(item);
+    Pace(CFG_PageStepWait);
     item->ReleaseResourceData();
+    Settle(false);
     if (Stopped()) return false;
     item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadedNotProcessed));
     if (Stopped()) return false;
@@ -365,57 +423,95 @@ bool TExtractorSession::ProcessDownloadedPages() {
   return true;
 }
 
-void TExtractorSession::StorePage(TExtractorItem* AItem, bool AText) {
+void TExtractorSession::StorePage(TExtractorItem* AItem, bool AReport,
+                                  const std::function<void()>& AChange) {
   // After a failure of the database no page is taken as processed: a resume fetches it again.
   if (FManager->RunFailed()) throw platform::Exception("The run stopped on a database failure");
   try {
     UDtmDatabase::TDbWork work(*FManager->Database());
-    if (AText && ShouldExtract(AItem)) {
-      FManager->SetProgressText("Extracting data");
-      AItem->SetDataExtracted(ParseData(AItem));
-    }
-    AItem->SetState(disDownloaded);
+    AChange();
     FManager->StoreSessionRow(*this);
     {
       std::lock_guard tree(FTreeLock);
       AItem->SaveProcessed();
     }
-    work.Commit();
+    work.Defer();
   } catch (const UDtmDatabase::EDatabaseError& e) {
     if (e.WriteFailure()) FManager->FailRun(e.what());
     throw;
   }
+  if (FGroupUnits++ == 0) FGroupStart = TClock::now();
+  if (AReport) FGroupPages.push_back(AItem);
+}
+
+void TExtractorSession::Settle(bool AForce) {
+  const TClock::time_point now = TClock::now();
+  if (FGroupUnits > 0 &&
+      (AForce || FGroupUnits >= CFG_GroupCommitPages.load() ||
+       now - FGroupStart >= std::chrono::milliseconds(CFG_GroupCommitWait.load()))) {
+    CommitGroup();
+  }
+  if (AForce || now - FLastHandOver >= std::chrono::milliseconds(CFG_HandOverInterval.load())) {
+    HandOver();
+  }
+}
+
+void TExtractorSession::CommitGroup() {
+  if (FGroupUnits == 0) return;
+  FGroupUnits = 0;
+  try {
+    FManager->Database()->CommitDeferred();
+  } catch (const UDtmDatabase::EDatabaseError& e) {
+    FGroupPages.clear();  // their units never reached the file
+    if (e.WriteFailure()) FManager->FailRun(e.what());
+    throw;
+  }
+  for (TExtractorItem* page : FGroupPages) {
+    FParsedItems.Add(page);
+    FHandedOver.push_back(page);
+  }
+  FGroupPages.clear();
+}
+
+void TExtractorSession::HandOver() {
+  TDownloadSessionThread* pass = FPass.load();
+  // A pass without a thread leaves its pages for whoever reads the list.
+  if (pass == nullptr || FParsedItems.Count() == 0) return;
+  pass->ReportState();
+  ReleaseTakenPages();
+  FLastHandOver = TClock::now();
 }
 
 bool TExtractorSession::ProcessFailedPages() {
   while (auto* item =
              static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadErrorNotProcessed))) {
-    if (item->NeedRestart() && item->ResultCode() == kcDownloadPause) {
-      item->SetState(disNotStartedYet);
-    } else if (item->ResultCode() == kcUserStop) {
-      item->SetState(disDownloadError);
-    } else {
-      FParsedItems.Add(item);
-      item->SetState(disDownloadError);
-    }
+    // Stored with its ancestors: a later unit may store them as done.
+    const bool pause = item->NeedRestart() && item->ResultCode() == kcDownloadPause;
+    const bool report = !pause && item->ResultCode() != kcUserStop;
+    StorePage(item, report, [&] { item->SetState(pause ? disNotStartedYet : disDownloadError); });
     item->ReleaseResourceData();
+    Settle(false);
     if (Stopped()) return false;
   }
   return true;
 }
 
-void TExtractorSession::DecideEnd() {
+bool TExtractorSession::EndRuleHolds() {
   const TExtractorSessionMode mode = Mode();
   const bool emailStop =
       (mode == UExtractorManager::esmOffsite || mode == UExtractorManager::esmIntelligentSearch) &&
       FSettings->StopOnEmail && FEmailFound;
-  if (emailStop || FForceStop) {
+  return emailStop || FForceStop;
+}
+
+void TExtractorSession::DecideEnd() {
+  if (EndRuleHolds()) {
     SetState(ssFinished);
     if (FSettings->StopOnEmailRule == 0 || FForceStop) KillDownloadJobs();
     return;
   }
   PostDownloadJobs(true);
-  const TDownloadItemState rootState = Root()->GetState();
+  const TDownloadItemState rootState = Root()->State();
   if (rootState == disDownloaded || rootState == disDownloadError) SetState(ssFinished);
 }
 

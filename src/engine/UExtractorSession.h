@@ -11,7 +11,9 @@
 // and saves the tree (StoreSession) while a pass may run. The tree lock serialises a save of the
 // tree with the swap of the root in LoadItems and with a page's change of address.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +42,11 @@ using TStrings = std::vector<std::string>;
 inline std::atomic<int> CFG_PostAttemptWait{10};          // ms before each attempt to post a page
 inline std::atomic<int> CFG_PageStepWait{1};              // ms at the yield points per page
 inline std::atomic<uint32_t> CFG_MinExecutionTime{1000};  // ms a download lasts at least
+// Group commit: a processed page's unit of work waits at most this long (ms) for its commit, and
+// one commit takes at most this many pages' units.
+inline std::atomic<int> CFG_GroupCommitWait{100};
+inline std::atomic<int> CFG_GroupCommitPages{64};
+inline std::atomic<int> CFG_HandOverInterval{250};  // ms between a pass's hand-overs of its pages
 
 class TExtractorSession;
 
@@ -66,7 +73,7 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   // The page's row holds the page as it is now (a page read back from its row).
   void MarkSaved() {
     FSavedUrl = Url();
-    FSavedState = GetState();
+    FSavedState = State();
   }
   // Whether the host of ANewSite lies on another site than this page.
   bool IsOffsite(const std::string& ANewSite) const;
@@ -135,6 +142,9 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   void ParseUrl(TExtractorItem* AItem);
   // Data extraction of one downloaded page; True when its data was taken.
   bool ParseData(TExtractorItem* AItem);
+  // The pass's pacing wait of AMilliseconds (none for 0); a stop of the session or its pass ends
+  // it early. Pass thread.
+  void Pace(const std::atomic<int>& AMilliseconds);
 
   // The link rules of the harvest (UExtractorHarvest.cpp). Filter lines and masks are prepared
   // once per settings snapshot.
@@ -170,19 +180,35 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   std::recursive_mutex& TreeLock() { return FTreeLock; }
 
  private:
+  using TClock = std::chrono::steady_clock;
+
   // The crawl session is terminated, or the thread of the pass in work is (the pass was killed).
   bool Stopped() const;
   // Releases the data of the pages that the main window took from the parsed list at the
-  // reports since their pass put them there (that pass's end, this pass's start).
+  // reports since their pass put them there (hand-overs of this pass, the last pass's end).
   void ReleaseTakenPages();
   void PostDownloadJobs(bool AChangeState);
-  // Steps 6 to 9 of a pass: downloaded pages, failed pages, the end rules.
+  // The pass's rounds: posts, downloaded pages, failed pages, then (on a thread) a wait for the
+  // session's next download while its downloads run; then the end rules.
+  void RunRounds();
   bool ProcessDownloadedPages();
   bool ProcessFailedPages();
-  // Data extraction of a downloaded page (when its answer is text) and its store, in one unit of
-  // work: its rows, its row as processed, the rows of the pages found on it and the crawl
-  // session's row. A write failure fails the run and is raised.
-  void StorePage(TExtractorItem* AItem, bool AText);
+  // Waits for a download of the session to end while the pass may go on: downloads of it run,
+  // the run is not paused and no other pass waits for a place. Commits and hands over what falls
+  // due meanwhile. False when the pass is to end.
+  bool WaitForDownloads();
+  // Runs AChange of a page (its processing) and stores what it changed in one unit of work,
+  // which commits with the page's group: its rows, its row and its ancestors', the rows of the
+  // pages found on it and the crawl session's row. AReport: the page goes to the main window once
+  // committed. A write failure fails the run and is raised.
+  void StorePage(TExtractorItem* AItem, bool AReport, const std::function<void()>& AChange);
+  // Commits the group when it is due (AForce: now) and hands the committed pages over when the
+  // hand-over is due (AForce: now).
+  void Settle(bool AForce);
+  void CommitGroup();
+  void HandOver();
+  // The end rules of the session (stop on e-mail, the user's stop) hold.
+  bool EndRuleHolds();
   void DecideEnd();
   void FixRedirect(TExtractorItem* AItem);
   // The id of the stored root row, 0 without one.
@@ -191,8 +217,14 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
 
   TExtractorManager* const FManager;
   platform::TThreadList<TExtractorItem*> FParsedItems;
-  // The pages put on the parsed list by the last pass; pass threads only.
+  // The pages put on the parsed list since the last release; pass threads only.
   std::vector<TExtractorItem*> FHandedOver;
+  // The group: units of processed pages waiting for their commit, since when, and the pages of
+  // them that go to the main window once committed; pass threads only.
+  int FGroupUnits = 0;
+  TClock::time_point FGroupStart;
+  std::vector<TExtractorItem*> FGroupPages;
+  TClock::time_point FLastHandOver;
   const std::shared_ptr<USettings::TSettings> FSettings;
   std::atomic<int32_t> FPagesQueued{1};
   std::atomic<TExtractorSessionMode> FMode{UExtractorManager::esmBase};

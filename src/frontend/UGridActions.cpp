@@ -22,7 +22,8 @@ bool HasRows(IResultGrid* AGrid) {
 
 bool Confirmed(const char* AQuestion) {
   return platform::MessageDlg(AQuestion, platform::TMsgDlgType::mtConfirmation,
-                              platform::mbYes | platform::mbNo) == platform::TModalResult::mrYes;
+                              platform::mbYes | platform::mbNo | platform::mbDefaultNo) ==
+         platform::TModalResult::mrYes;
 }
 
 // The selected rows' positions in table order; the current row is selected first when none is.

@@ -11,6 +11,7 @@
 #include "Generic/UUtils.h"
 #include "engine/UExtractorManager.h"
 #include "frontend/USessionCommands.h"
+#include "frontend/USessionSettingsRules.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
@@ -97,6 +98,10 @@ class TMainSessionData : public ISessionData {
 
 TMainLogic::TMainLogic(IMainView& AView)
     : FView(AView),
+      FReport([](const std::string& ALine) {
+        std::printf("%s\n", ALine.c_str());
+        std::fflush(stdout);
+      }),
       FSessionData(std::make_unique<TMainSessionData>(*this)),
       FCommands(std::make_unique<TSessionCommands>(*this)) {
   FCommands->SetData(FSessionData.get());
@@ -204,7 +209,7 @@ void TMainLogic::RunCommandLine(const TCommandLine& ACommand) {
     std::fprintf(stderr, "quarnel: %s\n", line.c_str());
     ULog::AppLog().LogMessage(line);
     // Without a screen nobody could close the window: the run ends, its exit code says it failed.
-    if (FView.Headless()) FView.Quit(1);
+    if (FView.Headless()) FView.Quit(ecNotStarted);
     return;
   }
   if (!LoadSession(id)) {
@@ -215,8 +220,27 @@ void TMainLogic::RunCommandLine(const TCommandLine& ACommand) {
     throw platform::Exception(line);
   }
   FCommands->Data().LoadSavedData();
+  if (FView.Headless()) {
+    // Nobody could answer the settings dialog that Start shows for an incomplete session.
+    if (const std::string gap = UfrmSessionSettings::CheckSessionReady(*FSettings); !gap.empty()) {
+      const std::string line =
+          gap + ". The stored session \"" + ACommand.SessionName + "\" was not started.";
+      std::fprintf(stderr, "quarnel: %s\n", line.c_str());
+      ULog::AppLog().LogMessage(line);
+      FView.Quit(ecNotStarted);
+      return;
+    }
+  }
   FAutoMode = ACommand.Mode;
+  // Before Start: a run that has nothing left to do ends inside it.
+  FReport.Started(FSettings->SessionName, FAutoMode == amResume ? "resume" : "restart",
+                  UfrmSessionSettings::GetDataFolder(*FSettings), TRunReport::TClock::now());
   actStartSessionExecute();
+}
+
+void TMainLogic::EndCommandLineRun(int AExitCode) {
+  FReport.Ended(AExitCode);
+  FView.Quit(AExitCode);
 }
 
 bool TMainLogic::LoadSession(int32_t ASessionId) {
@@ -253,10 +277,14 @@ void TMainLogic::RunStarting() {
   FRunErrorReported = false;
 }
 
-void TMainLogic::FormCloseQuery(bool& CanClose) {
+void TMainLogic::StopForClose() {
   actStopSessionExecute();
   // The killed downloads end through hand-overs; give them a moment.
   platform::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
+}
+
+void TMainLogic::FormCloseQuery(bool& CanClose) {
+  StopForClose();
   if (FSessionReady && FExtractorManager && !FExtractorManager->Saved()) {
     switch (platform::MessageDlg(SSaveSessionQuestion, TMsgDlgType::mtConfirmation,
                                  platform::mbYes | platform::mbNo | platform::mbCancel)) {
@@ -276,6 +304,17 @@ void TMainLogic::FormCloseQuery(bool& CanClose) {
     }
   }
   if (CanClose) FView.SetTimerEnabled(false);
+}
+
+void TMainLogic::CloseOnSignal(int AExitCode) {
+  if (FDestroyed || !FExtractorManager) return;
+  // Stop clears the automatic mode; the report knows whether this was a command-line run.
+  StopForClose();
+  SaveCurrentData();  // the pages handed over while the downloads ended
+  if (FSessionReady && !FExtractorManager->Saved() && FExtractorManager->InDatabase())
+    actSaveSessionExecute();
+  FView.SetTimerEnabled(false);
+  FReport.Ended(AExitCode);
 }
 
 void TMainLogic::FormDestroy() {

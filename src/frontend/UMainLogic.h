@@ -15,6 +15,7 @@
 #include "frontend/UAppTitle.h"
 #include "frontend/UProgressDisplay.h"
 #include "frontend/UResultTables.h"
+#include "frontend/URunReport.h"
 #include "frontend/USessionCommands.h"
 #include "frontend/USessionDataFiles.h"
 #include "platform/UserDialogs.h"
@@ -115,6 +116,10 @@ class TMainLogic : public UEngineEvents::IEngineListener, public ISessionHost {
   void tbJobsChange();
   // The close request: Stop, then the save question. CanClose false keeps the window open.
   void FormCloseQuery(bool& CanClose);
+  // SIGINT or SIGTERM: Stop and the close without a question (a session stored under a name is
+  // saved, an unnamed one keeps its automatic row); a command-line run reports its end with
+  // AExitCode. The caller then ends the event loop, and the release runs.
+  void CloseOnSignal(int AExitCode);
   // Geometry and job count saved, the engine stopped and freed before its settings form, the
   // database last. Runs once; the destructor calls it when the window did not.
   void FormDestroy();
@@ -185,6 +190,10 @@ class TMainLogic : public UEngineEvents::IEngineListener, public ISessionHost {
   void BuildSearchEngineHosts();
   void RestoreGeometry();
   void RunCommandLine(const TCommandLine& ACommand);
+  // Stop, then a moment for the killed downloads to end (the first step of every close).
+  void StopForClose();
+  // A command-line run is over: its end line, then the quit with the exit code.
+  void EndCommandLineRun(int AExitCode);
   void FreeEngine();
   UEngineEvents::TRunState RunState() const;
   void UpdateStatInfo(const UEngineEvents::TRunState& ARun,
@@ -209,6 +218,7 @@ class TMainLogic : public UEngineEvents::IEngineListener, public ISessionHost {
   USessionDataFiles::TSessionDataFiles FDataFiles;
   TJobsList FJobs;
   TTrafficMeter FTraffic;
+  TRunReport FReport;  // the lines of a command-line run on standard output
   std::vector<std::string> FSearchEngineHosts;
   std::filesystem::path FTempFolder;
   // Freed in reverse: the engine (with its events) before its settings form, the database last.

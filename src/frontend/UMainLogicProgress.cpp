@@ -127,6 +127,7 @@ void TMainLogic::TrafficTimerTimer() {
     ULog::AppLog().LogMessageFmt("Traffic display: %s", e.what());
   }
   if (!FButtons.StartSession) FTimeElapsed += 1000;
+  FReport.Tick(TRunReport::TClock::now());
 }
 
 void TMainLogic::DownloadChanged(const UEngineEvents::TDownloadRow& ARow) {
@@ -151,6 +152,7 @@ void TMainLogic::PagesParsed(std::vector<UEngineEvents::TParsedPage> APages) {
   for (const UEngineEvents::TParsedPage& page : APages) {
     ProcessExtractedData(page);
     ++FExtractedItemsCnt;
+    FReport.PageProcessed(page);
   }
   FView.PagesParsed(APages);
 }
@@ -162,23 +164,36 @@ void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
       ShowRunError(AState.RunError);
     }
     if (!AState.NothingToDo) return;
-    UpdateButtons();
     SaveCurrentData();
+    // After the last flush, which may have made the data folder that the question offers.
+    UpdateButtons();
     UpdateBusyIndicator();
+    // A run that fetched nothing must not read as a good one.
+    const std::string nothingFetched = NothingFetchedText(AState);
     if (FAutoMode == amNone) {
       // Asked once per run, from the event loop: a modal box must not hold the engine's thread.
       if (!FEndAnnounced) {
         FEndAnnounced = true;
-        FView.Defer([this] {
-          if (platform::MessageDlg(SSessionFinished, TMsgDlgType::mtConfirmation,
+        std::string text = SSessionFinished;
+        if (!nothingFetched.empty()) text.insert(text.find('\n') + 1, nothingFetched + "\r\n");
+        FView.Defer([this, text] {
+          if (platform::MessageDlg(text, TMsgDlgType::mtConfirmation,
                                    platform::mbYes | platform::mbNo) == TModalResult::mrYes) {
             FView.ShowDataFolder();
           }
         });
       }
+    } else if (FRunErrorReported) {
+      EndCommandLineRun(ecRunError);
+    } else if (!nothingFetched.empty()) {
+      if (FReport.Running()) {
+        std::fprintf(stderr, "quarnel: %s\n", nothingFetched.c_str());
+        ULog::AppLog().LogMessage(nothingFetched);
+      }
+      EndCommandLineRun(ecNothingFetched);
     } else {
       // A command-line run ends the program without the close question.
-      FView.Quit(FRunErrorReported ? 2 : 0);
+      EndCommandLineRun(ecRunEnded);
     }
     // Joining the killed jobs serves hand-overs: done from the event loop, not inside this one.
     FView.Defer([this] {
@@ -197,7 +212,7 @@ void TMainLogic::ShowRunError(const std::string& AError) {
   ULog::AppLog().LogMessage(text);
   if (FAutoMode != amNone) {
     std::fprintf(stderr, "quarnel: %s\n", text.c_str());
-    FView.Quit(2);
+    EndCommandLineRun(ecRunError);
     return;
   }
   FView.Defer([text] { platform::MessageDlg(text, TMsgDlgType::mtError, platform::mbOK); });

@@ -38,6 +38,8 @@ const char* const SDeleteAllConfirmation = "You are going to delete ALL sessions
 namespace {
 
 constexpr platform::TMsgDlgButtons kYesNo = platform::mbYes | platform::mbNo;
+// A question whose Yes deletes or clears data: No is the default answer.
+constexpr platform::TMsgDlgButtons kYesNoDestructive = kYesNo | platform::mbDefaultNo;
 
 TModalResult Ask(const std::string& AText, platform::TMsgDlgButtons AButtons = kYesNo) {
   return platform::MessageDlg(AText, TMsgDlgType::mtConfirmation, AButtons);
@@ -106,7 +108,8 @@ bool TSessionCommands::InvokeSettings() {
 }
 
 void TSessionCommands::actNewSessionExecute() {
-  if (Engine().InProgress() && Ask(SNewSessionQuestion) != TModalResult::mrYes) return;
+  if (Engine().InProgress() && Ask(SNewSessionQuestion, kYesNoDestructive) != TModalResult::mrYes)
+    return;
   // A new session never replaces a stored one: the stored row, its name and its results stay.
   if (Engine().InDatabase()) {
     FHost.Settings()->SessionName.clear();
@@ -202,7 +205,7 @@ void TSessionCommands::actStartSessionExecute() {
   UExtractorManager::TExtractorManager& engine = Engine();
   FHost.RunStarting();
   if (!engine.Saved()) engine.Save(true);
-  if (engine.InProgress() || engine.GetFinishedSessionsCount() > 0) {
+  if (engine.InProgress() || engine.FinishedSessionsCount() > 0) {
     TModalResult answer = TModalResult::mrCancel;
     if (FHost.AutoMode() == amResume) {
       answer = TModalResult::mrYes;
@@ -258,12 +261,12 @@ void TSessionCommands::actDeleteSessionExecute() {
                            "\" session?\r\nNOTE: This will delete the session file and ALL files "
                            "with saved session data.\r\nData folder: " +
                            UfrmSessionSettings::GetDataFolder(settings);
-  if (Ask(text) == TModalResult::mrYes) DeleteCurrentSession(true);
+  if (Ask(text, kYesNoDestructive) == TModalResult::mrYes) DeleteCurrentSession(true);
 }
 
 void TSessionCommands::actDeleteAllSessionsExecute() {
-  if (Ask(SDeleteAllQuestion) != TModalResult::mrYes) return;
-  if (Ask(SDeleteAllConfirmation) != TModalResult::mrYes) return;
+  if (Ask(SDeleteAllQuestion, kYesNoDestructive) != TModalResult::mrYes) return;
+  if (Ask(SDeleteAllConfirmation, kYesNoDestructive) != TModalResult::mrYes) return;
   platform::InvokeSplash("Delete sessions", "Deleting sessions...", 0, true);
   platform::TSplashGuard splash;
   DeleteCurrentSession(false);
@@ -275,7 +278,7 @@ void TSessionCommands::ResetSessionData(bool AClearStored) {
   if (!FHost.ExtractorManager()) return;
   UExtractorManager::TExtractorManager& engine = Engine();
   std::optional<platform::TSplashGuard> splash;
-  if (engine.GetTotalSessionsCount() > 100) {
+  if (engine.TotalSessionsCount() > 100) {
     platform::InvokeSplash("Data clean-up", "Please wait while the data is cleaning up...", 0,
                            true);
     splash.emplace();

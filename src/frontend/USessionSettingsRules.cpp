@@ -132,8 +132,8 @@ void FormCreate(TSessionSettings& S) {
   S.StayFullURL = false;
   S.SpiderInPages = 1;
   S.URLListLoaded = false;
-  TEmailFilterOptions fresh;
-  S.FilterEmailOptions().Assign(&fresh);
+  // A new object: assigning a fresh one would keep the lists, as empty lists are not streamed.
+  S.NewFilterEmailOptions();
   S.ThreadTimeout = 60;
   S.SiteTimeout = 0;
   S.BlackHole = 5000;
@@ -291,15 +291,17 @@ std::vector<TCheckFailure> ValidateControls(TSessionSettings& S) {
   }
   // The time-outs and the port name their allowed range.
   if (S.ThreadTimeout < 0 || S.ThreadTimeout > kMaxThreadTimeout)
-    failures.push_back({"You must specify valid integer value for Timeout: the thread time-out "
-                        "takes 0 to " +
-                            std::to_string(kMaxThreadTimeout) + " seconds",
-                        P::Connection, F::ThreadTimeout});
+    failures.push_back(
+        {"You must specify valid integer value for Timeout: the thread time-out "
+         "takes 0 to " +
+             std::to_string(kMaxThreadTimeout) + " seconds",
+         P::Connection, F::ThreadTimeout});
   if (S.SiteTimeout < 0 || S.SiteTimeout > kMaxSiteTimeout)
-    failures.push_back({"You must specify valid integer value for Timeout: the site time-out "
-                        "takes 0 to " +
-                            std::to_string(kMaxSiteTimeout) + " seconds (0 for unlimited)",
-                        P::Connection, F::SiteTimeout});
+    failures.push_back(
+        {"You must specify valid integer value for Timeout: the site time-out "
+         "takes 0 to " +
+             std::to_string(kMaxSiteTimeout) + " seconds (0 for unlimited)",
+         P::Connection, F::SiteTimeout});
   if (S.BlackHole < 0)
     failures.push_back(
         {"You must specify valid integer value for Black Hole pages", P::Parser, F::BlackHole});
@@ -310,9 +312,8 @@ std::vector<TCheckFailure> ValidateControls(TSessionSettings& S) {
   } catch (const platform::EConvertError&) {
   }
   if (!portValid)
-    failures.push_back(
-        {"You must specify valid integer value for proxy Port: 0 to 65535", P::Connection,
-         F::ProxyPort});
+    failures.push_back({"You must specify valid integer value for proxy Port: 0 to 65535",
+                        P::Connection, F::ProxyPort});
   return failures;
 }
 
@@ -417,6 +418,9 @@ std::string CheckSessionReady(const TSessionSettings& S) {
     return "Please specify Search keywords in the session settings";
   if (!S.ExtractMeta && !S.ExtractEmail && !S.ExtractFax && !S.ExtractPhone && !S.ExtractURL)
     return "Please specify data to extract in the session setting";
+  // A pattern that does not compile would stop the crawl without a word, as OK refuses it.
+  const std::vector<TCheckFailure> patterns = CheckPatterns(S);
+  if (!patterns.empty()) return patterns.front().Message;
   // What OK refuses never starts: an address that is none, a list that would be cut.
   for (auto&& failures : {CheckStartingURL(S), CheckLineLists(S)})
     if (!failures.empty()) return failures.front().Message;

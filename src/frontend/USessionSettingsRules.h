@@ -105,7 +105,8 @@ std::vector<TCheckFailure> CheckSettings(TSessionSettings& ASettings);
 // The failures' messages in one text, one a line, so one box names every bad field.
 std::string FailuresText(const std::vector<TCheckFailure>& AFailures);
 
-// The message for the first gap that keeps the session from starting, or empty.
+// The message for the first gap that keeps the session from starting (a pattern that does not
+// compile is one), or empty.
 std::string CheckSessionReady(const TSessionSettings& ASettings);
 // CheckSessionReady, its message shown in an information box; true when there is none.
 bool IsSessionReady(const TSessionSettings& ASettings);

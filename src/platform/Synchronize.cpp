@@ -18,13 +18,25 @@ struct TQueuedCall {
   enum TState { Queued, Done, Cancelled };
   TQueuedCall(const TSyncOwner* o, const std::function<void()>* c) : owner(o), call(c) {}
   void Finish(TState finalState) {
-    state.store(finalState, std::memory_order_release);
-    state.notify_one();
+    {
+      std::lock_guard guard(lock);
+      state = finalState;
+    }
+    done.notify_one();
+  }
+  // Blocks until the call has been finished. (A condition variable, not an atomic wait: that
+  // spins and yields the processor before it sleeps.)
+  TState Wait() {
+    std::unique_lock guard(lock);
+    done.wait(guard, [this] { return state != Queued; });
+    return state;
   }
   const TSyncOwner* owner;
   const std::function<void()>* call;
   std::exception_ptr error;  // written before Finish, read after it
-  std::atomic<TState> state{Queued};
+  std::mutex lock;
+  std::condition_variable done;
+  TState state = Queued;  // under lock
 };
 using TQueuedCallPtr = std::shared_ptr<TQueuedCall>;
 
@@ -74,11 +86,7 @@ bool Synchronize(const TSyncOwner* owner, const std::function<void()>& call) {
   }
   queue.wake.notify_all();
   if (wakeUp) wakeUp();
-  TQueuedCall::TState state;
-  while ((state = queued->state.load(std::memory_order_acquire)) == TQueuedCall::Queued) {
-    queued->state.wait(TQueuedCall::Queued, std::memory_order_acquire);
-  }
-  if (state == TQueuedCall::Cancelled) return false;
+  if (queued->Wait() == TQueuedCall::Cancelled) return false;
   if (queued->error) std::rethrow_exception(queued->error);
   return true;
 }

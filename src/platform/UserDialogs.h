@@ -10,6 +10,8 @@ enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 
 using TMsgDlgButtons = unsigned;
 constexpr TMsgDlgButtons mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8;
+// Not a button: No is the default answer (Enter), for a question whose Yes destroys data.
+constexpr TMsgDlgButtons mbDefaultNo = 16;
 
 enum class TModalResult { mrNone, mrOk, mrCancel, mrYes, mrNo };
 

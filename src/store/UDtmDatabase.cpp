@@ -16,6 +16,8 @@ namespace {
 
 const char* const kNoConnection = "No connection to the database";
 const char* const kWorkFailed = "The database could not be written earlier in this unit of work";
+const char* const kDeferredLost =
+    "The database could not be written: units of work waiting for their commit were undone";
 
 // A connect string naming a file of this machine (not "host:path").
 bool IsLocalPath(const std::string& AConnectString) {
@@ -125,13 +127,19 @@ void TDtmDatabase::Disconnect(bool ACommit) {
   if (FAttachment == nullptr) return;
   for (auto& query : FQueries) query->Abandon();
   FStatements = std::make_unique<TStatements>();
+  bool committed = false;
   if (ACommit) {
     try {
       FTransaction->Commit();
+      committed = true;
     } catch (const EDatabaseError& e) {
       ULog::AppLog().LogMessageFmt(ULog::LogOwner(this), "Failed: %s", e.what());
     }
   }
+  // What the transaction held is gone unless it committed: the next step of a unit, or beside
+  // deferred units, runs the kept statements again. (Set without the work lock: a reader of
+  // another thread may lose the connection.)
+  FRebuild = !committed;
   FTransaction.reset();
   FAttachment.reset();
 }
@@ -154,8 +162,13 @@ bool TDtmDatabase::CheckConnection() {
 }
 
 void TDtmDatabase::CloseConnection() {
+  std::lock_guard work(FWorkLock);
   std::lock_guard lock(DbOperationCS());
   Disconnect(true);
+  if (!FRebuild && FWorkDepth == 0) {
+    FJournal.clear();
+    FDeferred = 0;
+  }
 }
 
 // ---- statements
@@ -227,23 +240,70 @@ void TDtmDatabase::CommitOnce() {
 
 void TDtmDatabase::ExecuteSql(const TSql& ASQl, bool ACommit) {
   std::lock_guard work(FWorkLock);
-  if (FWorkDepth > 0) {
-    if (FWorkFailed) throw EDatabaseError(kWorkFailed, TErrorKind::Write);
-    WithRetries([&] {
-      ExecuteOnce(ASQl);
-      FJournal.push_back(ASQl);
-    });
+  if (FWorkDepth > 0 && FWorkFailed) throw EDatabaseError(kWorkFailed, TErrorKind::Write);
+  if (FWorkDepth == 0 && FDeferred == 0) {
+    ExecuteOnce(ASQl);
+    if (ACommit) CommitOnce();
     return;
   }
-  ExecuteOnce(ASQl);
-  if (ACommit) CommitOnce();
+  // Inside a unit, or beside deferred units: the statement is kept with theirs, and a commit
+  // outside a unit commits them too.
+  WithRetries([&] {
+    ExecuteOnce(ASQl);
+    FJournal.push_back(ASQl);
+  });
+  if (FWorkDepth == 0 && ACommit) CommitKept();
 }
 
 void TDtmDatabase::Commit() {
   std::lock_guard work(FWorkLock);
   // Inside a unit the unit's own commit decides.
   if (FWorkDepth > 0) return;
-  CommitOnce();
+  if (FDeferred > 0) {
+    CommitKept();
+  } else {
+    CommitOnce();
+  }
+}
+
+void TDtmDatabase::CommitDeferred() {
+  std::lock_guard work(FWorkLock);
+  if (FWorkDepth > 0) return;  // the open unit's commit takes them along
+  if (FDeferredLost) {
+    FDeferredLost = false;
+    throw EDatabaseError(kDeferredLost, TErrorKind::Write);
+  }
+  if (FDeferred == 0) return;
+  try {
+    CommitKept();
+  } catch (...) {
+    FDeferredLost = false;  // the caller learns it from this error
+    throw;
+  }
+}
+
+int TDtmDatabase::DeferredUnits() {
+  std::lock_guard work(FWorkLock);
+  return FDeferred;
+}
+
+void TDtmDatabase::CommitKept() {
+  try {
+    WithRetries([&] { CommitOnce(); });
+  } catch (...) {
+    if (!FJournal.empty() || FDeferred > 0) DropKept();
+    throw;
+  }
+  FJournal.clear();
+  FDeferred = 0;
+}
+
+void TDtmDatabase::DropKept() {
+  UndoPending();
+  if (FDeferred > 0) FDeferredLost = true;
+  FDeferred = 0;
+  FJournal.clear();
+  FRebuild = false;
 }
 
 // ---- units of work
@@ -251,7 +311,12 @@ void TDtmDatabase::Commit() {
 void TDtmDatabase::StartWork() {
   std::unique_lock work(FWorkLock);
   if (FWorkDepth == 0) {
-    FJournal.clear();
+    // Deferred units keep their statements in the journal, before this unit's.
+    if (FDeferred == 0) {
+      FJournal.clear();
+      FRebuild = false;  // nothing kept to run again
+    }
+    FUnitMark = FJournal.size();
     FNestedMarks.clear();
     FWorkFailed = false;
   } else {
@@ -268,6 +333,14 @@ void TDtmDatabase::StartWork() {
 }
 
 void TDtmDatabase::CommitWork() {
+  EndWork(false);
+}
+
+void TDtmDatabase::DeferWork() {
+  EndWork(true);
+}
+
+void TDtmDatabase::EndWork(bool ADefer) {
   std::unique_lock work(FWorkLock, std::adopt_lock);
   const int depth = FWorkDepth--;
   if (depth > 1) {
@@ -277,15 +350,13 @@ void TDtmDatabase::CommitWork() {
   }
   const bool failed = FWorkFailed;
   FWorkFailed = false;
-  try {
-    if (failed) throw EDatabaseError(kWorkFailed, TErrorKind::Write);
-    WithRetries([&] { CommitOnce(); });
-  } catch (...) {
-    FWorkFailed = false;
-    FJournal.clear();
-    throw;
+  // A failure undid the unit and dropped what was kept.
+  if (failed) throw EDatabaseError(kWorkFailed, TErrorKind::Write);
+  if (ADefer) {
+    ++FDeferred;
+  } else {
+    CommitKept();
   }
-  FJournal.clear();
 }
 
 void TDtmDatabase::RollbackWork() {
@@ -300,16 +371,27 @@ void TDtmDatabase::RollbackWork() {
       FJournal.erase(FJournal.begin() + static_cast<std::ptrdiff_t>(mark), FJournal.end());
       return;
     }
-    if (!FWorkFailed) UndoPending();
+    if (!FWorkFailed && FDeferred > 0) {
+      // Only this unit goes: the transaction is undone and the deferred units run again.
+      FJournal.erase(FJournal.begin() + static_cast<std::ptrdiff_t>(FUnitMark), FJournal.end());
+      FRebuild = true;
+      WithRetries([] {});
+    } else if (!FWorkFailed) {
+      UndoPending();
+    }
   } catch (const std::exception& e) {
     // An undo that fails leaves the enclosing unit nothing sound to commit.
     ULog::AppLog().LogMessageFmt(ULog::LogOwner(this), "Failed: %s", e.what());
     FWorkFailed = depth > 1;
-    UndoPending();
+    if (depth > 1) {
+      UndoPending();
+    } else {
+      DropKept();
+    }
   }
   if (depth == 1) {
     FWorkFailed = false;
-    FJournal.clear();
+    if (FDeferred == 0) FJournal.clear();
   }
 }
 
@@ -325,14 +407,17 @@ void TDtmDatabase::UndoPending() {
 
 void TDtmDatabase::Replay() {
   for (const TSql& statement : FJournal) ExecuteOnce(statement);
+  FRebuild = false;
 }
 
 void TDtmDatabase::WithRetries(const std::function<void()>& AStep) {
   EDatabaseError failure("");
   for (int attempt = 0;; ++attempt) {
-    if (attempt > 0) {
-      std::this_thread::sleep_for(
-          std::chrono::milliseconds(CFG_WriteRetryWait.load() << (attempt - 1)));
+    if (attempt > 0 || FRebuild) {
+      if (attempt > 0) {
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(CFG_WriteRetryWait.load() << (attempt - 1)));
+      }
       try {
         UndoPending();
         Replay();
@@ -351,8 +436,7 @@ void TDtmDatabase::WithRetries(const std::function<void()>& AStep) {
     }
     if (failure.Kind() == TErrorKind::FileReplaced || attempt >= CFG_WriteRetries) break;
   }
-  UndoPending();
-  FJournal.clear();
+  DropKept();
   FWorkFailed = true;
   ULog::AppLog().LogMessageFmt(ULog::LogOwner(this), "The database cannot be written: %s",
                                failure.what());

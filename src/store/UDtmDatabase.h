@@ -15,6 +15,12 @@
 // number of times by undoing the unit and running its statements again; then the unit is undone
 // and EDatabaseError with WriteFailure() is raised. A statement at fault (a key violation, a value
 // that does not fit) is raised as it is and leaves the rest of the unit alone.
+//
+// Group commit: a unit may end deferred (DeferWork): its statements stay in the transaction and
+// reach the file with the next commit, whoever makes it (CommitDeferred, a unit's commit, a plain
+// commit), so that one synchronous commit serves many units. Until then the module keeps them to
+// run again, like a unit's: a retry, a later unit's roll back or a lost connection never drops
+// them silently. When a failure has undone them after all, CommitDeferred raises.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -94,6 +100,13 @@ class TDtmDatabase {
   void StartWork();
   void CommitWork();
   void RollbackWork();
+  // Ends the outermost unit without a commit: its statements commit with the next commit.
+  void DeferWork();
+  // Commits the deferred units (nothing when none waits), with a unit's retries. Raises a write
+  // failure when they were undone since (they never reached the file) or cannot be committed.
+  void CommitDeferred();
+  // Units ended deferred and not committed yet.
+  int DeferredUnits();
 
   // Commits that reached the file since the module was made (units and plain commits).
   std::uint64_t CommitCount() const { return FCommitCount.load(); }
@@ -123,8 +136,14 @@ class TDtmDatabase {
   // One attempt of a statement, logged when it fails.
   void ExecuteOnce(const TSql& ASQl);
   void CommitOnce();
+  void EndWork(bool ADefer);
   // Runs AStep of the unit; a write failure undoes the unit and retries it, statements again.
+  // With FRebuild the transaction is rebuilt from the journal first.
   void WithRetries(const std::function<void()>& AStep);
+  // Commits every statement kept for a retry: the deferred units and the open unit's.
+  void CommitKept();
+  // The kept statements are gone for good: undone, and the deferred units reported lost.
+  void DropKept();
   void UndoPending();
   void Replay();
   void DisconnectWhenLost(const EDatabaseError& AError);
@@ -146,10 +165,17 @@ class TDtmDatabase {
   std::recursive_mutex FWorkLock;
   int FWorkDepth = 0;
   bool FWorkFailed = false;  // a write failure undid the open unit: it can only end
-  // The statements of the open unit that succeeded, to run again after a retry; the marks of the
+  // The statements that succeeded since the last commit, of the deferred units and the open unit,
+  // to run again after a retry; where the open unit's begin (FUnitMark) and the marks of the
   // nested units (their journal length at their start).
   std::vector<TSql> FJournal;
+  size_t FUnitMark = 0;
   std::vector<size_t> FNestedMarks;
+  int FDeferred = 0;           // units ended deferred since the last commit
+  bool FDeferredLost = false;  // a failure undid deferred units: CommitDeferred raises
+  // The transaction no longer holds the journal's statements (a lost connection, a unit undone
+  // beside deferred ones): the next step undoes it and runs them again first.
+  std::atomic<bool> FRebuild{false};
   TWriteHook FWriteHook;  // under FWorkLock
   std::atomic<std::uint64_t> FCommitCount{0};
   // The identity of the file first opened (local connect strings only).
@@ -170,6 +196,11 @@ class TDbWork {
   void Commit() {
     FOpen = false;
     FDatabase.CommitWork();
+  }
+  // Ends the unit; it commits with the next commit of the module (see DeferWork).
+  void Defer() {
+    FOpen = false;
+    FDatabase.DeferWork();
   }
 
  private:

@@ -279,7 +279,7 @@ std::string StrToNumber(const std::string& AStr, const FormatSettings& formats) 
 
 }  // namespace
 
-TSessionSettings::TSessionSettings() : FEmailFilter(std::make_unique<TEmailFilterOptions>()) {
+TSessionSettings::TSessionSettings() {
   DateFormat = platform::CurrentFormats().ShortDateFormat;
   SetFilterPageLastModifiedDate(platform::Now());
 }

@@ -47,7 +47,9 @@ class TSessionSettings {
   // Every setting at its default; the page date and time are now, the date format the user's.
   TSessionSettings();
   TSessionSettings(const TSessionSettings&) = delete;
-  TSessionSettings& operator=(const TSessionSettings&) = delete;
+  // Every setting of ASource, the e-mail filter's as a new object (references to the old one are no
+  // longer valid).
+  void AssignSettings(const TSessionSettings& ASource) { *this = ASource; }
 
   // Fills every setting from the EXTRACTOR_MANAGER row AId. Raises when the row cannot be read
   // (an id without a row reads empty values, and its empty date then fails to convert); what was
@@ -76,6 +78,8 @@ class TSessionSettings {
   void SetFilterPageLastModifiedDate(platform::TDateTime AValue);
 
   TEmailFilterOptions& FilterEmailOptions() { return *FEmailFilter; }
+  // A new e-mail filter at its defaults (references to the old one are no longer valid).
+  void NewFilterEmailOptions() { FEmailFilter.Renew(); }
   const TEmailFilterOptions& FilterEmailOptions() const { return *FEmailFilter; }
 
   // Set by the main window; not owned.
@@ -154,9 +158,30 @@ class TSessionSettings {
   // Every column value as one text, passwords clear; compared by Modified.
   std::string Image() const;
 
+  // The settings' e-mail filter. Assigning makes a new object with the source's values: a copy
+  // into a fresh object is complete, as streaming leaves out empty texts and lists.
+  class TFilterHolder {
+   public:
+    TFilterHolder() : FFilter(std::make_unique<TEmailFilterOptions>()) {}
+    TFilterHolder(const TFilterHolder&) = delete;
+    TFilterHolder& operator=(const TFilterHolder& ASource) {
+      auto copy = std::make_unique<TEmailFilterOptions>();
+      copy->Assign(ASource.FFilter.get());
+      FFilter = std::move(copy);
+      return *this;
+    }
+    void Renew() { FFilter = std::make_unique<TEmailFilterOptions>(); }
+    TEmailFilterOptions& operator*() const { return *FFilter; }
+
+   private:
+    std::unique_ptr<TEmailFilterOptions> FFilter;
+  };
+
+  TSessionSettings& operator=(const TSessionSettings&) = default;
+
   bool FLoading = false;
   std::string FSavedImage;
-  std::unique_ptr<TEmailFilterOptions> FEmailFilter;
+  TFilterHolder FEmailFilter;
 };
 
 }  // namespace USessionSettings

@@ -1,11 +1,17 @@
 #include "ui/UFormHelpers.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 
 #include "platform/UserDialogs.h"
 #include "ui/UText.h"
@@ -13,8 +19,7 @@
 namespace UFormHelpers {
 
 QPlainTextEdit* NewMemo(QWidget* AParent, const char* AName) {
-  auto* memo = new QPlainTextEdit(AParent);
-  memo->setObjectName(QLatin1String(AName));
+  auto* memo = Named(new QPlainTextEdit(AParent), AName);
   memo->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo->setTabChangesFocus(true);
@@ -26,10 +31,64 @@ QPlainTextEdit* NewMemo(QWidget* AParent, const char* AName) {
 }
 
 QPushButton* NewButton(QWidget* AParent, const char* AName, const QString& ACaption) {
-  auto* button = new QPushButton(ACaption, AParent);
-  button->setObjectName(QLatin1String(AName));
+  auto* button = Named(new QPushButton(ACaption, AParent), AName);
   button->setAutoDefault(false);
   return button;
+}
+
+QLineEdit* NewEdit(QWidget* AParent, const char* AName) {
+  return Named(new QLineEdit(AParent), AName);
+}
+
+QLineEdit* NewReadOnlyField(QWidget* AParent, const char* AName, const QString& AText, int AWidth) {
+  auto* field = Named(new QLineEdit(AText, AParent), AName);
+  field->setReadOnly(true);
+  field->setMinimumWidth(AWidth);
+  field->setMaximumWidth(AWidth * 2);
+  field->setFocusPolicy(Qt::ClickFocus);
+  return field;
+}
+
+QSpinBox* NewSpin(QWidget* AParent, const char* AName, int AMin, int AMax) {
+  auto* spin = Named(new QSpinBox(AParent), AName);
+  spin->setRange(AMin, AMax);
+  spin->setMinimumWidth(90);
+  return spin;
+}
+
+QComboBox* NewList(QWidget* AParent, const char* AName, const QStringList& AItems) {
+  auto* combo = Named(new QComboBox(AParent), AName);
+  combo->addItems(AItems);
+  return combo;
+}
+
+QComboBox* NewHistoryCombo(QWidget* AParent, const char* AName, int AMaxLength) {
+  auto* combo = Named(new QComboBox(AParent), AName);
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(20);
+  combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  if (AMaxLength > 0) combo->lineEdit()->setMaxLength(AMaxLength);
+  return combo;
+}
+
+QLabel* NewCaption(QWidget* AParent, const QString& AText, QWidget* ABuddy) {
+  auto* label = new QLabel(AText, AParent);
+  if (ABuddy != nullptr) label->setBuddy(ABuddy);
+  return label;
+}
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> AWidgets) {
+  auto* row = new QHBoxLayout;
+  for (QWidget* widget : AWidgets) row->addWidget(widget);
+  row->addStretch(1);
+  return row;
+}
+
+void AddField(QGridLayout* AGrid, int ARow, int AColumn, const QString& ACaption, QWidget* AField) {
+  AGrid->addWidget(NewCaption(AField->parentWidget(), ACaption, AField), ARow, AColumn);
+  AGrid->addWidget(AField, ARow, AColumn + 1);
 }
 
 TStrings MemoLines(const QPlainTextEdit* AMemo) {

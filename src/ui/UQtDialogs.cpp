@@ -69,6 +69,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& AText, TMsgDlgTyp
   if (AButtons & platform::mbCancel) buttons |= QMessageBox::Cancel;
   if (buttons == QMessageBox::NoButton) buttons = QMessageBox::Ok;
   box->setStandardButtons(buttons);
+  if ((AButtons & platform::mbDefaultNo) && (AButtons & platform::mbNo))
+    box->setDefaultButton(QMessageBox::No);
   // Closing the box counts as Cancel where Cancel is offered, else as No.
   if (AButtons & platform::mbCancel) {
     box->setEscapeButton(QMessageBox::Cancel);

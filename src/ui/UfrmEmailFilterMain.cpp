@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -213,21 +214,29 @@ void TFrmEmailFilterMain::BtnFilterClick() {
 
 void TFrmEmailFilterMain::BtnLoadClick() {
   if (FTool.Running()) return;
-  QFileDialog dialog(this, QStringLiteral("Open"));
-  dialog.setObjectName(QStringLiteral("DlgOpen"));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilter(UFormHelpers::FileDialogFilter(
-      "Text files (*.txt)|*.txt|CSV files (*.csv)|*.csv|All files (*.*)|*.*"));
-  if (!FOptions.LastLoadFolder().empty())
-    dialog.setDirectory(QString::fromStdString(FOptions.LastLoadFolder()));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const std::filesystem::path file = UFormHelpers::PathOf(dialog.selectedFiles().constFirst());
-  Guarded([this, &file] { FTool.LoadFile(file); },
-          [this] {
-            PgcList->setCurrentIndex(Index(TEmailList::elInput));
-            UpdateControls();
-          });
+  std::filesystem::path file;
+  {
+    QFileDialog dialog(this, QStringLiteral("Open"));
+    dialog.setObjectName(QStringLiteral("DlgOpen"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(UFormHelpers::FileDialogFilter(
+        "Text files (*.txt)|*.txt|CSV files (*.csv)|*.csv|All files (*.*)|*.*"));
+    if (!FOptions.LastLoadFolder().empty())
+      dialog.setDirectory(QString::fromStdString(FOptions.LastLoadFolder()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    file = UFormHelpers::PathOf(dialog.selectedFiles().constFirst());
+  }
+  // The load starts from the event loop once the file dialog is gone and this window is active
+  // again; run from here, the dialog's closing took the first click on Cancel.
+  QTimer::singleShot(0, this, [this, file] {
+    if (FTool.Running()) return;
+    Guarded([this, &file] { FTool.LoadFile(file); },
+            [this] {
+              PgcList->setCurrentIndex(Index(TEmailList::elInput));
+              UpdateControls();
+            });
+  });
 }
 
 void TFrmEmailFilterMain::BtnSaveClick() {

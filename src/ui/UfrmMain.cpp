@@ -44,6 +44,7 @@
 #include "store/UAppSettings.h"
 #include "store/USessionSettings.h"
 #include "ui/UAboutForm.h"
+#include "ui/UFormHelpers.h"
 #include "ui/UGridFindDialog.h"
 #include "ui/UQtDialogs.h"
 #include "ui/UQuickLinkForm.h"
@@ -61,16 +62,6 @@ namespace {
 // The result grids, one on each result tab.
 constexpr const char* kResultGrids[] = {"dbgMetaTags", "dbgEmails", "dbgPhones",       "dbgFaxes",
                                         "dbgMerged",   "dbgUrls",   "dbgInactiveSites"};
-
-QLineEdit* ReadOnlyField(QWidget* AParent, const char* AName, const QString& AText, int AWidth) {
-  auto* field = new QLineEdit(AText, AParent);
-  field->setObjectName(QLatin1String(AName));
-  field->setReadOnly(true);
-  field->setMinimumWidth(AWidth);
-  field->setMaximumWidth(AWidth * 2);
-  field->setFocusPolicy(Qt::ClickFocus);
-  return field;
-}
 
 // Set on a grid whose columns were sized to its first rows.
 constexpr const char* kColumnsFitted = "columnsFitted";
@@ -103,12 +94,6 @@ void FitFieldTo(QLineEdit* AField, const QString& ALongest) {
       AField->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, AField).width();
   AField->setMinimumWidth(width);
   AField->setMaximumWidth(width);
-}
-
-QLabel* Caption(QWidget* AParent, const QString& AText, QWidget* ABuddy) {
-  auto* label = new QLabel(AText, AParent);
-  label->setBuddy(ABuddy);
-  return label;
 }
 
 }  // namespace
@@ -154,10 +139,21 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   });
   connect(pgc, &QTabWidget::currentChanged, this, [this] { FLogic->UpdateButtons(); });
 
-  FLogic->Create(AArgs);
+  try {
+    FLogic->Create(AArgs);
+  } catch (...) {
+    // The destructor does not run for a constructor that throws; Qt would free the models after
+    // the tables they read.
+    FreeLogic();
+    throw;
+  }
 }
 
 TfrmMain::~TfrmMain() {
+  FreeLogic();
+}
+
+void TfrmMain::FreeLogic() {
   // The models read the logic's tables and lists: they go first.
   for (TMemTableModel* model : FGridModels) delete model;
   FGridModels.clear();
@@ -236,11 +232,13 @@ void TfrmMain::BuildActions() {
   OnTriggered(actEmailFilter, [this] { actEmailFilterExecute(); });
 
   actGridCopy = MakeAction("actGridCopy", QStringLiteral("Copy"));
+  actGridCopy->setShortcut(QKeySequence::Copy);
+  actGridCopy->setShortcutContext(Qt::WidgetShortcut);
   actGridDelete = MakeAction("actGridDelete", QStringLiteral("Delete"));
   actGridClear = MakeAction("actGridClear", QStringLiteral("Clear"));
   actGridSelectAll = MakeAction("actGridSelectAll", QStringLiteral("Select all"));
   actGridSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-  actGridSelectAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  actGridSelectAll->setShortcutContext(Qt::WidgetShortcut);
   actGridInvertSelection = MakeAction("actGridInvertSelection", QStringLiteral("Invert selection"));
   actGridGoToURL = MakeAction("actGridGoToURL", QStringLiteral("Go to URL"));
   actGridFind = MakeAction("actGridFind", QStringLiteral("Find..."));
@@ -330,8 +328,8 @@ void TfrmMain::BuildTopBar() {
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(6, 2, 6, 2);
   grid->setVerticalSpacing(2);
-  edtJobs = ReadOnlyField(panel, "edtJobs", QStringLiteral("0"), 32);
-  edtJobsTotal = ReadOnlyField(panel, "edtJobsTotal", QStringLiteral("0"), 32);
+  edtJobs = UFormHelpers::NewReadOnlyField(panel, "edtJobs", QStringLiteral("0"), 32);
+  edtJobsTotal = UFormHelpers::NewReadOnlyField(panel, "edtJobsTotal", QStringLiteral("0"), 32);
   tbJobs = new QSlider(Qt::Horizontal, panel);
   tbJobs->setObjectName(QStringLiteral("tbJobs"));
   tbJobs->setRange(1, 16);
@@ -345,21 +343,21 @@ void TfrmMain::BuildTopBar() {
   });
   auto* jobsRow = new QHBoxLayout;
   jobsRow->setSpacing(4);
-  jobsRow->addWidget(Caption(panel, QStringLiteral("&Jobs"), tbJobs));
+  jobsRow->addWidget(UFormHelpers::NewCaption(panel, QStringLiteral("&Jobs"), tbJobs));
   jobsRow->addWidget(edtJobs);
   jobsRow->addWidget(new QLabel(QStringLiteral("/"), panel));
   jobsRow->addWidget(edtJobsTotal);
   grid->addLayout(jobsRow, 0, 0);
   grid->addWidget(tbJobs, 1, 0);
 
-  edtSpd = ReadOnlyField(panel, "edtSpd", QString(), 80);
-  edtAvgSpd = ReadOnlyField(panel, "edtAvgSpd", QString(), 80);
+  edtSpd = UFormHelpers::NewReadOnlyField(panel, "edtSpd", QString(), 80);
+  edtAvgSpd = UFormHelpers::NewReadOnlyField(panel, "edtAvgSpd", QString(), 80);
   // Up to a gigabit a second shows whole, and the tool bar keeps Stop in sight.
   for (QLineEdit* speed : {edtSpd, edtAvgSpd})
     FitFieldTo(speed, UText::ToQString(FormatKbps(1.25e8)));
-  grid->addWidget(Caption(panel, QStringLiteral("Cur. speed"), edtSpd), 0, 1);
+  grid->addWidget(UFormHelpers::NewCaption(panel, QStringLiteral("Cur. speed"), edtSpd), 0, 1);
   grid->addWidget(edtSpd, 0, 2);
-  grid->addWidget(Caption(panel, QStringLiteral("Avg. speed"), edtAvgSpd), 1, 1);
+  grid->addWidget(UFormHelpers::NewCaption(panel, QStringLiteral("Avg. speed"), edtAvgSpd), 1, 1);
   grid->addWidget(edtAvgSpd, 1, 2);
 
   Graph = new TTrafficChart(panel);
@@ -388,14 +386,14 @@ void TfrmMain::BuildSessionTab() {
   column->addWidget(pgb);
 
   auto* figures = new QHBoxLayout;
-  edtURLCnt = ReadOnlyField(tab, "edtURLCnt", QString(), 80);
-  edtTraffic = ReadOnlyField(tab, "edtTraffic", QString(), 80);
+  edtURLCnt = UFormHelpers::NewReadOnlyField(tab, "edtURLCnt", QString(), 80);
+  edtTraffic = UFormHelpers::NewReadOnlyField(tab, "edtTraffic", QString(), 80);
   FitFieldTo(edtURLCnt, QStringLiteral("2147483647"));
   FitFieldTo(edtTraffic, UText::ToQString(UUtils::GetDataVolumeText(1024.0 * 1024 * 1024 * 99999)));
-  figures->addWidget(Caption(tab, QStringLiteral("URL processed"), edtURLCnt));
+  figures->addWidget(UFormHelpers::NewCaption(tab, QStringLiteral("URL processed"), edtURLCnt));
   figures->addWidget(edtURLCnt);
   figures->addSpacing(16);
-  figures->addWidget(Caption(tab, QStringLiteral("Traffic received"), edtTraffic));
+  figures->addWidget(UFormHelpers::NewCaption(tab, QStringLiteral("Traffic received"), edtTraffic));
   figures->addWidget(edtTraffic);
   figures->addStretch();
   column->addLayout(figures);
@@ -413,7 +411,7 @@ void TfrmMain::BuildSessionTab() {
   lvwJobs->setColumnWidth(2, 181);
   lvwJobs->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(lvwJobs, &QWidget::customContextMenuRequested, this, [this](const QPoint& APos) {
-    pmLvPopup();
+    pmLvPopup(lvwJobs->indexAt(APos));
     pmLv->popup(lvwJobs->viewport()->mapToGlobal(APos));
   });
   column->addWidget(lvwJobs, 1);
@@ -467,7 +465,10 @@ QWidget* TfrmMain::ResultTab(const char* ATabName, const char* AGridName, const 
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this, grid](int AColumn) { dbgInactiveSitesSortMarkingChanged(grid, AColumn); });
   }
-  grid->addAction(actGridFind);  // Ctrl+F on the focused grid
+  // The menu's shortcuts work on the focused grid, in place of the view's own copy of one cell.
+  grid->addAction(actGridCopy);
+  grid->addAction(actGridSelectAll);
+  grid->addAction(actGridFind);
   grid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& APos) {
     GridPopUp->popup(grid->viewport()->mapToGlobal(APos));
@@ -763,20 +764,20 @@ void TfrmMain::dbgInactiveSitesSortMarkingChanged(QTableView* ASender, int AColu
   model->TitleClick(AColumn, QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
 }
 
-void TfrmMain::pmLvPopup() {
-  const QModelIndex current = lvwJobs->currentIndex();
-  if (!current.isValid()) return;
-  const bool hasJob = FJobsModel->JobAt(current.row()).has_value();
-  tbStopUrl->setEnabled(hasJob);
-  tbStopSession->setEnabled(hasJob);
+void TfrmMain::pmLvPopup(const QModelIndex& ARow) {
+  const std::optional<int32_t> job =
+      ARow.isValid() ? FJobsModel->JobAt(ARow.row()) : std::optional<int32_t>();
+  const QVariant target = job ? QVariant(*job) : QVariant();
+  for (QAction* item : {tbStopUrl, tbStopSession}) {
+    item->setData(target);
+    item->setEnabled(job.has_value());
+  }
 }
 
 void TfrmMain::tbStopUrlClick(bool AStopSite) {
-  const QModelIndex current = lvwJobs->currentIndex();
-  if (!current.isValid()) return;
-  if (const auto job = FJobsModel->JobAt(current.row())) {
-    FLogic->StopDownload(*job, AStopSite);
-  }
+  // A download that ended since the menu opened is no longer known by its id: nothing stops.
+  const QVariant job = tbStopUrl->data();
+  if (job.isValid()) FLogic->StopDownload(job.toInt(), AStopSite);
 }
 
 void TfrmMain::actEmailFilterExecute() {
@@ -913,7 +914,8 @@ void TfrmMain::actMergeListsExecute() {
                                  });
   merge.actMergeListsExecute();
   actMergeLists->setEnabled(true);
-  UpdateGridActions();
+  // The merged grid, its tab's count and its Save button show the result at once.
+  FLogic->UpdateButtons();
   if (timerWasOn) Timer->start();
 }
 

@@ -103,6 +103,9 @@ class TfrmMain : public QMainWindow, public IMainView {
   void closeEvent(QCloseEvent* AEvent) override;
 
  private:
+  // Frees the grid models, then the logic whose tables they show (the destructor, and a start-up
+  // that fails).
+  void FreeLogic();
   QAction* MakeAction(const char* AName, const QString& ACaption);
   // Every menu action and button enters here: what its command raises is shown and logged and
   // never reaches the event loop.
@@ -118,7 +121,9 @@ class TfrmMain : public QMainWindow, public IMainView {
   // The sort-marking handler of every grid: re-sorts the grid's table by its markers.
   void dbgInactiveSitesSortMarkingChanged(QTableView* ASender, int AColumn);
   void RefreshGrids();
-  void pmLvPopup();
+  // The jobs list's menu opens over ARow: its items take that row's job id (none on the busy row
+  // or off the rows), so they act on that download even when the rows move before a click.
+  void pmLvPopup(const QModelIndex& ARow);
   void tbStopUrlClick(bool AStopSite);
   // Every result tab's Save button: the grid's table through the export dialog.
   void tbSaveInactiveSitesClick(QTableView& AGrid, platform::TMemTable& ATable);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "ui/UQtDialogs.h"
 #include "ui/UText.h"
 #include "ui/UfrmEmailFilterOptions.h"
 #include "ui/UfrmKeywordsGenerator.h"
@@ -291,11 +292,19 @@ int32_t TfrmOpenSession::SelectedId() const {
 void TfrmOpenSession::btnDeleteClick() {
   const int row = dbgSessions->currentRow();
   if (row < 0) return;
+  const std::string question = "Do you really want to delete \"" +
+                               ToCp1252(dbgSessions->item(row, 0)->text()) + "\" session?";
+  if (platform::MessageDlg(question, platform::TMsgDlgType::mtConfirmation,
+                           platform::mbYes | platform::mbNo | platform::mbDefaultNo) !=
+      platform::TModalResult::mrYes)
+    return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool deleted = FDelete && FDelete(SelectedId());
   QApplication::restoreOverrideCursor();
   if (deleted) dbgSessions->removeRow(row);
   UpdateButtons();
+  // The list, not the button, keeps the focus: a second key press deletes nothing.
+  dbgSessions->setFocus();
 }
 
 int32_t TfrmOpenSession::Invoke(const std::vector<UStoredSessions::TStoredSession>& ASessions,
@@ -376,6 +385,8 @@ void ConnectSubWindows(UfrmSessionSettings::TfrmSessionSettings& AForm,
 }
 
 bool TQtSessionDialogs::InvokeSettings() {
+  // Without a screen nobody could close the dialog: it counts as cancelled.
+  if (UQtDialogs::NoScreen()) return false;
   USessionSettings::TSessionSettings& settings = FSettings();
   UAppSettings::TAppSettings* appSettings = FAppSettings();
   UfrmSessionSettings::TfrmSessionSettings form(settings, appSettings, FParent);
@@ -385,6 +396,7 @@ bool TQtSessionDialogs::InvokeSettings() {
 
 int32_t TQtSessionDialogs::InvokeOpenSession(std::vector<UStoredSessions::TStoredSession> ASessions,
                                              const std::function<bool(int32_t)>& ADelete) {
+  if (UQtDialogs::NoScreen()) return -1;
   return TfrmOpenSession::Invoke(ASessions, ADelete, FParent);
 }
 

@@ -33,48 +33,21 @@
 namespace UfrmSessionSettings {
 
 using namespace USessionSettings;
+using UFormHelpers::MemoLines;
+using UFormHelpers::Named;
+using UFormHelpers::NewCaption;
+using UFormHelpers::NewList;
+using UFormHelpers::NewMemo;
+using UFormHelpers::NewSpin;
+using UFormHelpers::Row;
+using UFormHelpers::SetMemoLines;
 using UText::ToCp1252;
 using UText::ToQString;
 
 namespace {
 
-template <class W>
-W* Named(W* AWidget, const char* AName) {
-  AWidget->setObjectName(QString::fromLatin1(AName));
-  return AWidget;
-}
-
-QSpinBox* Spin(const char* AName, int AMin = INT_MIN, int AMax = INT_MAX) {
-  auto* spin = Named(new QSpinBox, AName);
-  spin->setRange(AMin, AMax);
-  spin->setMinimumWidth(90);
-  return spin;
-}
-
-QPlainTextEdit* Memo(const char* AName) {
-  auto* memo = Named(new QPlainTextEdit, AName);
-  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  return memo;
-}
-
-QComboBox* List(const char* AName, const QStringList& AItems) {
-  auto* combo = Named(new QComboBox, AName);
-  combo->addItems(AItems);
-  return combo;
-}
-
-TStrings Lines(const QPlainTextEdit* AMemo) {
-  TStrings lines;
-  const QString text = AMemo->toPlainText();
-  if (text.isEmpty()) return lines;
-  for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(ToCp1252(line));
-  return lines;
-}
-
-void SetLines(QPlainTextEdit* AMemo, const TStrings& ALines) {
-  QStringList lines;
-  for (const std::string& line : ALines) lines << ToQString(line);
-  AMemo->setPlainText(lines.join(QLatin1Char('\n')));
+QWidget* NewPage(const char* AName) {
+  return Named(new QWidget, AName);
 }
 
 std::string Text(const QLineEdit* AEdit) {
@@ -83,24 +56,6 @@ std::string Text(const QLineEdit* AEdit) {
 
 std::string Text(const QComboBox* ACombo) {
   return ToCp1252(ACombo->currentText());
-}
-
-QLabel* Caption(const QString& AText, QWidget* ABuddy = nullptr) {
-  auto* label = new QLabel(AText);
-  if (ABuddy) label->setBuddy(ABuddy);
-  return label;
-}
-
-// A row of widgets, left-aligned.
-QHBoxLayout* Row(std::initializer_list<QWidget*> AWidgets) {
-  auto* row = new QHBoxLayout;
-  for (QWidget* w : AWidgets) row->addWidget(w);
-  row->addStretch(1);
-  return row;
-}
-
-QWidget* Page(const char* AName) {
-  return Named(new QWidget, AName);
 }
 
 void AddHistory(std::vector<std::string>& AHistory, const std::string& AText) {
@@ -149,50 +104,46 @@ void TfrmSessionSettings::Build() {
 }
 
 QWidget* TfrmSessionSettings::BuildSource() {
-  tbsSource = Page("tbsSource");
+  tbsSource = NewPage("tbsSource");
   pgcSource = Named(new QTabWidget, "pgcSource");
   pgcSource->setUsesScrollButtons(false);
 
-  tbsSearchEngines = Page("tbsSearchEngines");
+  tbsSearchEngines = NewPage("tbsSearchEngines");
   lblCurrentEngine = Named(new QLabel(QStringLiteral("US/International")), "lblCurrentEngine");
   QFont bold = lblCurrentEngine->font();
   bold.setBold(true);
   lblCurrentEngine->setFont(bold);
-  memSearchKeywords = Memo("memSearchKeywords");
+  memSearchKeywords = NewMemo(nullptr, "memSearchKeywords");
   btnSelectEngines = Named(new QPushButton(QStringLiteral("Select Engines")), "btnSelectEngines");
   btnGenerateKeywords =
       Named(new QPushButton(QStringLiteral("Generate keywords")), "btnGenerateKeywords");
   btnGenerateKeywords->hide();
   {
     auto* l = new QVBoxLayout(tbsSearchEngines);
-    l->addLayout(Row({Caption(QStringLiteral("Search keywords. Use engines:"), memSearchKeywords),
-                      lblCurrentEngine}));
+    l->addLayout(Row(
+        {NewCaption(nullptr, QStringLiteral("Search keywords. Use engines:"), memSearchKeywords),
+         lblCurrentEngine}));
     l->addWidget(memSearchKeywords);
     l->addLayout(Row({btnSelectEngines, btnGenerateKeywords}));
   }
 
-  tbsSite = Page("tbsSite");
-  edtStartingURL = Named(new QComboBox, "edtStartingURL");
-  edtStartingURL->setEditable(true);
-  edtStartingURL->setInsertPolicy(QComboBox::NoInsert);
+  tbsSite = NewPage("tbsSite");
+  edtStartingURL = UFormHelpers::NewHistoryCombo(nullptr, "edtStartingURL");
   {
     auto* l = new QVBoxLayout(tbsSite);
-    l->addWidget(Caption(QStringLiteral("Starting URL"), edtStartingURL));
+    l->addWidget(NewCaption(nullptr, QStringLiteral("Starting URL"), edtStartingURL));
     l->addWidget(edtStartingURL);
     l->addStretch(1);
   }
 
-  tbsURLList = Page("tbsURLList");
-  edtURLFile = Named(new QComboBox, "edtURLFile");
-  edtURLFile->setEditable(true);
-  edtURLFile->setInsertPolicy(QComboBox::NoInsert);
-  edtURLFile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  tbsURLList = NewPage("tbsURLList");
+  edtURLFile = UFormHelpers::NewHistoryCombo(nullptr, "edtURLFile");
   btnBrowseURLFile = Named(new QPushButton(QStringLiteral("...")), "btnBrowseURLFile");
   btnBrowseURLFile->setMaximumWidth(32);
   btnGenerateURLs = Named(new QPushButton(QStringLiteral("Generate URLs")), "btnGenerateURLs");
   {
     auto* l = new QVBoxLayout(tbsURLList);
-    l->addWidget(Caption(QStringLiteral("Take URLs from:"), edtURLFile));
+    l->addWidget(NewCaption(nullptr, QStringLiteral("Take URLs from:"), edtURLFile));
     auto* file = new QHBoxLayout;
     file->addWidget(edtURLFile);
     file->addWidget(btnBrowseURLFile);
@@ -210,8 +161,8 @@ QWidget* TfrmSessionSettings::BuildSource() {
     rbSpiderDepth = Named(new QRadioButton(QStringLiteral("Retrieval depth")), "rbSpiderDepth");
     rbSpiderPages =
         Named(new QRadioButton(QStringLiteral("Process exact amount of pages")), "rbSpiderPages");
-    spinSpiderInDepth = Spin("spinSpiderInDepth");
-    spinSpiderInPages = Spin("spinSpiderInPages", 1, 1000000);
+    spinSpiderInDepth = NewSpin(nullptr, "spinSpiderInDepth");
+    spinSpiderInPages = NewSpin(nullptr, "spinSpiderInPages", 1, 1000000);
     chbStayFullURL = Named(new QCheckBox(QStringLiteral("Stay within full URL")), "chbStayFullURL");
     auto* g = new QGridLayout(rg);
     g->addWidget(rbSpiderDepth, 0, 0);
@@ -241,15 +192,16 @@ QWidget* TfrmSessionSettings::BuildSource() {
     chbExtractMeta = Named(new QCheckBox(QStringLiteral("Extract  Meta tags ")), "chbExtractMeta");
     chbExtractBody = Named(new QCheckBox(QStringLiteral("Extract site body")), "chbExtractBody");
     chbExtractURL = Named(new QCheckBox(QStringLiteral("Extract URL as")), "chbExtractURL");
-    cmbExtractURL = List("cmbExtractURL", {QStringLiteral("base URL"), QStringLiteral("full URL"),
-                                           QStringLiteral("full html/non-html URL")});
+    cmbExtractURL = NewList(nullptr, "cmbExtractURL",
+                            {QStringLiteral("base URL"), QStringLiteral("full URL"),
+                             QStringLiteral("full html/non-html URL")});
     chbExtractEmail = Named(new QCheckBox(QStringLiteral("Extract emails")), "chbExtractEmail");
     chbExtractPhone = Named(new QCheckBox(QStringLiteral("Extract phones")), "chbExtractPhone");
     chbExtractFax = Named(new QCheckBox(QStringLiteral("Extract faxes")), "chbExtractFax");
     auto* l = new QVBoxLayout(save);
     l->addWidget(note);
     auto* folder = new QHBoxLayout;
-    folder->addWidget(Caption(QStringLiteral("Folder"), edtSaveDataFolder));
+    folder->addWidget(NewCaption(nullptr, QStringLiteral("Folder"), edtSaveDataFolder));
     folder->addWidget(edtSaveDataFolder, 1);
     folder->addWidget(btnBrowseFolder);
     l->addLayout(folder);
@@ -272,20 +224,21 @@ QWidget* TfrmSessionSettings::BuildSource() {
 }
 
 QWidget* TfrmSessionSettings::BuildOffsite() {
-  tbsOffsiteLinks = Page("tbsOffsiteLinks");
+  tbsOffsiteLinks = NewPage("tbsOffsiteLinks");
   chbFollowOffsiteLink =
       Named(new QCheckBox(QStringLiteral("Follow offsite links")), "chbFollowOffsiteLink");
-  cmbOffsiteMode = List("cmbOffsiteMode", {QStringLiteral("Intelligent spidering"),
-                                           QStringLiteral("I will specify depth manually")});
-  cmbOffsiteRecursive = List(
-      "cmbOffsiteRecursive",
+  cmbOffsiteMode = NewList(
+      nullptr, "cmbOffsiteMode",
+      {QStringLiteral("Intelligent spidering"), QStringLiteral("I will specify depth manually")});
+  cmbOffsiteRecursive = NewList(
+      nullptr, "cmbOffsiteRecursive",
       {QStringLiteral("Only once"), QStringLiteral("Infinite, I will stop the session manually")});
   rgOffsiteSpiderWith = Named(new QGroupBox(QStringLiteral("Spider in ")), "rgOffsiteSpiderWith");
   rbOffsiteDepth = Named(new QRadioButton(QStringLiteral("Retrieval depth")), "rbOffsiteDepth");
   rbOffsitePages =
       Named(new QRadioButton(QStringLiteral("Process exact amount of pages")), "rbOffsitePages");
-  spOffsiteSpiderInDepth = Spin("spOffsiteSpiderInDepth");
-  spOffsiteSpiderInPages = Spin("spOffsiteSpiderInPages", 1, 1000000);
+  spOffsiteSpiderInDepth = NewSpin(nullptr, "spOffsiteSpiderInDepth");
+  spOffsiteSpiderInPages = NewSpin(nullptr, "spOffsiteSpiderInPages", 1, 1000000);
   chbOffsiteFullURL =
       Named(new QCheckBox(QStringLiteral("Stay within full URL")), "chbOffsiteFullURL");
   {
@@ -299,9 +252,9 @@ QWidget* TfrmSessionSettings::BuildOffsite() {
   }
   chbStopOnEmail =
       Named(new QCheckBox(QStringLiteral("Stop site when first email is found")), "chbStopOnEmail");
-  cmbStopOnEmailRule = List("cmbStopOnEmailRule",
-                            {QStringLiteral("Stop site immediately"),
-                             QStringLiteral("Stop site when all active threads are completed")});
+  cmbStopOnEmailRule = NewList(nullptr, "cmbStopOnEmailRule",
+                               {QStringLiteral("Stop site immediately"),
+                                QStringLiteral("Stop site when all active threads are completed")});
   chbOffsiteBaseURL =
       Named(new QCheckBox(QStringLiteral("Spider base URL only")), "chbOffsiteBaseURL");
   auto* f = new QFormLayout;
@@ -318,9 +271,9 @@ QWidget* TfrmSessionSettings::BuildOffsite() {
 }
 
 QWidget* TfrmSessionSettings::BuildFilterURL() {
-  QWidget* page = Page("tbsFilterURL");
-  memFilterURLInclude = Memo("memFilterURLInclude");
-  memFilterURLExclude = Memo("memFilterURLExclude");
+  QWidget* page = NewPage("tbsFilterURL");
+  memFilterURLInclude = NewMemo(nullptr, "memFilterURLInclude");
+  memFilterURLExclude = NewMemo(nullptr, "memFilterURLExclude");
   chbFilterPageLastModified =
       Named(new QCheckBox(QStringLiteral("Page last modified since")), "chbFilterPageLastModified");
   edtPageDate = Named(new QLineEdit, "edtPageDate");
@@ -328,23 +281,26 @@ QWidget* TfrmSessionSettings::BuildFilterURL() {
   auto* domains = Named(new QGroupBox, "gbCheckDomain");
   chbFilterCheckDomain = Named(new QCheckBox(QStringLiteral("URL must have a valid root domain")),
                                "chbFilterCheckDomain");
-  memFilterCheckDomainList = Memo("memFilterCheckDomainList");
+  memFilterCheckDomainList = NewMemo(nullptr, "memFilterCheckDomainList");
   {
     auto* l = new QVBoxLayout(domains);
     l->addWidget(chbFilterCheckDomain);
-    l->addWidget(Caption(QStringLiteral("Valid domains"), memFilterCheckDomainList));
+    l->addWidget(NewCaption(nullptr, QStringLiteral("Valid domains"), memFilterCheckDomainList));
     l->addWidget(memFilterCheckDomainList);
   }
   auto* g = new QGridLayout(page);
-  g->addWidget(Caption(QStringLiteral("URL must contain keywords"), memFilterURLInclude), 0, 0);
+  g->addWidget(
+      NewCaption(nullptr, QStringLiteral("URL must contain keywords"), memFilterURLInclude), 0, 0);
   g->addWidget(memFilterURLInclude, 1, 0);
-  g->addWidget(Caption(QStringLiteral("URL must NOT contain keywords"), memFilterURLExclude), 2, 0);
+  g->addWidget(
+      NewCaption(nullptr, QStringLiteral("URL must NOT contain keywords"), memFilterURLExclude), 2,
+      0);
   g->addWidget(memFilterURLExclude, 3, 0);
   auto* date = new QHBoxLayout;
   date->addWidget(chbFilterPageLastModified);
-  date->addWidget(Caption(QStringLiteral("Date:"), edtPageDate));
+  date->addWidget(NewCaption(nullptr, QStringLiteral("Date:"), edtPageDate));
   date->addWidget(edtPageDate);
-  date->addWidget(Caption(QStringLiteral("Time:"), edtPageTime));
+  date->addWidget(NewCaption(nullptr, QStringLiteral("Time:"), edtPageTime));
   date->addWidget(edtPageTime);
   g->addLayout(date, 4, 0, 1, 2);
   g->addWidget(domains, 0, 1, 4, 1);
@@ -352,8 +308,8 @@ QWidget* TfrmSessionSettings::BuildFilterURL() {
 }
 
 QWidget* TfrmSessionSettings::BuildFilterText() {
-  QWidget* page = Page("tbsFilterText");
-  memFilterTextKeywords = Memo("memFilterTextKeywords");
+  QWidget* page = NewPage("tbsFilterText");
+  memFilterTextKeywords = NewMemo(nullptr, "memFilterTextKeywords");
   auto* condition = Named(new QGroupBox(QStringLiteral("Condition")), "rgCondition");
   rbConditionOr = Named(new QRadioButton(QStringLiteral("OR (match any text)")), "rbConditionOr");
   rbConditionAnd =
@@ -364,14 +320,14 @@ QWidget* TfrmSessionSettings::BuildFilterText() {
   c->addStretch(1);
   auto* l = new QVBoxLayout(page);
   l->addWidget(new QLabel(QStringLiteral("Page must contain following text to extract data")));
-  l->addWidget(Caption(QStringLiteral("Text"), memFilterTextKeywords));
+  l->addWidget(NewCaption(nullptr, QStringLiteral("Text"), memFilterTextKeywords));
   l->addWidget(memFilterTextKeywords, 1);
   l->addWidget(condition);
   return page;
 }
 
 QWidget* TfrmSessionSettings::BuildFilterData() {
-  QWidget* page = Page("tbsFilterData");
+  QWidget* page = NewPage("tbsFilterData");
   lvwEmailFilter = Named(new QTreeWidget, "lvwEmailFilter");
   lvwEmailFilter->setHeaderLabels({QStringLiteral("Filter item"), QStringLiteral("Value")});
   lvwEmailFilter->setRootIsDecorated(false);
@@ -380,17 +336,19 @@ QWidget* TfrmSessionSettings::BuildFilterData() {
   lvwEmailFilter->header()->resizeSection(0, 260);
   btnSetEmailFilter =
       Named(new QPushButton(QStringLiteral("Set Email filter")), "btnSetEmailFilter");
-  memFilterDataFaxInclude = Memo("memFilterDataFaxInclude");
-  memFilterDataPhoneInclude = Memo("memFilterDataPhoneInclude");
-  memFilterDataSiteExclude = Memo("memFilterDataSiteExclude");
+  memFilterDataFaxInclude = NewMemo(nullptr, "memFilterDataFaxInclude");
+  memFilterDataPhoneInclude = NewMemo(nullptr, "memFilterDataPhoneInclude");
+  memFilterDataSiteExclude = NewMemo(nullptr, "memFilterDataSiteExclude");
   auto* g = new QGridLayout(page);
   g->addWidget(new QLabel(QStringLiteral("Email filter settings")), 0, 0, 1, 3);
   g->addWidget(lvwEmailFilter, 1, 0, 1, 3);
   g->addLayout(Row({btnSetEmailFilter}), 2, 0, 1, 3);
-  g->addWidget(Caption(QStringLiteral("Fax must contain"), memFilterDataFaxInclude), 3, 0);
-  g->addWidget(Caption(QStringLiteral("Phone must contain"), memFilterDataPhoneInclude), 3, 1);
-  g->addWidget(Caption(QStringLiteral("Do not extract any data from these sites:"),
-                       memFilterDataSiteExclude),
+  g->addWidget(NewCaption(nullptr, QStringLiteral("Fax must contain"), memFilterDataFaxInclude), 3,
+               0);
+  g->addWidget(NewCaption(nullptr, QStringLiteral("Phone must contain"), memFilterDataPhoneInclude),
+               3, 1);
+  g->addWidget(NewCaption(nullptr, QStringLiteral("Do not extract any data from these sites:"),
+                          memFilterDataSiteExclude),
                3, 2);
   g->addWidget(memFilterDataFaxInclude, 4, 0);
   g->addWidget(memFilterDataPhoneInclude, 4, 1);
@@ -399,30 +357,31 @@ QWidget* TfrmSessionSettings::BuildFilterData() {
 }
 
 QWidget* TfrmSessionSettings::BuildParser() {
-  QWidget* page = Page("tbsParser");
+  QWidget* page = NewPage("tbsParser");
   auto* phone = Named(new QGroupBox(QStringLiteral("Phone \\ Fax parser options ")), "gbPhone");
-  memPhonePrefixes = Memo("memPhonePrefixes");
-  memFaxPrefixes = Memo("memFaxPrefixes");
-  spinNumberLength = Spin("spinNumberLength");
+  memPhonePrefixes = NewMemo(nullptr, "memPhonePrefixes");
+  memFaxPrefixes = NewMemo(nullptr, "memFaxPrefixes");
+  spinNumberLength = NewSpin(nullptr, "spinNumberLength");
   {
     auto* g = new QGridLayout(phone);
-    g->addWidget(Caption(QStringLiteral("Phone Prefix"), memPhonePrefixes), 0, 0);
-    g->addWidget(Caption(QStringLiteral("Fax Prefix"), memFaxPrefixes), 0, 1);
+    g->addWidget(NewCaption(nullptr, QStringLiteral("Phone Prefix"), memPhonePrefixes), 0, 0);
+    g->addWidget(NewCaption(nullptr, QStringLiteral("Fax Prefix"), memFaxPrefixes), 0, 1);
     g->addWidget(memPhonePrefixes, 1, 0);
     g->addWidget(memFaxPrefixes, 1, 1);
-    g->addLayout(
-        Row({Caption(QStringLiteral("Number length"), spinNumberLength), spinNumberLength}), 2, 0,
-        1, 2);
+    g->addLayout(Row({NewCaption(nullptr, QStringLiteral("Number length"), spinNumberLength),
+                      spinNumberLength}),
+                 2, 0, 1, 2);
   }
   auto* meta = Named(new QGroupBox(QStringLiteral("Meta tags extraction ")), "gbMeta");
-  spinTitleSize = Spin("spinTitleSize", 0, 10000);
-  spinDescriptionSize = Spin("spinDescriptionSize", 0, 10000);
-  spinKeywordsSize = Spin("spinKeywordsSize", 0, 10000);
-  spinBodySize = Spin("spinBodySize", 0, 10000);
+  spinTitleSize = NewSpin(nullptr, "spinTitleSize", 0, 10000);
+  spinDescriptionSize = NewSpin(nullptr, "spinDescriptionSize", 0, 10000);
+  spinKeywordsSize = NewSpin(nullptr, "spinKeywordsSize", 0, 10000);
+  spinBodySize = NewSpin(nullptr, "spinBodySize", 0, 10000);
   cmbPageSizeFormat =
-      List("cmbPageSizeFormat", {QStringLiteral("Bytes"), QStringLiteral("KBytes")});
-  cmbDateFormat = List("cmbDateFormat", {QStringLiteral("dd.mm.yyyy"), QStringLiteral("mm.dd.yyyy"),
-                                         QStringLiteral("yyyy-MM-dd"), QStringLiteral("yy-mm-dd")});
+      NewList(nullptr, "cmbPageSizeFormat", {QStringLiteral("Bytes"), QStringLiteral("KBytes")});
+  cmbDateFormat = NewList(nullptr, "cmbDateFormat",
+                          {QStringLiteral("dd.mm.yyyy"), QStringLiteral("mm.dd.yyyy"),
+                           QStringLiteral("yyyy-MM-dd"), QStringLiteral("yy-mm-dd")});
   cmbDateFormat->setEditable(true);
   cmbDateFormat->setInsertPolicy(QComboBox::NoInsert);
   cmbDateFormat->lineEdit()->setMaxLength(20);
@@ -432,24 +391,25 @@ QWidget* TfrmSessionSettings::BuildParser() {
     for (auto [caption, spin] :
          {std::pair{"Title", spinTitleSize}, std::pair{"Description", spinDescriptionSize},
           std::pair{"Keywords", spinKeywordsSize}, std::pair{"Body text", spinBodySize}}) {
-      g->addWidget(Caption(QString::fromLatin1(caption), spin), row, 0);
+      g->addWidget(NewCaption(nullptr, QString::fromLatin1(caption), spin), row, 0);
       g->addWidget(spin, row, 1);
       g->addWidget(new QLabel(QStringLiteral("chars")), row, 2);
       ++row;
     }
     g->addWidget(new QLabel(QStringLiteral("* Set zero to use max possible (4000 chars)")), row++,
                  0, 1, 3);
-    g->addWidget(Caption(QStringLiteral("Show page size in "), cmbPageSizeFormat), row, 0);
+    g->addWidget(NewCaption(nullptr, QStringLiteral("Show page size in "), cmbPageSizeFormat), row,
+                 0);
     g->addWidget(cmbPageSizeFormat, row++, 1, 1, 2);
-    g->addWidget(Caption(QStringLiteral("Use date format"), cmbDateFormat), row, 0);
+    g->addWidget(NewCaption(nullptr, QStringLiteral("Use date format"), cmbDateFormat), row, 0);
     g->addWidget(cmbDateFormat, row, 1, 1, 2);
   }
-  spinBlackHole = Spin("spinBlackHole");
+  spinBlackHole = NewSpin(nullptr, "spinBlackHole");
   chbKeywordsDensityPhrase =
       Named(new QCheckBox(QStringLiteral("Calculate Keywords density by whole phrase")),
             "chbKeywordsDensityPhrase");
   edtExtentionsList = Named(new QLineEdit, "edtExtentionsList");
-  spnRecordsLimit = Spin("spnRecordsLimit", 0, 1000000);
+  spnRecordsLimit = NewSpin(nullptr, "spnRecordsLimit", 0, 1000000);
   chbExtractSearchEngineData =
       Named(new QCheckBox(QStringLiteral("Extract data from search engine hosts")),
             "chbExtractSearchEngineData");
@@ -458,14 +418,17 @@ QWidget* TfrmSessionSettings::BuildParser() {
   top->addWidget(meta);
   auto* l = new QVBoxLayout(page);
   l->addLayout(top);
-  l->addLayout(Row(
-      {Caption(QStringLiteral("Big / Black hole sites: Stop site after reading "), spinBlackHole),
-       spinBlackHole, new QLabel(QStringLiteral("pages"))}));
+  l->addLayout(
+      Row({NewCaption(nullptr, QStringLiteral("Big / Black hole sites: Stop site after reading "),
+                      spinBlackHole),
+           spinBlackHole, new QLabel(QStringLiteral("pages"))}));
   l->addWidget(chbKeywordsDensityPhrase);
-  l->addWidget(Caption(QStringLiteral("Binary file extentions list (do not load and parse them)"),
-                       edtExtentionsList));
+  l->addWidget(NewCaption(
+      nullptr, QStringLiteral("Binary file extentions list (do not load and parse them)"),
+      edtExtentionsList));
   l->addWidget(edtExtentionsList);
-  l->addLayout(Row({Caption(QStringLiteral("Save only first "), spnRecordsLimit), spnRecordsLimit,
+  l->addLayout(Row({NewCaption(nullptr, QStringLiteral("Save only first "), spnRecordsLimit),
+                    spnRecordsLimit,
                     new QLabel(QStringLiteral("data records in result grids . The rest data save "
                                               "directly to data folder."))}));
   l->addWidget(chbExtractSearchEngineData);
@@ -473,12 +436,13 @@ QWidget* TfrmSessionSettings::BuildParser() {
 }
 
 QWidget* TfrmSessionSettings::BuildConnection() {
-  tbsConnection = Page("tbsConnection");
-  spinTimeOut = Spin("spinTimeOut");
-  spnSiteTimeout = Spin("spnSiteTimeout", 0, 1000000);
-  cmbAgent = List("cmbAgent", {QString::fromLatin1(SDefaultAgent), QStringLiteral("MGET 1.0"),
-                               QStringLiteral("Netscape/4.5 (WindowsNT;8-bit)"),
-                               QStringLiteral("Opera/6.05 (Windows 2000; U)")});
+  tbsConnection = NewPage("tbsConnection");
+  spinTimeOut = NewSpin(nullptr, "spinTimeOut");
+  spnSiteTimeout = NewSpin(nullptr, "spnSiteTimeout", 0, 1000000);
+  cmbAgent = NewList(nullptr, "cmbAgent",
+                     {QString::fromLatin1(SDefaultAgent), QStringLiteral("MGET 1.0"),
+                      QStringLiteral("Netscape/4.5 (WindowsNT;8-bit)"),
+                      QStringLiteral("Opera/6.05 (Windows 2000; U)")});
   cmbAgent->setEditable(true);
   cmbAgent->setInsertPolicy(QComboBox::NoInsert);
   cmbAgent->lineEdit()->setMaxLength(100);
@@ -510,10 +474,10 @@ QWidget* TfrmSessionSettings::BuildConnection() {
   edtProxyUserName = Named(new QLineEdit, "edtProxyUserName");
   edtProxyPassword = Named(new QLineEdit, "edtProxyPassword");
   edtProxyPassword->setEchoMode(QLineEdit::Password);
-  lblProxyAddress = Caption(QStringLiteral("Address"), edtProxyAddress);
-  lblProxyPort = Caption(QStringLiteral("Port"), edtProxyPort);
-  lblProxyUserName = Caption(QStringLiteral("User name"), edtProxyUserName);
-  lblProxyPassword = Caption(QStringLiteral("Password"), edtProxyPassword);
+  lblProxyAddress = NewCaption(nullptr, QStringLiteral("Address"), edtProxyAddress);
+  lblProxyPort = NewCaption(nullptr, QStringLiteral("Port"), edtProxyPort);
+  lblProxyUserName = NewCaption(nullptr, QStringLiteral("User name"), edtProxyUserName);
+  lblProxyPassword = NewCaption(nullptr, QStringLiteral("Password"), edtProxyPassword);
   {
     auto* g = new QGridLayout(proxy);
     g->addWidget(rbDirect, 0, 0, 1, 2);
@@ -529,13 +493,14 @@ QWidget* TfrmSessionSettings::BuildConnection() {
   }
   auto* l = new QVBoxLayout(tbsConnection);
   l->addLayout(
-      Row({Caption(QStringLiteral("Abort thread that shows no activity more than "), spinTimeOut),
+      Row({NewCaption(nullptr, QStringLiteral("Abort thread that shows no activity more than "),
+                      spinTimeOut),
            spinTimeOut, new QLabel(QStringLiteral("seconds"))}));
   l->addLayout(
-      Row({Caption(QStringLiteral("Stop site spidering after "), spnSiteTimeout), spnSiteTimeout,
-           new QLabel(QStringLiteral("seconds (* Set zero for unlimited)"))}));
+      Row({NewCaption(nullptr, QStringLiteral("Stop site spidering after "), spnSiteTimeout),
+           spnSiteTimeout, new QLabel(QStringLiteral("seconds (* Set zero for unlimited)"))}));
   auto* agent = new QHBoxLayout;
-  agent->addWidget(Caption(QStringLiteral("Act as agent "), cmbAgent));
+  agent->addWidget(NewCaption(nullptr, QStringLiteral("Act as agent "), cmbAgent));
   agent->addWidget(cmbAgent, 1);
   l->addLayout(agent);
   auto* groups = new QHBoxLayout;
@@ -654,7 +619,7 @@ void TfrmSessionSettings::LoadControls() {
   const TSessionSettings& s = FSettings;
   FFilling = true;
   lblCurrentEngine->setText(ToQString(s.SearchEngineCountry));
-  SetLines(memSearchKeywords, s.SearchKeywords);
+  SetMemoLines(memSearchKeywords, s.SearchKeywords);
   edtStartingURL->setEditText(ToQString(s.SingleURL));
   edtURLFile->setEditText(ToQString(s.URLListFileName));
   pgcSource->setCurrentIndex(static_cast<int>(s.ExtractorMode));
@@ -682,21 +647,21 @@ void TfrmSessionSettings::LoadControls() {
   chbStopOnEmail->setChecked(s.StopOnEmail);
   cmbStopOnEmailRule->setCurrentIndex(s.StopOnEmailRule);
   chbOffsiteBaseURL->setChecked(s.OffsiteBaseURL);
-  SetLines(memFilterURLInclude, s.FilterURLInclude);
-  SetLines(memFilterURLExclude, s.FilterURLExclude);
+  SetMemoLines(memFilterURLInclude, s.FilterURLInclude);
+  SetMemoLines(memFilterURLExclude, s.FilterURLExclude);
   chbFilterPageLastModified->setChecked(s.FilterPageLastModified);
   edtPageDate->setText(ToQString(s.PageDateText));
   edtPageTime->setText(ToQString(s.PageTimeText));
   chbFilterCheckDomain->setChecked(s.FilterCheckDomain);
-  SetLines(memFilterCheckDomainList, s.FilterCheckDomainList);
-  SetLines(memFilterTextKeywords, s.FilterTextKeywords);
+  SetMemoLines(memFilterCheckDomainList, s.FilterCheckDomainList);
+  SetMemoLines(memFilterTextKeywords, s.FilterTextKeywords);
   rbConditionOr->setChecked(!s.FilterTextAndCondition);
   rbConditionAnd->setChecked(s.FilterTextAndCondition);
-  SetLines(memFilterDataFaxInclude, s.FilterDataFaxInclude);
-  SetLines(memFilterDataPhoneInclude, s.FilterDataPhoneInclude);
-  SetLines(memFilterDataSiteExclude, s.FilterDataSiteExclude);
-  SetLines(memPhonePrefixes, s.PhonePrefixes);
-  SetLines(memFaxPrefixes, s.FaxPrefixes);
+  SetMemoLines(memFilterDataFaxInclude, s.FilterDataFaxInclude);
+  SetMemoLines(memFilterDataPhoneInclude, s.FilterDataPhoneInclude);
+  SetMemoLines(memFilterDataSiteExclude, s.FilterDataSiteExclude);
+  SetMemoLines(memPhonePrefixes, s.PhonePrefixes);
+  SetMemoLines(memFaxPrefixes, s.FaxPrefixes);
   spinNumberLength->setValue(s.NumberLength);
   spinTitleSize->setValue(s.TitleSize);
   spinDescriptionSize->setValue(s.DescriptionSize);
@@ -725,7 +690,7 @@ void TfrmSessionSettings::LoadControls() {
 
 void TfrmSessionSettings::StoreControls() {
   TSessionSettings& s = FSettings;
-  s.SearchKeywords = Lines(memSearchKeywords);
+  s.SearchKeywords = MemoLines(memSearchKeywords);
   s.SingleURL = Text(edtStartingURL);
   s.URLListFileName = Text(edtURLFile);
   s.ExtractorMode = static_cast<TExtractorMode>(pgcSource->currentIndex());
@@ -751,20 +716,20 @@ void TfrmSessionSettings::StoreControls() {
   s.StopOnEmail = chbStopOnEmail->isChecked();
   s.StopOnEmailRule = cmbStopOnEmailRule->currentIndex();
   s.OffsiteBaseURL = chbOffsiteBaseURL->isChecked();
-  s.FilterURLInclude = Lines(memFilterURLInclude);
-  s.FilterURLExclude = Lines(memFilterURLExclude);
+  s.FilterURLInclude = MemoLines(memFilterURLInclude);
+  s.FilterURLExclude = MemoLines(memFilterURLExclude);
   s.FilterPageLastModified = chbFilterPageLastModified->isChecked();
   s.PageDateText = Text(edtPageDate);
   s.PageTimeText = Text(edtPageTime);
   s.FilterCheckDomain = chbFilterCheckDomain->isChecked();
-  s.FilterCheckDomainList = Lines(memFilterCheckDomainList);
-  s.FilterTextKeywords = Lines(memFilterTextKeywords);
+  s.FilterCheckDomainList = MemoLines(memFilterCheckDomainList);
+  s.FilterTextKeywords = MemoLines(memFilterTextKeywords);
   s.FilterTextAndCondition = rbConditionAnd->isChecked();
-  s.FilterDataFaxInclude = Lines(memFilterDataFaxInclude);
-  s.FilterDataPhoneInclude = Lines(memFilterDataPhoneInclude);
-  s.FilterDataSiteExclude = Lines(memFilterDataSiteExclude);
-  s.PhonePrefixes = Lines(memPhonePrefixes);
-  s.FaxPrefixes = Lines(memFaxPrefixes);
+  s.FilterDataFaxInclude = MemoLines(memFilterDataFaxInclude);
+  s.FilterDataPhoneInclude = MemoLines(memFilterDataPhoneInclude);
+  s.FilterDataSiteExclude = MemoLines(memFilterDataSiteExclude);
+  s.PhonePrefixes = MemoLines(memPhonePrefixes);
+  s.FaxPrefixes = MemoLines(memFaxPrefixes);
   s.NumberLength = spinNumberLength->value();
   s.TitleSize = spinTitleSize->value();
   s.DescriptionSize = spinDescriptionSize->value();
@@ -947,13 +912,19 @@ void TfrmSessionSettings::Prepare() {
 }
 
 bool TfrmSessionSettings::Invoke() {
+  // Cancel gives the session back what it held when the dialog opened: an edit that OK would
+  // refuse must not reach the crawl.
+  TSessionSettings opened;
+  opened.AssignSettings(FSettings);
   Prepare();
   const bool ok = exec() == QDialog::Accepted;
   StoreControls();
+  // The typed texts join the histories however the dialog was closed.
   if (FAppSettings) {
     AddHistory(FAppSettings->URLFileHistory, FSettings.URLListFileName);
     AddHistory(FAppSettings->StartingURLHistory, FSettings.SingleURL);
   }
+  if (!ok) FSettings.AssignSettings(opened);
   return ok;
 }
 

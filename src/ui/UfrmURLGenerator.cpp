@@ -17,36 +17,14 @@
 
 namespace UfrmURLGenerator {
 
+using UFormHelpers::AddField;
 using UFormHelpers::MemoLines;
 using UFormHelpers::NewButton;
+using UFormHelpers::NewEdit;
+using UFormHelpers::NewSpin;
 using UFormHelpers::PathText;
 using UText::ToCp1252;
 using UText::ToQString;
-
-namespace {
-
-QLineEdit* NewEdit(QWidget* AParent, const char* AName) {
-  auto* edit = new QLineEdit(AParent);
-  edit->setObjectName(QLatin1String(AName));
-  return edit;
-}
-
-QSpinBox* NewSpin(QWidget* AParent, const char* AName, int AMin, int AMax) {
-  auto* spin = new QSpinBox(AParent);
-  spin->setObjectName(QLatin1String(AName));
-  spin->setRange(AMin, AMax);
-  return spin;
-}
-
-// A label for AField in AGrid at ARow, AColumn, with the field beside it.
-void AddField(QGridLayout* AGrid, int ARow, int AColumn, const QString& ACaption, QWidget* AField) {
-  auto* label = new QLabel(ACaption, AField->parentWidget());
-  label->setBuddy(AField);
-  AGrid->addWidget(label, ARow, AColumn);
-  AGrid->addWidget(AField, ARow, AColumn + 1);
-}
-
-}  // namespace
 
 TfrmURLGenerator::TfrmURLGenerator(UURLGenerator::TfrmURLGenerator& AForm, QWidget* AParent)
     : QDialog(AParent), FForm(AForm) {

@@ -521,7 +521,7 @@ void Crawl(TScriptedSession& S, TDownloadSessionThread* AThread, int) {
     }
     S.Post(page, false);
   }
-  const TDownloadItemState state = root->GetState();
+  const TDownloadItemState state = root->State();
   if (state == disDownloaded || state == disDownloadError) S.SetState(ssFinished);
 }
 

@@ -64,12 +64,12 @@ TEST(DownloadItemTest, ProcessedItemReadsPartiallyDownloadedWhileAPageBelowIsUnf
     auto root = TDownloadItem::Create("http://www.example.com/");
     root->SetState(disDownloaded);
     Child(Child(root.get(), c.child), c.grandchild);
-    EXPECT_EQ(root->GetState(), c.expected) << c.child << "/" << c.grandchild;
+    EXPECT_EQ(root->State(), c.expected) << c.child << "/" << c.grandchild;
   }
   auto root = TDownloadItem::Create("http://www.example.com/");
   root->SetState(disDownloadedNotProcessed);
   Child(root.get(), disNotStartedYet);
-  EXPECT_EQ(root->GetState(), disDownloadedNotProcessed);
+  EXPECT_EQ(root->State(), disDownloadedNotProcessed);
 }
 
 TEST(DownloadItemTest, NextStateItemSearchesAWholeLevelBeforeDescending) {
@@ -152,7 +152,7 @@ TEST(DownloadItemTest, StateQueuesGiveThePagesOfTheTreeWalkInTheSameOrder) {
             << "seed " << seed << ", step " << step << ", state " << state;
       }
     }
-    for (TDownloadItem* page : pages) ASSERT_EQ(page->GetState(), StateByWalk(page));
+    for (TDownloadItem* page : pages) ASSERT_EQ(page->State(), StateByWalk(page));
   }
 }
 
@@ -188,7 +188,7 @@ TEST(DownloadItemTest, CrawlOfAGeneratedTreeTakesPagesInTheWalksOrder) {
   }
   EXPECT_EQ(taken, pages);
   EXPECT_EQ(pages, 2000u);
-  EXPECT_EQ(root->GetState(), disDownloaded);
+  EXPECT_EQ(root->State(), disDownloaded);
 }
 
 TEST(DownloadItemTest, FindItemByIdSearchesDepthFirstAndNeverFindsIdZero) {

@@ -123,7 +123,7 @@ TEST_F(ManualManager, StartsNothingUntilStartAndThenInArrivalOrderWithinTheLimit
 }
 
 TEST_F(ManualManager, LimitZeroReadsAsAThousand) {
-  EXPECT_EQ(manager.GetJobsLimit(), 1000);
+  EXPECT_EQ(manager.JobsLimit(), 1000);
   manager.Start();
   std::vector<std::shared_ptr<TGateJob>> jobs;
   for (int i = 0; i < 40; ++i) {
@@ -160,7 +160,7 @@ TEST_F(ManualManager, ElapsedTimeSurvivesTheTickCounterWrappingAround) {
   manager.AddJob(job);
   job->SetStartTime(0xFFFFFFF0u);
   now = 5;
-  EXPECT_EQ(job->GetElapsedTime(), 21u);
+  EXPECT_EQ(job->ElapsedTime(), 21u);
 }
 
 TEST_F(ManualManager, TimeOutSweepKillsOnlyTimedJobsPastTheirTimeOut) {

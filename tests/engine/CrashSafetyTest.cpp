@@ -29,6 +29,11 @@ using testsupport::THttpResponse;
 const std::string kSite = "http://www.crash.example.com";
 constexpr int kSections = 6;
 constexpr int kPagesPerSection = 6;  // with the root and the sections: 43 pages
+// What a crawl has fetched and not committed when it is killed, at most: the pages downloading
+// and waiting for the pass (together at most twice the crawl's download limit) and one group
+// commit (crashchild/CrashCrawl.cpp).
+constexpr int kDownloads = 4, kGroupPages = 3;
+constexpr int kMostUncommitted = 2 * kDownloads + kGroupPages;
 
 std::string Page(const std::string& ALinks, int ANumber) {
   const std::string n = std::to_string(ANumber);
@@ -38,14 +43,15 @@ std::string Page(const std::string& ALinks, int ANumber) {
          "</p></body></html>";
 }
 
-// A site of sections and pages; every page has its own address, phone and title.
+// A site of sections and pages; every page has its own address, phone and title. Each section
+// also links to a page that is not there (404), listed as failed.
 void RouteSite(testsupport::TestHttpServer& AServer) {
   std::string rootLinks;
   int number = 0;
   for (int s = 0; s < kSections; ++s) {
     const std::string section = "/s" + std::to_string(s) + "/";
     rootLinks += "<a href=\"" + section + "\">Section</a> ";
-    std::string links = "<a href=\"/\">Home</a> ";
+    std::string links = "<a href=\"/\">Home</a> <a href=\"gone.html\">Gone</a> ";
     for (int p = 0; p < kPagesPerSection; ++p) {
       links += "<a href=\"p" + std::to_string(p) + ".html\">Page</a> ";
       AServer.Route(kSite + section + "p" + std::to_string(p) + ".html",
@@ -196,6 +202,7 @@ TEST_F(CrashSafetyTest, AKilledCrawlResumesWithoutRefetchingCommittedPagesOrDupl
     const int refetched = ResumeAndCompare(file, runStart);
     std::printf("kill %s: %zu pages committed, %d uncommitted pages fetched again\n", kill.name,
                 committed, refetched);
+    EXPECT_LE(refetched, kMostUncommitted);
   }
 }
 

@@ -5,6 +5,7 @@
 // the result tables copy them) and the end notification. The database and the request log of the
 // test server are read by the test.
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,6 +70,8 @@ class CrawlTest : public EngineTest, public UEngineEvents::IEngineListener {
   }
 
   std::vector<TParsedPage> parsed;
+  // Called with each hand-over's pages before they are kept, inside the hand-over.
+  std::function<void(const std::vector<UEngineEvents::TParsedPage>&)> onPagesParsed;
   bool ended = false;
   std::map<int32_t, UEngineEvents::TDownloadRow> downloads;  // the jobs list: rows in progress
   // Created after the manager, freed before it.
@@ -80,6 +83,7 @@ class CrawlTest : public EngineTest, public UEngineEvents::IEngineListener {
   }
   void DownloadEnded(int32_t AJobId) override { downloads.erase(AJobId); }
   void PagesParsed(std::vector<UEngineEvents::TParsedPage> APages) override {
+    if (onPagesParsed) onPagesParsed(APages);
     for (UEngineEvents::TParsedPage& page : APages)
       parsed.push_back(
           {page.Url, page.DataExtracted, std::move(page.Emails), page.Host, page.FailReason});

@@ -112,7 +112,7 @@ TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnceRace) {
   ASSERT_NE(Parsed(site + "/new.html"), nullptr);
   EXPECT_TRUE(Parsed(site + "/new.html")->extracted);
   EXPECT_TRUE(ended);
-  EXPECT_EQ(manager->GetFinishedSessionsCount(), 1);
+  EXPECT_EQ(manager->FinishedSessionsCount(), 1);
 }
 
 TEST_F(CrawlTest, StartPageRedirectedToAnotherSiteKeepsItsAddressAndTheLogIn) {
@@ -187,6 +187,49 @@ TEST_F(CrawlTest, DownloadedPagesWaitingForTheirPassStayWithinTheDownloadLimit) 
   EXPECT_LE(mostWaiting, 2u * 2u);
 }
 
+// While a slow download keeps its pass going, the pass hands over the pages it has done, each
+// once its unit is in the file: read through a connection of its own, which sees committed rows
+// only, every page handed over is processed, a failed one (404) as failed.
+TEST_F(CrawlTest, APassHandsOverItsCommittedPagesAsItGoesRace) {
+  const std::string site = "http://www.example.com";
+  std::string links = "<a href=\"/gone.html\">g</a> <a href=\"/slow.html\">s</a> ";
+  for (int i = 0; i < 10; ++i) {
+    const std::string page = "/p" + std::to_string(i) + ".html";
+    links += "<a href=\"" + page + "\">p</a> ";
+    server.Route(site + page, THttpResponse::Ok(Html("page" + std::to_string(i) + "@example.com")));
+  }
+  server.Route(site + "/", THttpResponse::Ok(Html(links)));
+  server.Route(site + "/slow.html", THttpResponse::Slow(Html(std::string(1500, ' ')), 100,
+                                                        std::chrono::milliseconds(100)));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = site + "/";
+  form.ExtractEmail = true;
+  TExtractorManager& m = Crawler();
+  auto observer = UDtmDatabase::TDtmDatabase::CreateDataModule(fresh.ConnectString());
+  int duringThePass = 0;
+  onPagesParsed = [&](const std::vector<UEngineEvents::TParsedPage>& APages) {
+    const TDownloadSessionPtr session = m.GetSessionById(1);
+    if (session != nullptr && session->ExecuteIsRunning()) ++duringThePass;
+    for (const UEngineEvents::TParsedPage& page : APages) {
+      UDtmDatabase::TScopedQuery query(*observer);
+      ASSERT_TRUE(observer->OpenQuery({"SELECT STATE FROM DOWNLOAD_ITEM WHERE URL = ?",
+                                       {USql::TSqlValue::Text(page.Url, 2000)}},
+                                      query.Ref()));
+      const int state = observer->FieldIntValue(query.Get(), "STATE");
+      if (page.DownloadError) {
+        EXPECT_EQ(state, disDownloadError) << page.Url;
+      } else {
+        EXPECT_TRUE(state == disDownloaded || state == disPartiallyDownloaded) << page.Url;
+      }
+    }
+  };
+  ASSERT_TRUE(Crawl());
+  EXPECT_GE(duringThePass, 1);
+  EXPECT_EQ(parsed.size(), 13u);  // the root, ten pages, the slow one and the failed one
+  ASSERT_NE(Parsed(site + "/gone.html"), nullptr);
+  EXPECT_FALSE(Parsed(site + "/gone.html")->extracted);
+}
+
 TEST_F(CrawlTest, StoppedRunResumesInANewManagerAndFetchesTheHeldPageAgain) {
   const std::string site = "http://www.example.com";
   server.Route(site + "/",
@@ -229,7 +272,7 @@ TEST_F(CrawlTest, StoppedRunResumesInANewManagerAndFetchesTheHeldPageAgain) {
   EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE IS_ROOT = 1"), 1);
   EXPECT_EQ(Count("FROM DOWNLOAD_ITEM"), 4);
   EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE STATE <> 3"), 0);
-  EXPECT_EQ(second.GetFinishedSessionsCount(), 1);
+  EXPECT_EQ(second.FinishedSessionsCount(), 1);
 }
 
 // An image and a file are saved to the download folder; what the page holds then is the saved
@@ -431,7 +474,7 @@ TEST_F(CrawlTest, KeywordSearchMakesOneOffsiteSessionPerResultHost) {
   EXPECT_EQ(Rows({"SELECT EMAIL FROM EXTRACTED_EMAIL ORDER BY EMAIL"}, {"EMAIL"}),
             (TRows{{"shop@shop.example.com"}, {"store@store.example.org"}}));
   EXPECT_EQ(Parsed("http://search.example.net/find?q=boots"), nullptr);
-  EXPECT_EQ(manager->GetFinishedSessionsCount(), 3);
+  EXPECT_EQ(manager->FinishedSessionsCount(), 3);
 }
 
 TEST_F(CrawlTest, IntelligentSearchRotatesTheSiteQueriesAndStopsAtTheFirstEmailRace) {

@@ -257,7 +257,7 @@ TEST_F(ExtractorHarvestTest, OffsiteLinksBecomeCrawlSessionsByTheOffsiteMode) {
                    {UExtractorRules::SiteQueryUrl(3, "http://www.sixth.com"), "3",
                     "http://www.sixth.com"}}));
   EXPECT_NE(manager->ProcessedUrl().IndexOf("http://www.sixth.com"), -1);
-  EXPECT_EQ(manager->GetTotalSessionsCount(), 4);
+  EXPECT_EQ(manager->TotalSessionsCount(), 4);
 }
 
 TEST_F(ExtractorHarvestTest, OneSiteReachedByHttpAndHttpsIsVisitedOnce) {

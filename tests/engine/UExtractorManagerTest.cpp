@@ -66,14 +66,14 @@ TEST_F(ExtractorManagerTest, SiteModeCrawlsTheStartPageThroughTheProxyAndStoresI
                  {"URL", "STATE", "IS_ROOT", "LEVEL_", "PARENT_ID"}),
             (std::vector<std::vector<std::string>>{
                 {"http://www.example.com/start", "3", "1", "1", "0"}}));
-  EXPECT_EQ(m.GetTotalSessionsCount(), 1);
-  EXPECT_EQ(m.GetFinishedSessionsCount(), 1);
+  EXPECT_EQ(m.TotalSessionsCount(), 1);
+  EXPECT_EQ(m.FinishedSessionsCount(), 1);
   // The stored run flags are read back by a new manager.
   const int32_t id = m.Id();
   TExtractorManager& reopened = MakeManager(false);
   ASSERT_TRUE(reopened.Load(id));
   EXPECT_TRUE(reopened.InProgress());
-  EXPECT_EQ(reopened.GetFinishedSessionsCount(), 1);
+  EXPECT_EQ(reopened.FinishedSessionsCount(), 1);
 }
 
 TEST_F(ExtractorManagerTest, AnErrorWhileExtractingFinishesItsSessionAndTheRunGoesOn) {
@@ -122,7 +122,7 @@ TEST_F(ExtractorManagerTest, SearchModeMakesOneSessionPerTemplateAndNonBlankKeyw
                             {"http://www.e1.com/s?q=k 2", "2", "1"},
                             {"http://www.e2.com/find?k1&x=k1", "2", "1"},
                             {"http://www.e2.com/find?k 2&x=k 2", "2", "1"}}));
-  EXPECT_EQ(m.GetTotalSessionsCount(), 4);
+  EXPECT_EQ(m.TotalSessionsCount(), 4);
   // A resumed run makes no starting sessions again and keeps its snapshot.
   const auto snapshot = m.Settings();
   form.SearchKeywords = {"other"};
@@ -164,7 +164,7 @@ TEST_F(ExtractorManagerTest, UrlListMakesASessionPerLineAndLoadsAtMostTwiceTheLi
   EXPECT_EQ(sessions[10][0], longAddress);
   EXPECT_EQ(sessions[10][1], "0");
   EXPECT_TRUE(form.URLListLoaded);
-  EXPECT_EQ(m.GetTotalSessionsCount(), 11);
+  EXPECT_EQ(m.TotalSessionsCount(), 11);
   EXPECT_EQ(m.LoadedSessionsCount(), 10);
   EXPECT_FALSE(platform::GetSplashWindow().Visible());
   // With the limit reached nothing more is read.
@@ -291,7 +291,7 @@ TEST_F(ExtractorManagerTest, LoadRefillsTheVisitedSetAndReplaysStoredEmails) {
   }
   EXPECT_EQ(reopened.UniqueEmails().Count(), 2);
   EXPECT_NE(reopened.UniqueEmails().IndexOf("info@target.com"), -1);
-  EXPECT_EQ(reopened.GetTotalSessionsCount(), 1);
+  EXPECT_EQ(reopened.TotalSessionsCount(), 1);
   EXPECT_FALSE(platform::GetSplashWindow().Visible());
 }
 
@@ -322,7 +322,7 @@ TEST_F(ExtractorManagerTest, ClearAllWithStoredRowsStoresTheProjectAgainUnderANe
   EXPECT_EQ(Count("FROM SESSION"), 0);
   EXPECT_EQ(m.ProcessedUrl().Count(), 0);
   EXPECT_EQ(m.LoadedSessionsCount(), 0);
-  EXPECT_EQ(m.GetTotalSessionsCount(), 0);
+  EXPECT_EQ(m.TotalSessionsCount(), 0);
   EXPECT_FALSE(m.InProgress());
   EXPECT_FALSE(m.Saved());
 }
@@ -365,8 +365,8 @@ TEST_F(ExtractorManagerTest, UrlListCrawlRunsEverySiteToTheEndRace) {
   });
   m.Start();
   ASSERT_TRUE(Pump([&] { return RunEnded(); }));
-  EXPECT_EQ(m.GetTotalSessionsCount(), 6);
-  EXPECT_EQ(m.GetFinishedSessionsCount(), 6);
+  EXPECT_EQ(m.TotalSessionsCount(), 6);
+  EXPECT_EQ(m.FinishedSessionsCount(), 6);
   EXPECT_EQ(Count("FROM SESSION WHERE STATE <> 4"), 0);
   EXPECT_EQ(
       Rows({"SELECT URL, STATE FROM DOWNLOAD_ITEM WHERE STATE <> 3 ORDER BY ID"}, {"URL", "STATE"}),

@@ -74,7 +74,7 @@ TEST_F(ExtractorSessionTest, LoadItemsRebuildsTheUnfinishedTreeAndRestartsCutOff
   TExtractorItem* root = session->Root();
   EXPECT_EQ(root->Id(), 1);
   EXPECT_EQ(root->StoredState(), disDownloaded);
-  EXPECT_EQ(root->GetState(), disPartiallyDownloaded);
+  EXPECT_EQ(root->State(), disPartiallyDownloaded);
   ASSERT_EQ(root->Items().Count(), 3u);
   const std::vector<std::pair<int, TDownloadItemState>> expected = {
       {2, disNotStartedYet}, {3, disNotStartedYet}, {4, disDownloadErrorNotProcessed}};
@@ -177,7 +177,7 @@ TEST_F(ExtractorSessionTest, SavedAndReloadedMidRunTheTreeKeepsOneRootAndIsFetch
             (std::vector<std::vector<std::string>>{{"1", "3"}, {"100", "3"}}));
   EXPECT_EQ(Rows({"SELECT STATE FROM SESSION"}, {"STATE"}),
             (std::vector<std::vector<std::string>>{{std::to_string(ssFinished)}}));
-  EXPECT_EQ(second.GetFinishedSessionsCount(), 1);
+  EXPECT_EQ(second.FinishedSessionsCount(), 1);
 }
 
 TEST_F(ExtractorSessionTest, SiteTimeLimitFinishesTheSessionOnlyWhenSetAndPassed) {
@@ -195,7 +195,7 @@ TEST_F(ExtractorSessionTest, SiteTimeLimitFinishesTheSessionOnlyWhenSetAndPassed
     session->PostDownloadJob(job, session->Root());
     session->SetStartTime(platform::Now() - c.secondsAgo / 86400);
     session->Execute(nullptr);
-    EXPECT_EQ(session->GetState() == ssFinished, c.finished)
+    EXPECT_EQ(session->State() == ssFinished, c.finished)
         << c.siteTimeout << " " << c.secondsAgo;
     EXPECT_EQ(job->Killed(), c.finished);
     EXPECT_EQ(job->ResultCode(), c.finished ? kcDataStop : 0);
@@ -223,7 +223,7 @@ TEST_F(ExtractorSessionTest, EndRulesUserStopAndStopOnEmailForOffsiteSessionsOnl
     auto job = testsupport::FakeJob();
     session->PostDownloadJob(job, session->Root());
     session->Execute(nullptr);
-    EXPECT_EQ(session->GetState() == ssFinished, c.finished) << c.mode << " " << c.userStop;
+    EXPECT_EQ(session->State() == ssFinished, c.finished) << c.mode << " " << c.userStop;
     // Stop-on-e-mail rule 0 and the user's stop kill the site's downloads at once.
     EXPECT_EQ(job->Killed(), c.finished);
     manager->DownloadManager()->CleanUp(false, 0);
@@ -240,7 +240,7 @@ TEST_F(ExtractorSessionTest, StopOnEmailRuleOneLeavesTheDownloadsToTheSessionThr
   auto job = testsupport::FakeJob();
   session->PostDownloadJob(job, session->Root());
   session->Execute(nullptr);
-  EXPECT_EQ(session->GetState(), ssFinished);
+  EXPECT_EQ(session->State(), ssFinished);
   EXPECT_FALSE(job->Killed());
   manager->DownloadManager()->CleanUp(false, 0);
 }
@@ -332,7 +332,7 @@ TEST_F(ExtractorSessionTest, RedirectWithinTheHostMovesThePageAndEveryRedirectEn
     EXPECT_EQ(root->Url(), c.url) << c.redirect;
     EXPECT_TRUE(m.Visited(c.url)) << c.redirect;
     EXPECT_EQ(root->StoredState(), disDownloaded);
-    EXPECT_EQ(session->GetState(), ssFinished);
+    EXPECT_EQ(session->State(), ssFinished);
   }
 }
 
@@ -358,7 +358,7 @@ TEST_F(ExtractorSessionTest, ALogInWrittenInTheStartingAddressGoesWithTheRequest
     auto next = NewSession("http://ann:p%40ss@www.example.com:8080/");
     UDownloadJob::TDownloadJob job(c.url);
     next->ApplyConnectionSettings(job);
-    EXPECT_EQ(job.GetURLString(), c.url);
+    EXPECT_EQ(job.URL(), c.url);
     EXPECT_EQ(job.UserName(), c.user) << c.url;
     EXPECT_EQ(job.Password(), c.password) << c.url;
     EXPECT_EQ(job.LoginSite().find("ann"), std::string::npos);
@@ -390,7 +390,7 @@ TEST_F(ExtractorSessionTest, ConnectionSettingsEncodeOnceAndGiveTheLogInToTheSta
     session->Root()->SetUrl("https://www.example.com/");
     UDownloadJob::TDownloadJob job(c.url);
     session->ApplyConnectionSettings(job);
-    EXPECT_EQ(job.GetURLString(), c.encoded);
+    EXPECT_EQ(job.URL(), c.encoded);
     EXPECT_EQ(job.UserName(), c.login ? "user" : "") << c.url;
     EXPECT_EQ(job.Password(), c.login ? "secret" : "") << c.url;
     EXPECT_EQ(job.RedirectMaximum(), 3);
@@ -440,8 +440,8 @@ TEST_F(ExtractorSessionTest, SessionFreedWithUnreportedPagesHandsThemToTheMainWi
   m.StoreSession(session, true, true);
   EXPECT_EQ(handed, std::vector<std::string>{"http://www.example.com/"});
   EXPECT_EQ(m.LoadedSessionsCount(), 0);
-  EXPECT_EQ(m.GetFinishedSessionsCount(), 1);
-  EXPECT_EQ(m.GetTotalSessionsCount(), 1);
+  EXPECT_EQ(m.FinishedSessionsCount(), 1);
+  EXPECT_EQ(m.TotalSessionsCount(), 1);
 }
 
 TEST_F(ExtractorSessionTest, PageHostDomainAndOffsiteRule) {

@@ -171,6 +171,12 @@ TEST(SessionReadyTest, FirstGapIsReported) {
     s.ExtractEmail = c.Extract;
     EXPECT_EQ(CheckSessionReady(s), c.Message) << c.Url << " " << c.File;
   }
+  // A pattern that OK would refuse keeps the session from starting too.
+  TSessionSettings s;
+  s.SingleURL = "http://a.example/";
+  s.ExtractEmail = true;
+  s.FilterTextKeywords = {"price(("};
+  EXPECT_EQ(CheckSessionReady(s).rfind("\"Text\" is not a valid pattern", 0), 0u);
 }
 
 TEST(EnablingTest, OffsiteControlsFollowTheirSwitches) {
@@ -203,6 +209,7 @@ TEST(FormCreateTest, ResetsControlsAndKeepsLists) {
   s.ExtractEmail = true;
   s.SingleURL = "http://a.example/";
   s.FilterEmailOptions().SetNoDuplicateDomains(true);
+  s.FilterEmailOptions().SetRemoveWordsList({"spam"});
   FormCreate(s);
   EXPECT_EQ(s.SearchKeywords, std::vector<std::string>{"red"});
   EXPECT_EQ(s.FilterURLInclude, std::vector<std::string>{"shop"});
@@ -212,6 +219,7 @@ TEST(FormCreateTest, ResetsControlsAndKeepsLists) {
   EXPECT_EQ(s.SingleURL, "http://");
   EXPECT_FALSE(s.FilterEmailOptions().NoDuplicateDomains());
   EXPECT_TRUE(s.FilterEmailOptions().RemoveDuplicates());
+  EXPECT_TRUE(s.FilterEmailOptions().RemoveWordsList().empty());
 }
 
 TEST(DeleteSessionFilesTest, OnlyTheSessionsOwnFiles) {

@@ -383,6 +383,60 @@ TEST_F(DtmDatabaseWorkTest, AUnitThatKeepsFailingIsUndoneAndNoLaterCommitWritesI
   EXPECT_TRUE(watcher->Eof(query.Get()));
 }
 
+// Deferred units reach the file with the next commit, whoever makes it; until then a unit undone
+// beside them and a retry keep them, and a failure that undid them after all is raised by
+// CommitDeferred instead of being taken as stored.
+TEST_F(DtmDatabaseWorkTest, DeferredUnitsCommitTogetherAndAreKeptUntilThenOrReportedLost) {
+  auto watcher = TDtmDatabase::CreateDataModule(fresh_.ConnectString());
+  const auto defer = [&](int AId, const std::string& AEmail) {
+    TDbWork work(*db_);
+    InsertEmail(*db_, AId, AEmail, true);
+    work.Defer();
+  };
+  defer(1, "a@x.com");
+  {
+    TDbWork undone(*db_);
+    InsertEmail(*db_, 2, "undone@x.com", false);
+  }
+  int failedCommits = 0;
+  FailWrites([&](const TSql* AStatement) { return AStatement == nullptr && ++failedCommits <= 1; });
+  defer(3, "b@x.com");
+  EXPECT_EQ(db_->DeferredUnits(), 2);
+  EXPECT_EQ(EmailCount(*watcher), 0);
+  db_->CommitDeferred();  // its first commit fails: both units run again and commit once
+  EXPECT_EQ(db_->DeferredUnits(), 0);
+  EXPECT_EQ(EmailCount(*watcher), 2);
+
+  // A plain commit of another writer takes deferred units along.
+  defer(4, "c@x.com");
+  db_->ExecuteSql("UPDATE EXTRACTOR_MANAGER SET NAME = 'second' WHERE ID = 1", true);
+  EXPECT_EQ(EmailCount(*watcher), 3);
+  EXPECT_NO_THROW(db_->CommitDeferred());
+
+  // Closing the connection commits them, as it commits everything; later ones wait again.
+  defer(5, "d@x.com");
+  db_->CloseConnection();
+  defer(6, "e@x.com");
+  EXPECT_EQ(EmailCount(*watcher), 4);
+  db_->CommitDeferred();
+  EXPECT_EQ(EmailCount(*watcher), 5);
+
+  // A later unit that cannot be written undoes the deferred ones with it.
+  defer(7, "lost@x.com");
+  FailWrites([&](const TSql* AStatement) { return IsEmailInsert(AStatement, "never@x.com"); });
+  EXPECT_THROW(defer(8, "never@x.com"), EDatabaseError);
+  db_->SetWriteHook(nullptr);
+  try {
+    db_->CommitDeferred();
+    ADD_FAILURE() << "undone units were taken as stored";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.WriteFailure());
+  }
+  EXPECT_NO_THROW(db_->CommitDeferred());  // reported once
+  db_->Commit();
+  EXPECT_EQ(EmailCount(*watcher), 5);
+}
+
 TEST_F(DtmDatabaseWorkTest, AStatementAtFaultLeavesTheRestOfItsUnit) {
   TDbWork work(*db_);
   InsertEmail(*db_, 1, "a@x.com", false);

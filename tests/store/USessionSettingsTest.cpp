@@ -210,6 +210,34 @@ TEST_F(SessionSettingsStore, EverySettingSurvivesSaveAndLoad) {
   EXPECT_EQ(got.TitleIncludeWordsList(), mail.TitleIncludeWordsList());
 }
 
+// AssignSettings copies every setting and the e-mail filter whole: a list that is empty in the
+// source empties the target's (the dialog's Cancel puts back what it kept this way), and what the
+// target held as saved goes with it.
+TEST_F(SessionSettingsStore, AssignSettingsCopiesEverySettingAndTheWholeFilter) {
+  TSessionSettings kept;
+  kept.Database = db_.get();
+  kept.SingleURL = "http://kept.example/";
+  kept.Save(7);
+  TSessionSettings s;
+  s.AssignSettings(kept);
+  EXPECT_FALSE(s.Modified());
+  s.SingleURL = "http://typed.example/";
+  s.FilterTextKeywords = {"price(("};
+  s.FilterEmailOptions().SetRemoveWords(true);
+  s.FilterEmailOptions().SetRemoveWordsList({"spam"});
+  EXPECT_TRUE(s.Modified());
+  s.AssignSettings(kept);
+  EXPECT_EQ(s.SingleURL, "http://kept.example/");
+  EXPECT_TRUE(s.FilterTextKeywords.empty());
+  EXPECT_FALSE(s.FilterEmailOptions().RemoveWords());
+  EXPECT_TRUE(s.FilterEmailOptions().RemoveWordsList().empty());
+  EXPECT_FALSE(s.Modified());
+  EXPECT_EQ(s.Database, db_.get());
+  // The copy is the target's own.
+  s.FilterEmailOptions().SetIncludeWordsList({"x"});
+  EXPECT_TRUE(kept.FilterEmailOptions().IncludeWordsList().empty());
+}
+
 TEST_F(SessionSettingsStore, PasswordsAreStoredProtectedAndLegacyClearValuesStillRead) {
   TSessionSettings s;
   s.Database = db_.get();

@@ -18,11 +18,13 @@ class ScriptedDialogs : public platform::IUserDialogs {
   // Answers given in order; when they run out, questions get mrCancel and inputs are cancelled.
   std::deque<platform::TModalResult> Answers;
   std::deque<std::string> Inputs;
-  std::vector<std::string> Asked;  // every message text and input caption, in order
+  std::vector<std::string> Asked;           // every message text and input caption, in order
+  std::vector<std::string> AskedDefaultNo;  // the questions whose default answer is No
 
   platform::TModalResult MessageDlg(const std::string& AText, platform::TMsgDlgType,
-                                    platform::TMsgDlgButtons) override {
+                                    platform::TMsgDlgButtons AButtons) override {
     Asked.push_back(AText);
+    if (AButtons & platform::mbDefaultNo) AskedDefaultNo.push_back(AText);
     if (Answers.empty()) return platform::TModalResult::mrCancel;
     const platform::TModalResult answer = Answers.front();
     Answers.pop_front();

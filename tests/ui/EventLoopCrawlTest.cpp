@@ -9,12 +9,12 @@
 #include "PrivateRuntime.h"
 #include "StoredSession.h"
 #include "UiFixture.h"
+#include "frontend/UMainLogic.h"
 #include "platform/Synchronize.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "ui/UHandOverBridge.h"
-#include "frontend/UMainLogic.h"
 
 namespace {
 

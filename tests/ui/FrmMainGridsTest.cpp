@@ -1,5 +1,6 @@
 // The window's grids and jobs list over the logic's tables: title buttons sort, plain titles do
-// not, tab captions count the rows, and the busy row offers no stop.
+// not, tab captions count the rows, the keys and menus act on the rows, and the jobs list's menu
+// acts on the download it opened over.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -19,14 +20,29 @@
 #include <QTreeView>
 #include <QWidget>
 
-#include "PrivateRuntime.h"
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QTest>
+#include <functional>
+
+#include "ModalScript.h"
+#include "WindowFixture.h"
 #include "store/USessionSettings.h"
-#include "support/FreshDatabase.h"
-#include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
-#include "ui/UfrmMain.h"
+#include "ui/UResultModels.h"
 
 namespace {
+
+class FrmMainGridsTest : public uitest::WindowFixture {};
+
+// Serves the event loop until ADone holds (five seconds at most).
+bool WaitFor(const std::function<bool()>& ADone) {
+  const QDeadlineTimer deadline(5000);
+  while (!ADone() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  }
+  return ADone();
+}
 
 QStringList Column(const QTableView* AGrid, int AColumn) {
   QStringList values;
@@ -36,12 +52,9 @@ QStringList Column(const QTableView* AGrid, int AColumn) {
   return values;
 }
 
-TEST(FrmMainGridsTest, TitleButtonsSortTheirGridAndTheBusyRowOffersNoStop) {
-  uitest::PrivateRuntime runtime;
+TEST_F(FrmMainGridsTest, TitleButtonsSortTheirGridAndTheBusyRowOffersNoStop) {
   {
-    testsupport::FreshDatabase fresh;
-    testsupport::ScriptedDialogs dialogs;
-    UfrmMain::TfrmMain window({});
+    UfrmMain::TfrmMain& window = *this->window;
     UfrmMain::TMainLogic& logic = window.Logic();
     for (const char* url : {"http://b/", "http://c/", "http://a/"}) {
       logic.Tables().mtURLList.Append({url});
@@ -87,11 +100,7 @@ TEST(FrmMainGridsTest, TitleButtonsSortTheirGridAndTheBusyRowOffersNoStop) {
     logic.Jobs().UpdateBusyIndicator(run);
     auto* jobs = window.findChild<QTreeView*>("lvwJobs");
     // The list shows its changes on the next display tick.
-    const QDeadlineTimer deadline(5000);
-    while (jobs->model()->rowCount() == 0 && !deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
-    ASSERT_EQ(jobs->model()->rowCount(), 1);
+    ASSERT_TRUE(WaitFor([jobs] { return jobs->model()->rowCount() == 1; }));
     EXPECT_EQ(jobs->model()->index(0, 0).data().toString(), "http://www.example.com/");
     jobs->setCurrentIndex(jobs->model()->index(0, 0));
     emit jobs->customContextMenuRequested(QPoint(5, 5));
@@ -103,13 +112,10 @@ TEST(FrmMainGridsTest, TitleButtonsSortTheirGridAndTheBusyRowOffersNoStop) {
 
 // A tab's Save button exports its table through the export dialog, to the tab's default file in
 // the session's data folder.
-TEST(FrmMainGridsTest, SaveButtonExportsTheTabsTableToItsDefaultFile) {
-  uitest::PrivateRuntime runtime;
+TEST_F(FrmMainGridsTest, SaveButtonExportsTheTabsTableToItsDefaultFile) {
   {
-    testsupport::FreshDatabase fresh;
-    testsupport::ScriptedDialogs dialogs;
     testsupport::TempFolder data;
-    UfrmMain::TfrmMain window({});
+    UfrmMain::TfrmMain& window = *this->window;
     UfrmMain::TMainLogic& logic = window.Logic();
     logic.Settings()->SaveDataFolder = data.Path().string();
     logic.Tables().mtEmails.Append({"x@y.com", "X", "http://y.com/"});
@@ -129,12 +135,9 @@ TEST(FrmMainGridsTest, SaveButtonExportsTheTabsTableToItsDefaultFile) {
   }
 }
 
-TEST(FrmMainGridsTest, FindDialogMovesTheGridToTheNextRowHoldingTheText) {
-  uitest::PrivateRuntime runtime;
+TEST_F(FrmMainGridsTest, FindDialogMovesTheGridToTheNextRowHoldingTheText) {
   {
-    testsupport::FreshDatabase fresh;
-    testsupport::ScriptedDialogs dialogs;
-    UfrmMain::TfrmMain window({});
+    UfrmMain::TfrmMain& window = *this->window;
     UfrmMain::TMainLogic& logic = window.Logic();
     for (const char* email : {"info@a.example", "sales@b.example", "INFO@c.example"})
       logic.Tables().mtEmails.Append({email, "Name"});
@@ -165,6 +168,102 @@ TEST(FrmMainGridsTest, FindDialogMovesTheGridToTheNextRowHoldingTheText) {
     EXPECT_EQ(dialogs.Asked, (std::vector<std::string>{"Search string \"nowhere\" not found."}));
     EXPECT_EQ(grid->currentIndex().row(), 0);
   }
+}
+
+// The jobs list's menu acts on the download under the pointer when it opened, by its job id:
+// when that download ends and the rows move, the items still name it, never the neighbour that
+// took its row.
+TEST_F(FrmMainGridsTest, StopItemsKeepTheDownloadTheMenuOpenedOver) {
+  UfrmMain::TMainLogic& logic = window->Logic();
+  for (const int32_t job : {7, 8}) {
+    UEngineEvents::TDownloadRow row;
+    row.JobId = job;
+    row.DisplayName = row.Url = "http://www.example.com/" + std::to_string(job);
+    row.StatusText = "Receiving";
+    logic.Jobs().ProcessDownloadJobState(row);
+  }
+  auto* jobs = window->findChild<QTreeView*>("lvwJobs");
+  const auto* model = static_cast<const UfrmMain::TJobsListModel*>(jobs->model());
+  ASSERT_TRUE(WaitFor([jobs] { return jobs->model()->rowCount() == 2; }));
+  ASSERT_EQ(model->JobAt(0), 7);
+  auto* stopUrl = window->findChild<QAction*>("tbStopUrl");
+  auto* stopSite = window->findChild<QAction*>("tbStopSession");
+
+  // The current row is the other download: the pointer decides.
+  jobs->setCurrentIndex(jobs->model()->index(1, 0));
+  emit jobs->customContextMenuRequested(jobs->visualRect(jobs->model()->index(0, 0)).center());
+  window->findChild<QMenu*>("pmLv")->close();
+  EXPECT_TRUE(stopUrl->isEnabled());
+  EXPECT_EQ(stopUrl->data().toInt(), 7);
+  EXPECT_EQ(stopSite->data().toInt(), 7);
+
+  logic.Jobs().DownloadEnded(7);
+  ASSERT_TRUE(WaitFor([jobs] { return jobs->model()->rowCount() == 1; }));
+  EXPECT_EQ(stopUrl->data().toInt(), 7);
+  stopSite->trigger();  // the ended download is left alone; nothing else is asked or stopped
+  EXPECT_EQ(logic.Jobs().Count(), 1u);
+
+  // Off the rows nothing is offered.
+  emit jobs->customContextMenuRequested(QPoint(5, jobs->viewport()->height() - 2));
+  window->findChild<QMenu*>("pmLv")->close();
+  EXPECT_FALSE(stopUrl->isEnabled());
+  EXPECT_FALSE(stopUrl->data().isValid());
+}
+
+// Merge shows its result at once: the merged grid's rows, the tab's count and its Save button.
+TEST_F(FrmMainGridsTest, MergeShowsItsRowsCountAndSaveAtOnce) {
+  UfrmMain::TMainLogic& logic = window->Logic();
+  logic.Tables().mtMetaTags.Append({"http://a/", "a", "a", "Page A"});
+  logic.Tables().mtEmails.Append({"x@a.com", "", "http://a/", "Page A"});
+  logic.Tables().mtEmails.Append({"y@a.com", "", "http://a/", "Page A"});
+  auto* pgc = window->findChild<QTabWidget*>("pgc");
+  pgc->setCurrentIndex(5);
+  const auto* merged = window->findChild<QTableView*>("dbgMerged");
+  ASSERT_EQ(merged->model()->rowCount(), 0);
+  window->findChild<QAction*>("actMergeLists")->trigger();
+  EXPECT_EQ(merged->model()->rowCount(), 2);
+  EXPECT_EQ(pgc->tabText(5), "Merged list (2)");
+  EXPECT_TRUE(window->findChild<QAction*>("tbSaveMerged")->isEnabled());
+  EXPECT_TRUE(window->findChild<QAction*>("actGridCopy")->isEnabled());
+  window->resize(1000, 600);
+  uitest::ModalScript::Shot(window.get(), "merged-list");
+}
+
+// Ctrl+C and Ctrl+A on the focused grid do what the menu's Copy and Select all do, on whole rows;
+// the menu shows the keys.
+TEST_F(FrmMainGridsTest, CopyAndSelectAllKeysActOnTheFocusedGridsRows) {
+  UfrmMain::TMainLogic& logic = window->Logic();
+  for (const char* url : {"http://a/", "http://b/", "http://c/"}) {
+    logic.Tables().mtURLList.Append({url});
+  }
+  logic.UpdateButtons();
+  window->findChild<QTabWidget*>("pgc")->setCurrentIndex(6);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto* urls = window->findChild<QTableView*>("dbgUrls");
+  urls->setFocus();
+  urls->setCurrentIndex(urls->model()->index(0, 0));
+  urls->selectionModel()->select(urls->model()->index(2, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(urls, Qt::Key_C, Qt::ControlModifier);
+  const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
+  EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()),
+            QSet<QString>({"http://a/", "http://c/", ""}));
+
+  urls->clearSelection();
+  QTest::keyClick(urls, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(urls->selectionModel()->selectedRows().size(), 3);
+
+  EXPECT_EQ(window->findChild<QAction*>("actGridCopy")->shortcut(),
+            QKeySequence(QKeySequence::Copy));
+  EXPECT_EQ(window->findChild<QAction*>("actGridSelectAll")->shortcut(),
+            QKeySequence(Qt::CTRL | Qt::Key_A));
+  auto* menu = window->findChild<QMenu*>("GridPopUp");
+  menu->popup(urls->mapToGlobal(QPoint(20, 20)));
+  uitest::ModalScript::Shot(menu, "grid-menu");
+  menu->close();
 }
 
 }  // namespace

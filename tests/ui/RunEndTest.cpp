@@ -9,12 +9,12 @@
 #include "PrivateRuntime.h"
 #include "StoredSession.h"
 #include "UiFixture.h"
+#include "frontend/UMainLogic.h"
 #include "store/UDtmDatabase.h"
 #include "support/FreshDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "ui/UHandOverBridge.h"
-#include "frontend/UMainLogic.h"
 
 namespace {
 
@@ -64,6 +64,7 @@ class RunEndTest : public ::testing::Test {
   uitest::FakeMainView view;
 };
 
+// The question comes after the last flush has made the data folder, so Yes can open it.
 TEST_F(RunEndTest, FinishedRunAsksOnceAndYesOpensTheDataFolder) {
   TMainLogic logic(view);
   logic.Create({});
@@ -86,6 +87,25 @@ TEST_F(RunEndTest, FinishedRunAsksOnceAndYesOpensTheDataFolder) {
   logic.RunStateChanged(logic.Events()->RunState());
   QCoreApplication::processEvents();
   EXPECT_EQ(dialogs.Asked.size(), 1u);
+}
+
+TEST_F(RunEndTest, FinishedRunThatFetchedNothingSaysSoAndNamesTheFirstFailure) {
+  testsupport::TestHttpServer deadSite;  // routes nothing: the start page answers 404
+  const int dead = uitest::StoreSession(fresh.ConnectString(), "Dead", deadSite.Port());
+  TMainLogic logic(view);
+  logic.Create({});
+  ASSERT_TRUE(logic.LoadSession(dead));
+  dialogs.Answers = {TModalResult::mrNo};
+  logic.actStartSessionExecute();
+  ASSERT_EQ(RunUntil([&] { return !dialogs.Asked.empty(); }), 0);
+  const std::string& asked = dialogs.Asked[0];
+  EXPECT_EQ(asked.rfind("Quarnel has finished the session.\r\nNo page could be fetched; the first "
+                        "failure: http://www.example.com/ (",
+                        0),
+            0u)
+      << asked;
+  EXPECT_NE(asked.find("404"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(").\r\nDo you want to open session data folder?"), std::string::npos);
 }
 
 TEST_F(RunEndTest, DatabaseFailureShowsTheErrorToTheUser) {

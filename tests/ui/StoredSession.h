@@ -3,6 +3,7 @@
 // test server as proxy, harvesting e-mail addresses unless told otherwise; and the crawl's pauses
 // cut to nothing for a test.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/UExtractorManager.h"
@@ -34,9 +35,12 @@ struct TExtract {
   bool URL = false;
 };
 
-// Stores the session under AName and returns its id; the connection is closed again.
-inline int StoreSession(const std::string& AConnectString, const std::string& AName, int AProxyPort,
-                        const TExtract& AExtract = {}) {
+// Stores the session under AName, with the changes of AChange, and returns its id; the
+// connection is closed again.
+inline int StoreSession(
+    const std::string& AConnectString, const std::string& AName, int AProxyPort,
+    const TExtract& AExtract = {},
+    const std::function<void(USessionSettings::TSessionSettings&)>& AChange = {}) {
   auto db = UDtmDatabase::TDtmDatabase::CreateDataModule(AConnectString);
   USessionSettings::TSessionSettings form;
   form.Database = db.get();
@@ -51,6 +55,7 @@ inline int StoreSession(const std::string& AConnectString, const std::string& AN
   form.UseProxy = true;
   form.ProxyAddress = "127.0.0.1";
   form.ProxyPortText = std::to_string(AProxyPort);
+  if (AChange) AChange(form);
   UExtractorManager::TExtractorManager manager(false);
   manager.SetDatabase(db.get());
   manager.SetSettingsForm(&form);

@@ -9,9 +9,9 @@
 #include <QPushButton>
 
 #include "WindowFixture.h"
+#include "frontend/UMainLogic.h"
 #include "store/UAppSettings.h"
 #include "ui/ULinkLabel.h"
-#include "frontend/UMainLogic.h"
 #include "ui/UQtDialogs.h"
 
 namespace {

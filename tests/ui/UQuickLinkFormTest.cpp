@@ -6,9 +6,9 @@
 #include <QTabWidget>
 
 #include "WindowFixture.h"
+#include "frontend/UMainLogic.h"
 #include "store/UAppSettings.h"
 #include "ui/ULinkLabel.h"
-#include "frontend/UMainLogic.h"
 
 namespace {
 

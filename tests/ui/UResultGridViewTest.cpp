@@ -9,8 +9,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include "frontend/ResultTableFields.h"
 #include "WindowFixture.h"
+#include "frontend/ResultTableFields.h"
 
 namespace {
 

@@ -148,7 +148,7 @@ TEST(EmailFilterWindowTest, LoadsSortsFiltersAndSavesThroughTheWindow) {
 }
 
 // Cancel pressed while a file loads: the load stops, the lines read so far stay, and the
-// message says why.
+// message says why. The load starts only after the file dialog has closed.
 TEST(EmailFilterWindowTest, CancelStopsALoadAndKeepsWhatWasRead) {
   testsupport::ProgramHome home;
   testsupport::ScriptedDialogs dialogs;
@@ -167,6 +167,9 @@ TEST(EmailFilterWindowTest, CancelStopsALoadAndKeepsWhatWasRead) {
               auto* bar = ModalScript::Child<QProgressBar>(AWindow, "Pbr");
               QObject::connect(bar, &QProgressBar::valueChanged, AWindow,
                                [AWindow, &cancelled](int AValue) {
+                                 // The load runs once the file dialog is gone: while it
+                                 // closed, the first click on Cancel went nowhere.
+                                 EXPECT_EQ(AWindow->findChild<QFileDialog*>(), nullptr);
                                  if (AValue < 30 || cancelled) return;
                                  EXPECT_TRUE(Enabled(AWindow, "BtnCancel"));
                                  EXPECT_FALSE(Enabled(AWindow, "BtnLoad"));

@@ -4,26 +4,21 @@
 #include <QTableView>
 
 #include "ModalScript.h"
-#include "PrivateRuntime.h"
+#include "WindowFixture.h"
 #include "emailfilter/UEmailFilterOptions.h"
 #include "store/USessionSettings.h"
-#include "support/FreshDatabase.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TempFolder.h"
-#include "ui/UfrmMain.h"
 
 namespace {
 
 using uitest::ModalScript;
 
+class FrmMainEmailFilterTest : public uitest::WindowFixture {};
+
 // The e-mail tab's Filter opens the tool on the window's own copy of the session's filter
 // settings; the tool's changes stay in that copy until the engine is replaced.
-TEST(FrmMainEmailFilterTest, OpensTheToolOnACopyOfTheSessionFilterUntilTheEngineIsReplaced) {
-  uitest::PrivateRuntime runtime;
+TEST_F(FrmMainEmailFilterTest, OpensTheToolOnACopyOfTheSessionFilterUntilTheEngineIsReplaced) {
   {
-    testsupport::FreshDatabase fresh;
-    testsupport::ScriptedDialogs dialogs;
-    UfrmMain::TfrmMain window({});
+    UfrmMain::TfrmMain& window = *this->window;
     UfrmMain::TMainLogic& logic = window.Logic();
     logic.Settings()->FilterEmailOptions().SetNoDuplicateDomains(true);
 

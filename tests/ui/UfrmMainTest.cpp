@@ -1,25 +1,37 @@
-#include "PrivateRuntime.h"
+// The main window against a fresh database: its controls, and the session commands as a user
+// meets them through its menus.
 #include "ui/UfrmMain.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 
+#include "ModalScript.h"
 #include "WindowFixture.h"
+#include "emailfilter/UEmailFilterOptions.h"
 #include "engine/UExtractorManager.h"
 #include "store/USessionSettings.h"
-#include "support/FreshDatabase.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TempFolder.h"
+#include "ui/UQtDialogs.h"
 
 namespace {
+
+using platform::TModalResult;
+using uitest::ModalScript;
+
+class FrmMainTest : public uitest::WindowFixture {
+ protected:
+  QAction* Action(const char* AName) const { return window->findChild<QAction*>(AName); }
+};
 
 QStringList Texts(const QList<QAction*>& AActions) {
   QStringList texts;
@@ -29,12 +41,9 @@ QStringList Texts(const QList<QAction*>& AActions) {
   return texts;
 }
 
-TEST(FrmMainTest, BuildsTheSpecifiedControlsAndStarts) {
-  uitest::PrivateRuntime runtime;
+TEST_F(FrmMainTest, BuildsTheSpecifiedControlsAndStarts) {
   {
-    testsupport::FreshDatabase fresh;
-    testsupport::ScriptedDialogs dialogs;
-    UfrmMain::TfrmMain window({});
+    UfrmMain::TfrmMain& window = *this->window;
     EXPECT_EQ(window.windowTitle(), "Quarnel 7.1");
     EXPECT_EQ(window.minimumSize(), QSize(651, 504));
 
@@ -82,6 +91,75 @@ TEST(FrmMainTest, BuildsTheSpecifiedControlsAndStarts) {
     EXPECT_TRUE(traffic->isActive());
     EXPECT_TRUE(dialogs.Asked.empty());
   }
+}
+
+// New starts from a default e-mail filter: word lists of the previous session do not survive.
+TEST_F(FrmMainTest, NewStartsWithEmptyEmailFilterLists) {
+  USessionSettings::TSessionSettings& settings = *window->Logic().Settings();
+  settings.FilterEmailOptions().SetRemoveWords(true);
+  settings.FilterEmailOptions().SetRemoveWordsList({"spam"});
+  settings.FilterEmailOptions().SetPreferencesList({"sales"});
+  ModalScript script;
+  script.When("frmSessionSettings",
+              [](QWidget* ADialog) { ModalScript::ClickLater(ADialog, "btnCancel"); });
+  Action("actNewSession")->trigger();
+  ASSERT_TRUE(script.Done()) << "waiting for " << script.Waiting();
+  const UEmailFilterOptions::TEmailFilterOptions& filter =
+      window->Logic().Settings()->FilterEmailOptions();
+  EXPECT_FALSE(filter.RemoveWords());
+  EXPECT_TRUE(filter.RemoveWordsList().empty());
+  EXPECT_TRUE(filter.PreferencesList().empty());
+}
+
+// Start refuses what OK refuses: a page-text pattern that does not compile never reaches the
+// crawl; the message names the field and the settings dialog opens.
+TEST_F(FrmMainTest, StartRefusesAPatternThatDoesNotCompile) {
+  USessionSettings::TSessionSettings& settings = *window->Logic().Settings();
+  settings.ExtractorMode = USessionSettings::emSite;
+  settings.SingleURL = "http://127.0.0.1:9/";
+  settings.ExtractEmail = true;
+  settings.FilterTextKeywords = {"price(("};
+  ModalScript script;
+  script.When("frmSessionSettings",
+              [](QWidget* ADialog) { ModalScript::ClickLater(ADialog, "btnCancel"); });
+  Action("actStartSession")->trigger();
+  ASSERT_TRUE(script.Done()) << "waiting for " << script.Waiting();
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  EXPECT_NE(dialogs.Asked[0].find("\"Text\" is not a valid pattern"), std::string::npos)
+      << dialogs.Asked[0];
+  EXPECT_TRUE(Action("actStartSession")->isEnabled());
+  EXPECT_FALSE(Action("actStopSession")->isEnabled());
+}
+
+// Every question whose Yes deletes or clears data has No as its default answer, and the
+// message box shows it so.
+TEST_F(FrmMainTest, DestructiveQuestionsDefaultToNo) {
+  dialogs.Inputs = {"shop"};
+  window->Logic().actSaveSessionExecute();
+  window->Logic().UpdateButtons();
+  ASSERT_TRUE(Action("actDeleteSession")->isEnabled());
+  dialogs.Answers = {TModalResult::mrNo, TModalResult::mrYes, TModalResult::mrNo};
+  Action("actDeleteSession")->trigger();
+  Action("actDeleteAllSessions")->trigger();
+  window->Logic().Tables().mtURLList.Append({"http://a/"});
+  window->Logic().UpdateButtons();
+  window->findChild<QTabWidget*>("pgc")->setCurrentIndex(6);
+  dialogs.Answers = {TModalResult::mrNo, TModalResult::mrNo};
+  Action("actGridDelete")->trigger();
+  Action("actGridClear")->trigger();
+  ASSERT_EQ(dialogs.Asked.size(), 6u);  // the name, then five questions
+  EXPECT_NE(dialogs.Asked[1].find("\"shop\" session?"), std::string::npos) << dialogs.Asked[1];
+  EXPECT_EQ(dialogs.AskedDefaultNo,
+            std::vector<std::string>(dialogs.Asked.begin() + 1, dialogs.Asked.end()));
+  EXPECT_EQ(window->Logic().Tables().mtURLList.RecordCount(), 1u);
+
+  const auto box =
+      UQtDialogs::MakeMessageBox("Delete?", platform::TMsgDlgType::mtConfirmation,
+                                 platform::mbYes | platform::mbNo | platform::mbDefaultNo, nullptr);
+  EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+  const auto plain = UQtDialogs::MakeMessageBox("Go on?", platform::TMsgDlgType::mtConfirmation,
+                                                platform::mbYes | platform::mbNo, nullptr);
+  EXPECT_NE(plain->defaultButton(), plain->button(QMessageBox::No));
 }
 
 // A command that raises shows its error at the window's edge; the window keeps running.

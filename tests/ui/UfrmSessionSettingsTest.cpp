@@ -36,6 +36,7 @@ namespace {
 using platform::TModalResult;
 using UfrmSessionSettings::TfrmSessionSettings;
 using USessionSettings::TSessionSettings;
+using TStrings = std::vector<std::string>;
 
 template <class W>
 W* Child(QWidget& AParent, const char* AName) {
@@ -159,16 +160,70 @@ TEST_F(SettingsDialogTest, EnablingFollowsTheSwitchesAndEditsReachTheSettings) {
   EXPECT_EQ(depth->value(), 0);
 }
 
-TEST_F(SettingsDialogTest, CancelKeepsTheTypedURLAndItsHistory) {
+// Cancel gives the session back what it held when the dialog opened, also after a look at
+// another source page (the mode) and a pattern that OK would refuse; the typed starting URL still
+// joins the history.
+TEST_F(SettingsDialogTest, CancelRestoresTheSettingsAndTheHistoryKeepsTheTypedURL) {
+  settings.ExtractorMode = USessionSettings::emSite;
+  settings.SingleURL = "http://kept.example/";
+  settings.SaveDataFolder = "/data/kept.example";
   TfrmSessionSettings form(settings, &app);
   QTimer::singleShot(0, [&form] {
-    form.SourcePages()->setCurrentIndex(1);
     Child<QComboBox>(form, "edtStartingURL")->setEditText(QStringLiteral("http://a.example/"));
+    Child<QPlainTextEdit>(form, "memFilterTextKeywords")->setPlainText(QStringLiteral("price(("));
+    form.SourcePages()->setCurrentIndex(0);
     Child<QPushButton>(form, "btnCancel")->click();
   });
   EXPECT_FALSE(form.Invoke());
-  EXPECT_EQ(settings.SingleURL, "http://a.example/");
+  EXPECT_EQ(settings.ExtractorMode, USessionSettings::emSite);
+  EXPECT_EQ(settings.SingleURL, "http://kept.example/");
+  EXPECT_EQ(settings.SaveDataFolder, "/data/kept.example");
+  EXPECT_TRUE(settings.FilterTextKeywords.empty());
   EXPECT_EQ(app.StartingURLHistory, std::vector<std::string>{"http://a.example/"});
+}
+
+// A failed number check shows the Source page but leaves the selected source page, which is the
+// session's mode, as it was.
+TEST_F(SettingsDialogTest, FailedNumberCheckLeavesAKeywordSessionInKeywordMode) {
+  settings.ExtractorMode = USessionSettings::emSearchEngine;
+  settings.SearchKeywords = {"red shoes"};
+  settings.SpiderInDepth = -2;
+  TfrmSessionSettings form(settings, &app);
+  form.Prepare();
+  form.show();
+  form.Pages()->setCurrentIndex(5);
+  form.btnOKClick();
+  EXPECT_EQ(dialogs.Asked,
+            std::vector<std::string>{"You must specify valid integer value in Retrieval depth"});
+  EXPECT_EQ(form.Pages()->currentIndex(), 0);
+  EXPECT_EQ(form.SourcePages()->currentIndex(), 0);
+  EXPECT_EQ(settings.ExtractorMode, USessionSettings::emSearchEngine);
+  EXPECT_TRUE(settings.SaveDataFolder.ends_with("/Data/red_shoes"));
+}
+
+// A long entry in a history does not widen the dialog: it fits a 1024 x 700 screen.
+TEST_F(SettingsDialogTest, LongHistoryEntriesDoNotWidenTheDialog) {
+  app.StartingURLHistory = {"http://www.example.com/" + std::string(300, 'a')};
+  app.URLFileHistory = {"/home/user/lists/" + std::string(300, 'b') + ".txt"};
+  settings.SingleURL = app.StartingURLHistory[0];
+  TfrmSessionSettings form(settings, &app);
+  form.Prepare();
+  form.show();
+  form.SourcePages()->setCurrentIndex(1);
+  uitest::ModalScript::Shot(&form, "settings-long-history");
+  EXPECT_LE(form.sizeHint().width(), 1000);
+  EXPECT_LE(form.sizeHint().height(), 660);
+}
+
+// One line-list rule for every memo: a line break after the last line opens no entry, so
+// "Fax" and a line break stay one prefix; blank lines inside stay as typed.
+TEST_F(SettingsDialogTest, LineListsTakeNoEmptyLastEntry) {
+  TfrmSessionSettings form(settings, &app);
+  form.Prepare();
+  Child<QPlainTextEdit>(form, "memFaxPrefixes")->setPlainText(QStringLiteral("Fax\n"));
+  EXPECT_EQ(settings.FaxPrefixes, TStrings{"Fax"});
+  Child<QPlainTextEdit>(form, "memFilterURLInclude")->setPlainText(QStringLiteral("a\n\nb\n"));
+  EXPECT_EQ(settings.FilterURLInclude, (TStrings{"a", "", "b"}));
 }
 
 TEST_F(SettingsDialogTest, SetEmailFilterEditsTheSessionsRulesInSessionMode) {
@@ -235,7 +290,7 @@ class SessionWindowsTest : public ::testing::Test {
   testsupport::ScriptedDialogs dialogs;
 };
 
-TEST_F(SessionWindowsTest, OpenListsNewestFirstAndDeletesWithoutAQuestion) {
+TEST_F(SessionWindowsTest, OpenListsNewestFirstAndDeletesAfterAQuestionThatDefaultsToNo) {
   auto db = UDtmDatabase::TDtmDatabase::CreateDataModule(fresh.ConnectString());
   const int32_t a = Store(*db, "alpha"), b = Store(*db, "beta"), c = Store(*db, "gamma");
   TSessionSettings s;
@@ -256,9 +311,14 @@ TEST_F(SessionWindowsTest, OpenListsNewestFirstAndDeletesWithoutAQuestion) {
     form.show();
     uitest::ModalScript::Shot(&form, "open-session");
     grid->selectRow(1);
+    dialogs.Answers = {TModalResult::mrNo, TModalResult::mrYes};
+    form.btnDeleteClick();
+    EXPECT_EQ(grid->rowCount(), 3);
     form.btnDeleteClick();
     EXPECT_EQ(grid->rowCount(), 2);
-    EXPECT_TRUE(dialogs.Asked.empty());
+    const std::string question = "Do you really want to delete \"beta\" session?";
+    EXPECT_EQ(dialogs.Asked, (std::vector<std::string>{question, question}));
+    EXPECT_EQ(dialogs.AskedDefaultNo, dialogs.Asked);
     EXPECT_EQ(db->RecordCount("FROM EXTRACTOR_MANAGER WHERE ID = " + std::to_string(b)), 0);
   }
   PressWhenShown("btnOpen");

@@ -70,7 +70,10 @@ class FakeMainView : public UfrmMain::IMainView {
   void ShowTraffic(const UfrmMain::TTrafficInfo& AInfo) override { Traffic = AInfo; }
   void SetModeText(const std::string& AText) override { ModeText = AText; }
   const platform::TMemTable* CurrentGridTable() const override { return GridTable; }
-  void ShowDataFolder() override { ++DataFolderShown; }
+  // As the window: the action opens the folder only while the buttons say it exists.
+  void ShowDataFolder() override {
+    if (Buttons.ShowDataFolder) ++DataFolderShown;
+  }
   bool Headless() const override { return NoScreen; }
 };
 

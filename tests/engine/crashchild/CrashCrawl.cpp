@@ -29,6 +29,9 @@
 
 namespace {
 
+// The pages one commit takes at most; the test bounds the pages fetched again with it.
+constexpr int kGroupPages = 3;
+
 // Says where it stopped and waits for the kill.
 [[noreturn]] void Block() {
   std::printf("BLOCKED\n");
@@ -48,6 +51,8 @@ int main(int argc, char** argv) {
   UExtractorSession::CFG_PostAttemptWait = 0;
   UExtractorSession::CFG_PageStepWait = 0;
   UExtractorSession::CFG_MinExecutionTime = 0;
+  // Small groups: the kills meet many group commits on this small site.
+  UExtractorSession::CFG_GroupCommitPages = kGroupPages;
   UDtmDatabase::CFG_WriteRetryWait = 5;
 
   auto db = UDtmDatabase::TDtmDatabase::CreateDataModule(database);
