@@ -290,18 +290,16 @@ std::vector<TCheckFailure> ValidateControls(TSessionSettings& S) {
     S.SetFilterPageLastModifiedDate(platform::Now());
   }
   // The time-outs and the port name their allowed range.
-  if (S.ThreadTimeout < 0 || S.ThreadTimeout > kMaxThreadTimeout)
-    failures.push_back(
-        {"You must specify valid integer value for Timeout: the thread time-out "
-         "takes 0 to " +
-             std::to_string(kMaxThreadTimeout) + " seconds",
-         P::Connection, F::ThreadTimeout});
-  if (S.SiteTimeout < 0 || S.SiteTimeout > kMaxSiteTimeout)
-    failures.push_back(
-        {"You must specify valid integer value for Timeout: the site time-out "
-         "takes 0 to " +
-             std::to_string(kMaxSiteTimeout) + " seconds (0 for unlimited)",
-         P::Connection, F::SiteTimeout});
+  const auto timeout = [&](int AValue, int AMax, const char* AWhich, const char* ANote,
+                           TCheckedField AField) {
+    if (AValue < 0 || AValue > AMax)
+      failures.push_back({std::string("You must specify valid integer value for Timeout: the ") +
+                              AWhich + " time-out takes 0 to " + std::to_string(AMax) + " seconds" +
+                              ANote,
+                          P::Connection, AField});
+  };
+  timeout(S.ThreadTimeout, kMaxThreadTimeout, "thread", "", F::ThreadTimeout);
+  timeout(S.SiteTimeout, kMaxSiteTimeout, "site", " (0 for unlimited)", F::SiteTimeout);
   if (S.BlackHole < 0)
     failures.push_back(
         {"You must specify valid integer value for Black Hole pages", P::Parser, F::BlackHole});

@@ -12,19 +12,12 @@
 
 #include "frontend/UGridFind.h"
 #include "platform/UserDialogs.h"
+#include "ui/UFormHelpers.h"
 #include "ui/UText.h"
 
 namespace UGridFindDialog {
 
-namespace {
-
-template <typename T>
-T* Named(T* AWidget, const char* AName) {
-  AWidget->setObjectName(QLatin1String(AName));
-  return AWidget;
-}
-
-}  // namespace
+using UFormHelpers::Named;
 
 TfrmGridFind::TfrmGridFind(QWidget* AParent) : QDialog(AParent) {
   setObjectName(QStringLiteral("frmGridFind"));

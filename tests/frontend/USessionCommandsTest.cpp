@@ -176,7 +176,7 @@ TEST(SessionReadyTest, FirstGapIsReported) {
   s.SingleURL = "http://a.example/";
   s.ExtractEmail = true;
   s.FilterTextKeywords = {"price(("};
-  EXPECT_EQ(CheckSessionReady(s).rfind("\"Text\" is not a valid pattern", 0), 0u);
+  EXPECT_EQ(CheckSessionReady(s).rfind("\"Text\": \"price((\" is not a valid pattern", 0), 0u);
 }
 
 TEST(EnablingTest, OffsiteControlsFollowTheirSwitches) {
