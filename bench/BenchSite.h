@@ -5,6 +5,7 @@
 // are 15 to 60 KB of text in paragraphs, as pages of real sites.
 #include <string>
 
+#include "store/UDtmDatabase.h"
 #include "support/TestHttpServer.h"
 
 namespace benchsite {
@@ -80,6 +81,46 @@ inline void RouteSite(testsupport::TestHttpServer& AServer, const std::string& A
     route(ASite + section, "Section", links, ++number);
   }
   route(ASite + "/", "Home", rootLinks, 0);
+}
+
+// Stores 100,000 rows of session 1: 40,000 e-mails, 20,000 phones, 20,000 meta rows and 20,000
+// URLs.
+inline void StoreRows(UDtmDatabase::TDtmDatabase& ADb) {
+  using USql::TSqlValue;
+  ADb.ExecuteSql("INSERT INTO EXTRACTOR_MANAGER (ID, NAME) VALUES (1, 'Stored')", true);
+  UDtmDatabase::TDbWork work(ADb);
+  for (int i = 0; i < 40000; ++i) {
+    const std::string n = std::to_string(i);
+    ADb.ExecuteSql(
+        {"INSERT INTO EXTRACTED_EMAIL (ID, EXTRACTOR_MANAGER_ID, EMAIL, NAME, URL, TITLE, "
+         "HOST, KEYWORDS_CNT) VALUES (?, 1, ?, ?, ?, ?, ?, 0)",
+         {TSqlValue::Int(i), TSqlValue::Text("user" + n + "@bench.example.com", 100),
+          TSqlValue::Text("User " + n, 100), TSqlValue::Text(kSite + "/s" + n + "/p.html", 200),
+          TSqlValue::Text("Page " + n + " of the bench site", 4000), TSqlValue::Text(kSite, 200)}},
+        false);
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    ADb.ExecuteSql(
+        {"INSERT INTO EXTRACTED_PHONE (ID, EXTRACTOR_MANAGER_ID, PHONE, SOURCE, TAG, URL, "
+         "TITLE, HOST, KEYWORDS_CNT) VALUES (?, 1, ?, ?, 'Tel', ?, ?, ?, 0)",
+         {TSqlValue::Int(i), TSqlValue::Text("555100" + n, 100),
+          TSqlValue::Text("555-100-" + n, 1000), TSqlValue::Text(kSite + "/s" + n + "/p.html", 200),
+          TSqlValue::Text("Page " + n, 4000), TSqlValue::Text(kSite, 200)}},
+        false);
+    ADb.ExecuteSql(
+        {"INSERT INTO EXTRACTED_META (ID, EXTRACTOR_MANAGER_ID, URL, HOST, DOMAIN_, TITLE, "
+         "DESCRIPTION, KEYWORDS, PAGE_SIZE_, LAST_MODIFIED, KEYWORDS_CNT) VALUES "
+         "(?, 1, ?, ?, 'com', ?, ?, 'bench, crawl', 4096, '45000250000', 0)",
+         {TSqlValue::Int(i), TSqlValue::Text(kSite + "/s" + n + "/p.html", 190),
+          TSqlValue::Text(kSite, 200), TSqlValue::Text("Page " + n, 4000),
+          TSqlValue::Text("Page " + n + " of the bench site", 4000)}},
+        false);
+    ADb.ExecuteSql({"INSERT INTO EXTRACTED_URL (ID, EXTRACTOR_MANAGER_ID, URL) VALUES (?, 1, ?)",
+                    {TSqlValue::Int(i), TSqlValue::Text(kSite + "/u" + n + ".html", 190)}},
+                   false);
+  }
+  work.Commit();
 }
 
 }  // namespace benchsite

@@ -19,6 +19,7 @@
 #include "BenchSite.h"
 #include "engine/UExtractorManager.h"
 #include "engine/UExtractorSession.h"
+#include "frontend/UResultTables.h"
 #include "platform/Synchronize.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
@@ -27,7 +28,6 @@
 #include "support/TestHttpServer.h"
 #include "ui/UHandOverBridge.h"
 #include "ui/UResultModels.h"
-#include "frontend/UResultTables.h"
 #include "ui/UfrmMain.h"
 
 namespace {
@@ -145,44 +145,6 @@ void BM_CrawlWithWindow(benchmark::State& state) {
 BENCHMARK(BM_CrawlWithWindow)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // 100,000 stored rows: 40,000 e-mails, 20,000 phones, 20,000 meta rows and 20,000 URLs.
-void StoreRows(UDtmDatabase::TDtmDatabase& ADb) {
-  using USql::TSqlValue;
-  ADb.ExecuteSql("INSERT INTO EXTRACTOR_MANAGER (ID, NAME) VALUES (1, 'Stored')", true);
-  UDtmDatabase::TDbWork work(ADb);
-  for (int i = 0; i < 40000; ++i) {
-    const std::string n = std::to_string(i);
-    ADb.ExecuteSql(
-        {"INSERT INTO EXTRACTED_EMAIL (ID, EXTRACTOR_MANAGER_ID, EMAIL, NAME, URL, TITLE, "
-         "HOST, KEYWORDS_CNT) VALUES (?, 1, ?, ?, ?, ?, ?, 0)",
-         {TSqlValue::Int(i), TSqlValue::Text("user" + n + "@bench.example.com", 100),
-          TSqlValue::Text("User " + n, 100), TSqlValue::Text(kSite + "/s" + n + "/p.html", 200),
-          TSqlValue::Text("Page " + n + " of the bench site", 4000), TSqlValue::Text(kSite, 200)}},
-        false);
-  }
-  for (int i = 0; i < 20000; ++i) {
-    const std::string n = std::to_string(i);
-    ADb.ExecuteSql(
-        {"INSERT INTO EXTRACTED_PHONE (ID, EXTRACTOR_MANAGER_ID, PHONE, SOURCE, TAG, URL, "
-         "TITLE, HOST, KEYWORDS_CNT) VALUES (?, 1, ?, ?, 'Tel', ?, ?, ?, 0)",
-         {TSqlValue::Int(i), TSqlValue::Text("555100" + n, 100),
-          TSqlValue::Text("555-100-" + n, 1000), TSqlValue::Text(kSite + "/s" + n + "/p.html", 200),
-          TSqlValue::Text("Page " + n, 4000), TSqlValue::Text(kSite, 200)}},
-        false);
-    ADb.ExecuteSql(
-        {"INSERT INTO EXTRACTED_META (ID, EXTRACTOR_MANAGER_ID, URL, HOST, DOMAIN_, TITLE, "
-         "DESCRIPTION, KEYWORDS, PAGE_SIZE_, LAST_MODIFIED, KEYWORDS_CNT) VALUES "
-         "(?, 1, ?, ?, 'com', ?, ?, 'bench, crawl', 4096, '45000250000', 0)",
-         {TSqlValue::Int(i), TSqlValue::Text(kSite + "/s" + n + "/p.html", 190),
-          TSqlValue::Text(kSite, 200), TSqlValue::Text("Page " + n, 4000),
-          TSqlValue::Text("Page " + n + " of the bench site", 4000)}},
-        false);
-    ADb.ExecuteSql({"INSERT INTO EXTRACTED_URL (ID, EXTRACTOR_MANAGER_ID, URL) VALUES (?, 1, ?)",
-                    {TSqlValue::Int(i), TSqlValue::Text(kSite + "/u" + n + ".html", 190)}},
-                   false);
-  }
-  work.Commit();
-}
-
 void BM_LoadSavedData(benchmark::State& state) {
   testsupport::FreshDatabase fresh;
   auto db = UDtmDatabase::TDtmDatabase::CreateDataModule(fresh.ConnectString());

@@ -63,3 +63,26 @@ function(quarnel_test_folder name)
   gtest_discover_tests(${exe} TEST_FILTER "*Race*" DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS race TIMEOUT 600 ENVIRONMENT "${zone}")
 endfunction()
+
+# quarnel_help_beside(<target>): the help pages (the folder "help" of the source tree) copied as
+# "help" beside the target's executable, where the program looks for them; copied again whenever
+# a page changes, so a page removed from the sources leaves the copy too. Call it in the folder
+# that defines the target.
+function(quarnel_help_beside target)
+  file(GLOB pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/help/*)
+  get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT folder)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_help.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder}/help
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/help ${folder}/help
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${pages}
+    COMMENT "Copying the help beside ${target}"
+    VERBATIM)
+  add_custom_target(${target}_help DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_help)
+endfunction()

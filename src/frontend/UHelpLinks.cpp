@@ -9,7 +9,8 @@ namespace fs = std::filesystem;
 
 namespace UHelpLinks {
 
-const char* const SHelpFileName = "Quarnel.chm";
+const char* const SHelpFolderName = "help";
+const char* const SHelpFileName = "index.html";
 
 TMakerLinks MakerLinks(const UAppSettings::TAppSettings& ASettings) {
   return {ASettings.ProductWebSite, ASettings.MakerWebSite, ASettings.SupportEmail,
@@ -17,18 +18,21 @@ TMakerLinks MakerLinks(const UAppSettings::TAppSettings& ASettings) {
 }
 
 fs::path HelpFileName() {
-  return platform::ProgramFolder() / SHelpFileName;
+  return platform::ExecutableFolder() / SHelpFolderName / SHelpFileName;
+}
+
+void OpenHelpFile(const fs::path& AFile) {
+  std::error_code error;
+  if (fs::exists(AFile, error)) {
+    UShellExec::ExecuteFile(AFile.string());
+  } else {
+    platform::MessageDlg("File: \"" + AFile.string() + "\" not found!",
+                         platform::TMsgDlgType::mtInformation, platform::mbOK);
+  }
 }
 
 void mniIndexClick() {
-  const fs::path file = HelpFileName();
-  std::error_code error;
-  if (fs::exists(file, error)) {
-    UShellExec::ExecuteFile(file.string());
-  } else {
-    platform::MessageDlg("File: \"" + file.string() + "\" not found!",
-                         platform::TMsgDlgType::mtInformation, platform::mbOK);
-  }
+  OpenHelpFile(HelpFileName());
 }
 
 void OpenLink(const std::string& AAddress) {

@@ -1,7 +1,7 @@
 #pragma once
-// The Help and View menus' commands that open something: the help file, the maker's pages, the
+// The Help and View menus' commands that open something: the help pages, the maker's pages, the
 // session's data folders and the session summary. They open through UShellExec, so a target that
-// cannot be opened shows nothing; the only message is the help file's. Main thread only.
+// cannot be opened shows nothing; the only message is the help's not-found box. Main thread only.
 #include <filesystem>
 #include <string>
 
@@ -11,7 +11,10 @@ class TAppSettings;
 
 namespace UHelpLinks {
 
-extern const char* const SHelpFileName;  // "Quarnel.chm"
+// The help pages are installed as the folder "help" beside the executable; "index.html" is their
+// contents page.
+extern const char* const SHelpFolderName;  // "help"
+extern const char* const SHelpFileName;    // "index.html"
 
 // The maker's addresses that the links open, from the program settings.
 struct TMakerLinks {
@@ -23,9 +26,11 @@ struct TMakerLinks {
 };
 TMakerLinks MakerLinks(const UAppSettings::TAppSettings& ASettings);
 
-// The help file in the program folder.
+// The help's contents page beside the executable.
 std::filesystem::path HelpFileName();
-// Help > Index: opens the help file, or says which file was not found.
+// Opens the help page AFile, or says that it was not found, naming the path.
+void OpenHelpFile(const std::filesystem::path& AFile);
+// Help > Index, F1 and Quick Links' "Help File / FAQ": opens HelpFileName().
 void mniIndexClick();
 // A web link of a menu, Quick Links or About: opens the address.
 void OpenLink(const std::string& AAddress);

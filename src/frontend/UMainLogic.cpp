@@ -78,11 +78,7 @@ namespace {
 class TMainSessionData : public ISessionData {
  public:
   explicit TMainSessionData(TMainLogic& ALogic) : FLogic(ALogic) {}
-  void ChangeDataFiles() override {
-    const USessionSettings::TSessionSettings* settings = FLogic.Settings();
-    if (settings != nullptr && !settings->SaveDataFolder.empty())
-      USessionDataFiles::ChangeDataFiles(fs::path(settings->SaveDataFolder));
-  }
+  void ChangeDataFiles() override { FLogic.ChangeDataFiles(); }
   void SaveCurrentData() override { FLogic.SaveCurrentData(); }
   void CleanUpGrids() override { FLogic.CleanUpGrids(); }
   void LoadSavedData() override { FLogic.LoadSavedData(); }
@@ -275,6 +271,7 @@ void TMainLogic::RunStarting() {
   // The end-of-run question and a database failure are each reported once per run.
   FEndAnnounced = false;
   FRunErrorReported = false;
+  FDataFilesErrorReported = false;
 }
 
 void TMainLogic::StopForClose() {

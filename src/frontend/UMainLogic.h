@@ -149,8 +149,10 @@ class TMainLogic : public UEngineEvents::IEngineListener, public ISessionHost {
   void UpdateStatInfo();
   void UpdateBusyIndicator();
   void SetModeText();
-  // The live rows of the shadow tables to the session's data files.
+  // The session's data files brought up to the database; before a fresh run, moved aside. A
+  // failure is told once per run.
   void SaveCurrentData();
+  void ChangeDataFiles();
   // The 3-second and the 1-second tick.
   void TimerTimer();
   void TrafficTimerTimer();
@@ -201,6 +203,12 @@ class TMainLogic : public UEngineEvents::IEngineListener, public ISessionHost {
   // A run that stopped on a database failure: a box in the window, standard error and a
   // non-zero exit code for a command-line run.
   void ShowRunError(const std::string& AError);
+  // A data file that could not be written: logged; shown once per run (a box in the window;
+  // standard error and exit code 2 for a command-line run).
+  void ShowDataFilesError(const std::string& AError);
+  // Runs one step on the data files with the session's stored rows; a failure is shown.
+  void WithDataFiles(void (*AStep)(const std::filesystem::path&,
+                                   const USessionDataFiles::TSessionRows&));
 
   IMainView& FView;
   std::string FCaption;
@@ -210,12 +218,12 @@ class TMainLogic : public UEngineEvents::IEngineListener, public ISessionHost {
   bool FDestroyed = false;
   int32_t FExtractedItemsCnt = 0;
   int32_t FSaveDataFlag = 0;
-  int64_t FTimeElapsed = 0;        // ms of running time
-  bool FEndAnnounced = false;      // the end-of-run question of this run was asked
-  bool FRunErrorReported = false;  // the failure of this run was shown
+  int64_t FTimeElapsed = 0;              // ms of running time
+  bool FEndAnnounced = false;            // the end-of-run question of this run was asked
+  bool FRunErrorReported = false;        // the failure of this run was shown
+  bool FDataFilesErrorReported = false;  // a failed write of the data files was shown this run
   TButtonStates FButtons;
   TResultTables FTables;
-  USessionDataFiles::TSessionDataFiles FDataFiles;
   TJobsList FJobs;
   TTrafficMeter FTraffic;
   TRunReport FReport;  // the lines of a command-line run on standard output

@@ -18,6 +18,8 @@ using platform::TMsgDlgType;
 namespace {
 
 constexpr const char* kRunFailed = "The session was stopped: the database could not be written (";
+constexpr const char* kDataFilesFailed = "The session's data files could not be written (";
+constexpr const char* kSessionFinishedNoData = "Quarnel has finished the session.";
 
 // The visible table sizes, by result tab.
 std::array<size_t, kResultTabs> TabRows(const TResultTables& ATables) {
@@ -93,12 +95,22 @@ void TMainLogic::SetModeText() {
   FView.SetModeText(FSettings ? ModeText(*FSettings) : std::string());
 }
 
+void TMainLogic::WithDataFiles(void (*AStep)(const std::filesystem::path&,
+                                             const USessionDataFiles::TSessionRows&)) {
+  if (!FSettings || !FExtractorManager || !FDatabase || FSettings->SaveDataFolder.empty()) return;
+  try {
+    AStep(FSettings->SaveDataFolder, {*FDatabase, FExtractorManager->Id(), *FSettings});
+  } catch (const std::exception& e) {
+    ShowDataFilesError(e.what());
+  }
+}
+
 void TMainLogic::SaveCurrentData() {
-  // A session without a data folder has nowhere to write; its rows stay in the shadow tables.
-  if (!FSettings || FSettings->SaveDataFolder.empty()) return;
-  FDataFiles.SaveCurrentData(FSettings->SaveDataFolder,
-                             {FTables.tmpMetaTags, FTables.tmpEmails, FTables.tmpPhones,
-                              FTables.tmpFaxes, FTables.tmpURLList, FTables.tmpOtherURLList});
+  WithDataFiles(&USessionDataFiles::SaveCurrentData);
+}
+
+void TMainLogic::ChangeDataFiles() {
+  WithDataFiles(&USessionDataFiles::ChangeDataFiles);
 }
 
 void TMainLogic::TimerTimer() {
@@ -164,37 +176,52 @@ void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
       ShowRunError(AState.RunError);
     }
     if (!AState.NothingToDo) return;
-    SaveCurrentData();
-    // After the last flush, which may have made the data folder that the question offers.
     UpdateButtons();
     UpdateBusyIndicator();
     // A run that fetched nothing must not read as a good one.
     const std::string nothingFetched = NothingFetchedText(AState);
-    if (FAutoMode == amNone) {
-      // Asked once per run, from the event loop: a modal box must not hold the engine's thread.
-      if (!FEndAnnounced) {
-        FEndAnnounced = true;
-        std::string text = SSessionFinished;
-        if (!nothingFetched.empty()) text.insert(text.find('\n') + 1, nothingFetched + "\r\n");
-        FView.Defer([this, text] {
-          if (platform::MessageDlg(text, TMsgDlgType::mtConfirmation,
-                                   platform::mbYes | platform::mbNo) == TModalResult::mrYes) {
-            FView.ShowDataFolder();
+    // From the event loop: the flush reads the database, and a modal box must not hold the
+    // engine's thread.
+    FView.Defer([this, nothingFetched] {
+      SaveCurrentData();
+      // After the last flush, which may have made the data folder that the question offers.
+      UpdateButtons();
+      if (FAutoMode != amNone) {
+        // A command-line run ends the program without the close question.
+        if (FRunErrorReported || FDataFilesErrorReported) {
+          EndCommandLineRun(ecRunError);
+        } else if (!nothingFetched.empty()) {
+          if (FReport.Running()) {
+            std::fprintf(stderr, "quarnel: %s\n", nothingFetched.c_str());
+            ULog::AppLog().LogMessage(nothingFetched);
           }
-        });
+          EndCommandLineRun(ecNothingFetched);
+        } else {
+          EndCommandLineRun(ecRunEnded);
+        }
+        return;
       }
-    } else if (FRunErrorReported) {
-      EndCommandLineRun(ecRunError);
-    } else if (!nothingFetched.empty()) {
-      if (FReport.Running()) {
-        std::fprintf(stderr, "quarnel: %s\n", nothingFetched.c_str());
-        ULog::AppLog().LogMessage(nothingFetched);
+      // Asked once per run; a folder that was never made is not offered.
+      if (FEndAnnounced) return;
+      FEndAnnounced = true;
+      const auto withReason = [&nothingFetched](std::string AText) {
+        if (!nothingFetched.empty()) {
+          const size_t lineEnd = AText.find('\n');
+          AText.insert(lineEnd == std::string::npos ? AText.size() : lineEnd + 1,
+                       (lineEnd == std::string::npos ? "\r\n" : "") + nothingFetched +
+                           (lineEnd == std::string::npos ? "" : "\r\n"));
+        }
+        return AText;
+      };
+      std::error_code ec;
+      if (!FSettings || !std::filesystem::is_directory(FSettings->SaveDataFolder, ec)) {
+        platform::MessageDlg(withReason(kSessionFinishedNoData), TMsgDlgType::mtInformation,
+                             platform::mbOK);
+      } else if (platform::MessageDlg(withReason(SSessionFinished), TMsgDlgType::mtConfirmation,
+                                      platform::mbYes | platform::mbNo) == TModalResult::mrYes) {
+        FView.ShowDataFolder();
       }
-      EndCommandLineRun(ecNothingFetched);
-    } else {
-      // A command-line run ends the program without the close question.
-      EndCommandLineRun(ecRunEnded);
-    }
+    });
     // Joining the killed jobs serves hand-overs: done from the event loop, not inside this one.
     FView.Defer([this] {
       try {
@@ -213,6 +240,20 @@ void TMainLogic::ShowRunError(const std::string& AError) {
   if (FAutoMode != amNone) {
     std::fprintf(stderr, "quarnel: %s\n", text.c_str());
     EndCommandLineRun(ecRunError);
+    return;
+  }
+  FView.Defer([text] { platform::MessageDlg(text, TMsgDlgType::mtError, platform::mbOK); });
+}
+
+void TMainLogic::ShowDataFilesError(const std::string& AError) {
+  const std::string text = kDataFilesFailed + AError +
+                           "). The database holds every row; the files are brought up to it at "
+                           "the next write.";
+  ULog::AppLog().LogMessage(text);
+  if (FDataFilesErrorReported) return;
+  FDataFilesErrorReported = true;
+  if (FAutoMode != amNone || FView.Headless()) {
+    std::fprintf(stderr, "quarnel: %s\n", text.c_str());
     return;
   }
   FView.Defer([text] { platform::MessageDlg(text, TMsgDlgType::mtError, platform::mbOK); });

@@ -23,9 +23,6 @@ using platform::TFieldType;
 using platform::TFieldValue;
 using platform::TMemTable;
 
-// Longer than any address a page can hold in practice.
-constexpr int kWholeUrl = 10000;
-
 TFieldDef Str(const char* AName, int ASize, const char* ALabel = "") {
   return {AName, TFieldType::ftString, ASize, ALabel};
 }
@@ -85,11 +82,11 @@ bool BelowLimit(const TMemTable& ATable, const USessionSettings::TSessionSetting
   return ATable.RecordCount() < static_cast<size_t>(std::max(0, ASettings.RecordsLimit));
 }
 
-// A live row: to the visible table while it is below the limit, always to the shadow.
-void AppendLive(TMemTable& AVisible, TMemTable& AShadow, std::span<const TFieldValue> AValues,
+// A live row goes to the visible table while it is below the limit; the data files take their
+// rows from the database.
+void AppendLive(TMemTable& AVisible, std::span<const TFieldValue> AValues,
                 const USessionSettings::TSessionSettings& ASettings) {
   if (BelowLimit(AVisible, ASettings)) AVisible.Append(AValues);
-  AShadow.Append(AValues);
 }
 
 std::string LastModifiedText(platform::TDateTime ADate,
@@ -99,7 +96,7 @@ std::string LastModifiedText(platform::TDateTime ADate,
 
 // A phone or fax entry: the number as written, its digits, the prefix word.
 void AppendNumbers(const std::vector<std::string>& AEntries,
-                   const UEngineEvents::TParsedPage& AItem, TMemTable& AVisible, TMemTable& AShadow,
+                   const UEngineEvents::TParsedPage& AItem, TMemTable& AVisible,
                    const USessionSettings::TSessionSettings& ASettings) {
   for (const std::string& entry : AEntries) {
     const TFieldValue row[] = {UUtils::Csv(entry, 1, ","),
@@ -110,7 +107,7 @@ void AppendNumbers(const std::vector<std::string>& AEntries,
                                AItem.Host,
                                AItem.SearchKeywordsCnt,
                                AItem.Keywords1};
-    AppendLive(AVisible, AShadow, row, ASettings);
+    AppendLive(AVisible, row, ASettings);
   }
 }
 
@@ -126,10 +123,17 @@ void THostList::Remove(const std::string& AHost) {
   FKeys.erase(platform::UpperCaseLocale(AHost));
 }
 
-std::vector<TFieldDef> InitTable(const TMemTable& AOriginalTable) {
-  std::vector<TFieldDef> fields = AOriginalTable.Fields();
-  for (TFieldDef& field : fields) field.Label.clear();
-  return fields;
+std::vector<UEmailFilterTool::TEmailItem> EmailFilterRows(const TMemTable& AEmails) {
+  const int email = AEmails.FieldByName("Email");
+  const int url = AEmails.FieldByName("URL");
+  const int title = AEmails.FieldByName("Title");
+  std::vector<UEmailFilterTool::TEmailItem> rows;
+  rows.reserve(AEmails.RecordCount());
+  for (size_t r = 0; r < AEmails.RecordCount(); ++r) {
+    rows.push_back({std::string(AEmails.Text(r, email)), std::string(AEmails.Text(r, url)),
+                    std::string(AEmails.Text(r, title)), {}});
+  }
+  return rows;
 }
 
 TResultTables::TResultTables()
@@ -140,15 +144,7 @@ TResultTables::TResultTables()
       mtMerged(MergedFields()),
       mtURLList({Str("URL", 255)}),
       mtInactiveSites({Str("URL", 10000)}),
-      mtOtherUrlList({Str("URL", 255)}),
-      tmpInactiveSites(InitTable(mtInactiveSites)),
-      tmpMetaTags(InitTable(mtMetaTags)),
-      tmpEmails(InitTable(mtEmails)),
-      tmpPhones(InitTable(mtPhones)),
-      tmpFaxes(InitTable(mtFaxes)),
-      // The data files take a URL whole; only the grids show it cut.
-      tmpURLList({Str("URL", kWholeUrl)}),
-      tmpOtherURLList({Str("URL", kWholeUrl)}) {}
+      mtOtherUrlList({Str("URL", 255)}) {}
 
 void TResultTables::ProcessExtractedData(const UEngineEvents::TParsedPage& AItem,
                                          const USessionSettings::TSessionSettings& ASettings) {
@@ -178,7 +174,7 @@ void TResultTables::ProcessExtractedData(const UEngineEvents::TParsedPage& AItem
             AItem.Url,      AItem.Host, AItem.Domain, AItem.Title,  AItem.Description,
             AItem.Keywords, AItem.Body, pageSize,     lastModified, AItem.SearchKeywordsCnt,
             AItem.Keywords1};
-        AppendLive(mtMetaTags, tmpMetaTags, row, ASettings);
+        AppendLive(mtMetaTags, row, ASettings);
       }
     }
   }
@@ -190,17 +186,17 @@ void TResultTables::ProcessExtractedData(const UEngineEvents::TParsedPage& AItem
         comma == std::string::npos ? std::string_view() : std::string_view(entry).substr(comma + 1);
     const TFieldValue row[] = {
         email, name, AItem.Url, AItem.Title, AItem.Host, AItem.SearchKeywordsCnt, AItem.Keywords1};
-    AppendLive(mtEmails, tmpEmails, row, ASettings);
+    AppendLive(mtEmails, row, ASettings);
   }
-  AppendNumbers(AItem.Phones, AItem, mtPhones, tmpPhones, ASettings);
-  AppendNumbers(AItem.Faxes, AItem, mtFaxes, tmpFaxes, ASettings);
+  AppendNumbers(AItem.Phones, AItem, mtPhones, ASettings);
+  AppendNumbers(AItem.Faxes, AItem, mtFaxes, ASettings);
   for (const std::string& url : AItem.Urls) {
     const TFieldValue row[] = {url};
-    AppendLive(mtURLList, tmpURLList, row, ASettings);
+    AppendLive(mtURLList, row, ASettings);
   }
   for (const std::string& url : AItem.OtherUrls) {
     const TFieldValue row[] = {url};
-    AppendLive(mtOtherUrlList, tmpOtherURLList, row, ASettings);
+    AppendLive(mtOtherUrlList, row, ASettings);
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The result tables behind the main window's grids, their shadow tables, the host bookkeeping
+// The result tables behind the main window's grids, the host bookkeeping
 // behind "Inactive sites" and the column sorting. No widgets: the grids' models read the tables.
 // Main thread only.
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "emailfilter/UEmailFilterTool.h"
 #include "engine/UEngineEvents.h"
 #include "platform/MemTable.h"
 
@@ -39,8 +40,8 @@ class TResultTables {
   TResultTables();
 
   // Turns one processed page into rows: the visible tables take a row while they hold fewer than
-  // the record limit, the shadow tables always. Raises on a failure; the rows appended before
-  // it stay.
+  // the record limit. (The data files take the page's rows from the database.) Raises on a failure;
+  // the rows appended before it stay.
   void ProcessExtractedData(const UEngineEvents::TParsedPage& AItem,
                             const USessionSettings::TSessionSettings& ASettings);
   // Appends the stored rows of session AId to the visible tables under the progress window.
@@ -48,7 +49,7 @@ class TResultTables {
   // stay).
   bool LoadSavedData(UDtmDatabase::TDtmDatabase& ADatabase, int32_t AId,
                      const USessionSettings::TSessionSettings& ASettings);
-  // Empties the eight visible tables; shadows and host lists stay.
+  // Empties the eight visible tables; the host lists stay.
   void CleanUpGrids();
   // Forgets the hosts (the session reset).
   void ClearHosts();
@@ -56,9 +57,6 @@ class TResultTables {
   // Visible tables, each with a grid but the non-HTML URLs.
   platform::TMemTable mtMetaTags, mtEmails, mtPhones, mtFaxes, mtMerged, mtURLList, mtInactiveSites,
       mtOtherUrlList;
-  // Shadow tables: the live rows not yet in the session data files; only the flush empties them.
-  platform::TMemTable tmpInactiveSites, tmpMetaTags, tmpEmails, tmpPhones, tmpFaxes, tmpURLList,
-      tmpOtherURLList;
   THostList FInactiveUrls, FActiveUrls;
 
  private:
@@ -68,8 +66,9 @@ class TResultTables {
                     const USessionSettings::TSessionSettings& ASettings);
 };
 
-// The fields of a shadow table: those of AOriginalTable without their labels.
-std::vector<platform::TFieldDef> InitTable(const platform::TMemTable& AOriginalTable);
+// The rows the e-mail filtering tool starts from: the address, URL and title of each row of the
+// e-mail table, in the table's order.
+std::vector<UEmailFilterTool::TEmailItem> EmailFilterRows(const platform::TMemTable& AEmails);
 
 // A grid's sort markers: a title click steps its column none, down, up, down, ...; without Ctrl
 // the other columns lose theirs, with Ctrl they keep theirs and a marker at up goes back to none.

@@ -1,7 +1,13 @@
 #include "frontend/USaveExtractedData.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -97,8 +103,16 @@ class TExportFile {
       FFile = std::make_unique<platform::TFileStream>(AFileName, platform::fmOpenWrite);
       FOldSize = FFile->Seek(0, platform::TSeekOrigin::soEnd);
     } else {
-      FFile = std::make_unique<platform::TFileStream>(AFileName, platform::fmCreate);
+      // Harvested data is the user's alone, whatever the umask says.
+      const int fd =
+          ::open(AFileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+      if (fd < 0)
+        throw platform::EFCreateError("Cannot create file \"" + AFileName.string() + "\". " +
+                                      std::strerror(errno));
+      FFile = std::make_unique<platform::TFileStream>(fd, AFileName);
     }
+    // A file made before, or by another program, becomes private too.
+    ::fchmod(FFile->Handle(), S_IRUSR | S_IWUSR);
     FBuffer = std::make_unique<TFileBuffer>(*FFile);
     FStream = std::make_unique<std::ostream>(FBuffer.get());
     FStream->exceptions(std::ios::badbit | std::ios::failbit);
@@ -178,6 +192,32 @@ void BuildTextRecord(const std::vector<std::string_view>& AValues, bool AQuoted,
 void RowValues(const TExportData& AData, size_t ARow, std::vector<std::string_view>& AValues) {
   AValues.clear();
   for (int field : AData.Fields) AValues.push_back(AData.Table->Text(ARow, field));
+}
+
+// The fields whose values are text taken from pages or people, as opposed to numbers, addresses
+// and URLs.
+bool IsFreeTextField(std::string_view AName) {
+  for (std::string_view name : {"Title", "Description", "Keywords", "Body", "Name"})
+    if (SameTextAscii(AName, name)) return true;
+  return false;
+}
+
+// A text row: free text that a spreadsheet would run as a formula is written after a "'", which
+// makes the spreadsheet take it as text. AGuarded holds those values for the views.
+void TextRowValues(const TExportData& AData, size_t ARow, std::vector<std::string>& AGuarded,
+                   std::vector<std::string_view>& AValues) {
+  RowValues(AData, ARow, AValues);
+  AGuarded.resize(AValues.size());
+  for (size_t i = 0; i < AValues.size(); ++i) {
+    const std::string_view value = AValues[i];
+    if (value.empty() || std::string_view("=+-@").find(value.front()) == std::string_view::npos)
+      continue;
+    if (!IsFreeTextField(AData.Table->Fields().at(static_cast<size_t>(AData.Fields[i])).Name))
+      continue;
+    AGuarded[i] = "'";
+    AGuarded[i] += value;
+    AValues[i] = AGuarded[i];
+  }
 }
 
 void HeaderValues(const TExportData& AData, std::vector<std::string_view>& AValues) {
@@ -282,6 +322,22 @@ std::string_view CellText(std::string_view AValue) {
 
 }  // namespace
 
+// ---- Folders ----
+
+void CreatePrivateFolders(const fs::path& AFolder) {
+  fs::path folder;
+  for (const fs::path& part : AFolder.lexically_normal()) {
+    folder /= part;
+    if (part.empty() || folder == folder.root_path()) continue;
+    if (::mkdir(folder.c_str(), S_IRWXU) == 0 || errno == EEXIST) continue;
+    throw platform::EInOutError("Cannot create the folder \"" + folder.string() + "\". " +
+                                std::strerror(errno));
+  }
+  std::error_code error;
+  if (!fs::is_directory(AFolder, error))
+    throw platform::EInOutError("\"" + AFolder.string() + "\" is not a folder.");
+}
+
 // ---- TExportData ----
 
 size_t TExportData::Count() const {
@@ -316,6 +372,7 @@ bool GenerateTextFile(const TExportData& AData, const fs::path& AFileName, bool 
     const bool quoted = ADelimiterIndex == CSVDelimiter;
     const bool lineBreaks = ADelimiterIndex == LineDelimiter;
     std::vector<std::string_view> values;
+    std::vector<std::string> guarded;
     std::string record;
     auto put = [&] {
       // A record ends with its separator: one line drops it, the line of all records keeps it.
@@ -330,7 +387,7 @@ bool GenerateTextFile(const TExportData& AData, const fs::path& AFileName, bool 
       put();
     }
     AData.ForEachRow([&](size_t ARow) {
-      RowValues(AData, ARow, values);
+      TextRowValues(AData, ARow, guarded, values);
       BuildTextRecord(values, quoted, lineBreaks, record);
       put();
     });
@@ -493,8 +550,13 @@ bool SaveExtractedData(const std::string& ACaption, IExportGrid* AGrid, const TM
   form.FileName = AFileName.string();
   {
     // Made before the dialog shows, so the browse dialog can start there.
-    std::error_code ignored;
-    if (AFileName.has_parent_path()) fs::create_directories(AFileName.parent_path(), ignored);
+    if (AFileName.has_parent_path()) {
+      try {
+        CreatePrivateFolders(AFileName.parent_path());
+      } catch (const std::exception&) {
+        // The writer reports the folder that is missing.
+      }
+    }
   }
   for (int field = 0; field < ATable.FieldCount(); ++field)
     form.Fields.push_back({ATable.Fields()[static_cast<size_t>(field)].DisplayLabel(), field,

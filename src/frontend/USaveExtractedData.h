@@ -126,14 +126,22 @@ struct TExportData {
   void ForEachRow(const std::function<void(size_t)>& ARow) const;
 };
 
+// Makes AFolder with every missing parent; the folders it makes are private (0700). Raises
+// platform::EInOutError naming the folder that cannot be made.
+void CreatePrivateFolders(const std::filesystem::path& AFolder);
+
 // The file writers. Each returns true when the whole file was written. On an error the file is
 // put back as it was before the call when it was appended to, and removed when it was created or
 // replaced; unless ASilent, a box shows SCannotSaveData and the error's message, and one log line
 // "<writer> failed: <message>" is written in every case.
 //
+// Every file they create is private (0600), and so is a file they append to or replace.
+//
 // Text: one line per record, the fields joined by a line break (LineDelimiter), a tab, a comma
 // with every value in double quotes and its inner quotes doubled (CSVDelimiter), or ADelimiter;
-// with AInOneLine all records are one line, each followed by the delimiter.
+// with AInOneLine all records are one line, each followed by the delimiter. A free-text value
+// (Title, Description, Keywords, Body, Name) that starts with "=", "+", "-" or "@" is written
+// after a "'", so that a spreadsheet shows it as text instead of running it.
 bool GenerateTextFile(const TExportData& AData, const std::filesystem::path& AFileName,
                       bool ADoAppend, int ADelimiterIndex, const std::string& ADelimiter,
                       bool ASilent, bool AInOneLine);

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 #include <optional>
-#include <regex>
 
 #include "engine/UExtractorManager.h"
+#include "frontend/USessionDataFiles.h"
 #include "frontend/USessionSettingsRules.h"
 #include "frontend/UUserCommand.h"
 #include "platform/Splash.h"
@@ -51,14 +51,6 @@ std::string ShortName(const std::string& AName) {
   return cut == std::string::npos ? AName : AName.substr(cut + 1);
 }
 
-// The files a session's run and its exports write to its data folder.
-bool IsSessionFile(const std::string& AName) {
-  static const std::regex kDataFile(
-      "(metatag|emails|phones|faxes)[0-9]*\\.csv|(emails|urls|nonhtml_urls)[0-9]*\\.txt|"
-      ".+_data\\.txt");
-  return std::regex_match(AName, kDataFile);
-}
-
 ISessionData& NoData() {
   static ISessionData none;
   return none;
@@ -83,7 +75,7 @@ bool DeleteSessionFiles(const fs::path& AFolder) {
     const fs::path entry = it->path();
     struct stat fileStat {};
     if (::lstat(entry.c_str(), &fileStat) != 0 || S_ISDIR(fileStat.st_mode)) continue;
-    if (IsSessionFile(entry.filename().string())) ::unlink(entry.c_str());
+    if (USessionDataFiles::IsSessionFile(entry.filename().string())) ::unlink(entry.c_str());
   }
   ::rmdir(real.c_str());
   return true;
@@ -166,6 +158,8 @@ void TSessionCommands::actOpenSessionExecute() {
       FDialogs->ProcessMessages();
       if (Ask(SLoadDataQuestion) == TModalResult::mrYes) {
         FData->LoadSavedData();
+        // Whatever ended its last run, the session's files now hold every stored row.
+        FData->SaveCurrentData();
       } else {
         FData->ChangeDataFiles();
       }
@@ -204,8 +198,13 @@ void TSessionCommands::actStartSessionExecute() {
   }
   UExtractorManager::TExtractorManager& engine = Engine();
   FHost.RunStarting();
+  const bool ranBefore = engine.InProgress() || engine.FinishedSessionsCount() > 0;
+  // A new session's files go to a folder no other stored session uses.
+  if (!ranBefore && settings.Database &&
+      UfrmSessionSettings::ClaimDataFolder(settings, *settings.Database, engine.Id()))
+    engine.SetSaved(false);
   if (!engine.Saved()) engine.Save(true);
-  if (engine.InProgress() || engine.FinishedSessionsCount() > 0) {
+  if (ranBefore) {
     TModalResult answer = TModalResult::mrCancel;
     if (FHost.AutoMode() == amResume) {
       answer = TModalResult::mrYes;
@@ -215,10 +214,11 @@ void TSessionCommands::actStartSessionExecute() {
       answer = FHost.AskStartMode();
     }
     if (answer == TModalResult::mrYes) {
+      // Whatever ended the run before, the files hold every stored row before it goes on.
+      FData->SaveCurrentData();
       engine.Start();
     } else if (answer == TModalResult::mrNo) {
-      // The rows of the run before go to its files before they are moved aside.
-      FData->SaveCurrentData();
+      // The files are brought up to the database before they are moved aside.
       FData->ChangeDataFiles();
       const bool searchURLOnly = engine.SearchURLOnly();
       ResetSessionData(true);
@@ -309,7 +309,13 @@ void TSessionCommands::DeleteCurrentSession(bool ADeleteFolder) {
     FHost.Settings()->SessionName.clear();
     FHost.SetCaption(FHost.Caption());
     Engine().Delete();
-    if (ADeleteFolder) DeleteSessionFiles(UfrmSessionSettings::GetDataFolder(*FHost.Settings()));
+    // A folder that another stored session also names keeps its files: they may be that
+    // session's. (The session's own row is gone by now.)
+    const std::string folder = UfrmSessionSettings::GetDataFolder(*FHost.Settings());
+    UDtmDatabase::TDtmDatabase* database = FHost.Settings()->Database;
+    if (ADeleteFolder && database &&
+        !UfrmSessionSettings::DataFolderUsedByOthers(*database, folder, -1))
+      DeleteSessionFiles(folder);
     FHost.InitSessionManager();
   } catch (...) {
     // Whatever failed, the window goes on with the session as it was left.

@@ -1,7 +1,9 @@
 #include "frontend/USessionSettingsRules.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/Errors.h"
@@ -10,6 +12,7 @@
 #include "platform/StringList.h"
 #include "platform/UserDialogs.h"
 #include "store/UDbValues.h"
+#include "store/UDtmDatabase.h"
 
 namespace UfrmSessionSettings {
 
@@ -171,8 +174,10 @@ void FormCreate(TSessionSettings& S) {
 std::string ConvertToPath(const std::string& AFileName) {
   std::string name = Trim(AFileName);
   RemoveEvery(name, "http://");
+  RemoveEvery(name, "https://");
   RemoveEvery(name, "www.");
-  const size_t cut = name.find_last_of("\\:");
+  // The file-name part of a Windows path; a URL keeps its host and port.
+  const size_t cut = name.find_last_of('\\');
   if (cut != std::string::npos) name.erase(0, cut + 1);
   std::string path;
   for (unsigned char c : name) {
@@ -180,6 +185,7 @@ std::string ConvertToPath(const std::string& AFileName) {
     switch (c) {
       case '/':
       case ' ':
+      case ':':
       case '"':
       case '\\':
       case '?':
@@ -194,7 +200,14 @@ std::string ConvertToPath(const std::string& AFileName) {
   }
   // "." and ".." would name the data folder itself or the program folder.
   if (path.find_first_not_of('.') == std::string::npos) return {};
-  return path;
+  if (path.size() <= kMaxFolderName) return path;
+  // Cut to a length every file system takes; the hash of the whole name keeps two long names
+  // that share their start apart.
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : path) hash = (hash ^ c) * 16777619u;
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "-%08x", hash);
+  return path.substr(0, kMaxFolderName - std::strlen(suffix)) + suffix;
 }
 
 std::string GetSessionPath(const TSessionSettings& S) {
@@ -215,8 +228,62 @@ std::string DataFolderName(const TSessionSettings& S, platform::TDateTime ANow) 
   return (data / stamp).string();
 }
 
+namespace {
+
+// A folder as a comparable path: normal form, no trailing delimiter.
+fs::path Comparable(const std::string& AFolder) {
+  fs::path folder = fs::path(AFolder).lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();
+  return folder;
+}
+
+// AFolder's name without the "-N" (N from 2) that ClaimDataFolder adds.
+std::string WithoutNumber(const fs::path& AFolder) {
+  const std::string name = AFolder.filename().string();
+  const size_t dash = name.find_last_of('-');
+  if (dash == std::string::npos || dash + 1 == name.size()) return name;
+  for (size_t i = dash + 1; i < name.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return name;
+  return name.substr(0, dash);
+}
+
+}  // namespace
+
 void SetSaveFolder(TSessionSettings& S) {
-  S.SaveDataFolder = DataFolderName(S, platform::Now());
+  const std::string folder = DataFolderName(S, platform::Now());
+  // The numbered folder a session was given keeps serving it while its name stays.
+  const fs::path current = Comparable(S.SaveDataFolder);
+  const fs::path computed = Comparable(folder);
+  if (!S.SaveDataFolder.empty() && current.parent_path() == computed.parent_path() &&
+      WithoutNumber(current) == computed.filename().string())
+    return;
+  S.SaveDataFolder = folder;
+}
+
+bool DataFolderUsedByOthers(UDtmDatabase::TDtmDatabase& ADatabase, const std::string& AFolder,
+                            int32_t AOwnId) {
+  UDtmDatabase::TScopedQuery query(ADatabase);
+  if (!ADatabase.OpenQuery({"SELECT SAVE_DATA_FOLDER FROM EXTRACTOR_MANAGER WHERE ID <> ?",
+                            {USql::TSqlValue::Int(AOwnId)}},
+                           query.Ref()))
+    throw platform::Exception("Cannot read the stored sessions");
+  const fs::path folder = Comparable(AFolder);
+  for (; !ADatabase.Eof(query.Get()); ADatabase.Next(query.Get()))
+    if (Comparable(ADatabase.FieldStrValue(query.Get(), "SAVE_DATA_FOLDER")) == folder) return true;
+  return false;
+}
+
+bool ClaimDataFolder(TSessionSettings& S, UDtmDatabase::TDtmDatabase& ADatabase, int32_t AOwnId) {
+  if (S.SaveDataFolder.empty() || !DataFolderUsedByOthers(ADatabase, S.SaveDataFolder, AOwnId))
+    return false;
+  const std::string base = Comparable(S.SaveDataFolder).string();
+  for (int number = 2;; ++number) {
+    const std::string folder = base + "-" + std::to_string(number);
+    if (!DataFolderUsedByOthers(ADatabase, folder, AOwnId)) {
+      S.SaveDataFolder = folder;
+      return true;
+    }
+  }
 }
 
 std::string GetDataFolder(const TSessionSettings& S) {

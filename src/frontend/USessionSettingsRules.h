@@ -3,12 +3,18 @@
 // folder's name, which controls are enabled, the number checks, the patterns a confirmed dialog
 // must compile and the check that a session can start. The dialog and the session commands use
 // them; tests run them without a display. Main thread only.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/DateTime.h"
 #include "store/USessionSettings.h"
+
+namespace UDtmDatabase {
+class TDtmDatabase;
+}
 
 namespace UfrmSessionSettings {
 
@@ -63,7 +69,12 @@ constexpr int kMaxSiteTimeout = 1000000;
 // default e-mail filter, and the data folder is named afresh.
 void FormCreate(TSessionSettings& ASettings);
 
-// A folder-safe name: no path delimiter, no control character, never made only of dots.
+// The longest folder name ConvertToPath gives, in bytes: within what every file system takes.
+constexpr size_t kMaxFolderName = 120;
+
+// A folder-safe name: no path delimiter, no colon, no control character, never made only of dots;
+// a URL's scheme and "www." go, its host and port stay. A name longer than kMaxFolderName is cut
+// and ends in "-" and eight hex digits of its whole text.
 std::string ConvertToPath(const std::string& AFileName);
 // The name the selected source gives the session: from the starting URL, or from the first
 // keyword; empty for a URL list.
@@ -71,7 +82,16 @@ std::string GetSessionPath(const TSessionSettings& ASettings);
 // "<program folder>/Data/<GetSessionPath>", or when that is empty
 // "<program folder>/Data/dd-mm-yy h_m_s/" from ANow.
 std::string DataFolderName(const TSessionSettings& ASettings, platform::TDateTime ANow);
+// The data folder named afresh (DataFolderName), unless it holds that name with the number that
+// ClaimDataFolder gave it.
 void SetSaveFolder(TSessionSettings& ASettings);
+// True when a stored session other than AOwnId names AFolder as its data folder.
+bool DataFolderUsedByOthers(UDtmDatabase::TDtmDatabase& ADatabase, const std::string& AFolder,
+                            int32_t AOwnId);
+// A session about to write its first files takes a folder no other stored session names: its
+// folder gets "-2", "-3", ... when another one uses it. True when the folder changed.
+bool ClaimDataFolder(TSessionSettings& ASettings, UDtmDatabase::TDtmDatabase& ADatabase,
+                     int32_t AOwnId);
 // The session's data folder as the settings hold it.
 std::string GetDataFolder(const TSessionSettings& ASettings);
 

@@ -32,6 +32,12 @@ void EnsurePrivateFolder(const fs::path& folder) {
     throw Exception("Cannot protect folder " + folder.string());
 }
 
+fs::path ExecutablePath() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe;
+}
+
 }  // namespace
 
 fs::path ProgramFolder() {
@@ -62,9 +68,15 @@ fs::path PrivateTempFolder() {
 }
 
 std::string ExecutableName() {
+  const fs::path exe = ExecutablePath();
+  return exe.empty() ? std::string("quarnel") : exe.stem().string();
+}
+
+fs::path ExecutableFolder() {
+  const fs::path exe = ExecutablePath();
+  if (!exe.empty()) return exe.parent_path();
   std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("quarnel") : exe.stem().string();
+  return fs::current_path(ec);
 }
 
 void EmptyFolder(const fs::path& folder) {

@@ -17,6 +17,9 @@ std::filesystem::path PrivateTempFolder();
 // The running executable's file name without folder and extension ("quarnel").
 std::string ExecutableName();
 
+// The folder that holds the running executable; the files installed with it (the help) lie there.
+std::filesystem::path ExecutableFolder();
+
 // Removes every entry of a folder, never following links; the folder itself stays.
 void EmptyFolder(const std::filesystem::path& folder);
 

@@ -33,14 +33,6 @@ int Index(TEmailList AList) {
   return static_cast<int>(AList);
 }
 
-// A table's text as core text: Windows-1252 where it fits, else its UTF-8 bytes, so a title in
-// another script reaches the lists and files unchanged.
-std::string CoreText(const QString& AText) {
-  const std::string bytes = UText::ToCp1252(AText);
-  if (UText::ToQString(bytes) == AText) return bytes;
-  return AText.toStdString();
-}
-
 }  // namespace
 
 TEmailListModel::TEmailListModel(const UEmailFilterTool::TFrmEmailFilterMain& ATool,
@@ -353,24 +345,6 @@ void TFrmEmailFilterMain::keyPressEvent(QKeyEvent* AEvent) {
     return;
   }
   QDialog::keyPressEvent(AEvent);
-}
-
-std::vector<TEmailItem> EmailRowsOf(const QAbstractItemModel& AModel) {
-  int columns[3] = {-1, -1, -1};
-  for (int c = 0; c < AModel.columnCount(); ++c) {
-    const QString caption = AModel.headerData(c, Qt::Horizontal).toString();
-    for (int k = 0; k < 3; ++k)
-      if (columns[k] < 0 && caption.compare(QLatin1String(kColumns[k]), Qt::CaseInsensitive) == 0)
-        columns[k] = c;
-  }
-  const auto text = [&AModel](int ARow, int AColumn) {
-    return AColumn < 0 ? std::string() : CoreText(AModel.index(ARow, AColumn).data().toString());
-  };
-  std::vector<TEmailItem> rows;
-  rows.reserve(static_cast<size_t>(AModel.rowCount()));
-  for (int r = 0; r < AModel.rowCount(); ++r)
-    rows.push_back({text(r, columns[0]), text(r, columns[1]), text(r, columns[2]), {}});
-  return rows;
 }
 
 void InvokeEmailFiltering(std::vector<TEmailItem> ARows, TEmailFilterOptions& AEmailFilterOptions,

@@ -9,7 +9,6 @@
 
 #include "emailfilter/UEmailFilterTool.h"
 
-class QAbstractItemModel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -101,10 +100,6 @@ class TFrmEmailFilterMain : public QDialog, public UEmailFilterTool::IEmailFilte
   int FShownStep = -1;
   QElapsedTimer FSinceEvents;
 };
-
-// The address, URL and title of every row of a table model whose columns are headed "Email",
-// "URL" and "Title" (without regard to case; a missing column gives empty texts).
-std::vector<TEmailItem> EmailRowsOf(const QAbstractItemModel& AModel);
 
 // Opens the tool on ARows with AEmailFilterOptions over AParent and returns when it is closed.
 void InvokeEmailFiltering(std::vector<TEmailItem> ARows, TEmailFilterOptions& AEmailFilterOptions,

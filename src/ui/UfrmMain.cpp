@@ -784,8 +784,7 @@ void TfrmMain::actEmailFilterExecute() {
   // The tool works on its own copy of the session's filter settings and on the e-mail table's
   // rows; a failure to open it is not reported.
   try {
-    const auto* grid = findChild<QTableView*>(QStringLiteral("dbgEmails"));
-    UfrmEmailFilterMain::InvokeEmailFiltering(UfrmEmailFilterMain::EmailRowsOf(*grid->model()),
+    UfrmEmailFilterMain::InvokeEmailFiltering(UfrmMain::EmailFilterRows(FLogic->Tables().mtEmails),
                                               FLogic->EmailFilter(), this);
   } catch (const std::exception&) {
   }
@@ -894,19 +893,14 @@ void TfrmMain::actGridCopyExecute() {
 }
 
 void TfrmMain::actMergeListsExecute() {
-  platform::TMemTable* tables[5] = {};
-  const char* names[5] = {"dbgMetaTags", "dbgEmails", "dbgFaxes", "dbgPhones", "dbgMerged"};
-  for (int i = 0; i < 5; ++i) {
-    tables[i] = FGridTables.value(findChild<QTableView*>(QLatin1String(names[i])));
-    if (tables[i] == nullptr) return;
-  }
+  TResultTables& tables = FLogic->Tables();
   // No flush of the data files and no button update while the merge runs.
   const bool timerWasOn = Timer->isActive();
   Timer->stop();
   QElapsedTimer sinceEvents;
   sinceEvents.start();
-  UMergeLists::TMergeLists merge(*tables[0], *tables[1], *tables[2], *tables[3], *tables[4],
-                                 [&sinceEvents] {
+  UMergeLists::TMergeLists merge(tables.mtMetaTags, tables.mtEmails, tables.mtFaxes,
+                                 tables.mtPhones, tables.mtMerged, [&sinceEvents] {
                                    // Often enough for Cancel, seldom enough not to slow the merge.
                                    if (sinceEvents.elapsed() < 50) return;
                                    QCoreApplication::processEvents();

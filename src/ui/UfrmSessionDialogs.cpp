@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "ui/UQtDialogs.h"
 #include "ui/UText.h"
 #include "ui/UfrmEmailFilterOptions.h"
 #include "ui/UfrmKeywordsGenerator.h"
@@ -385,8 +384,6 @@ void ConnectSubWindows(UfrmSessionSettings::TfrmSessionSettings& AForm,
 }
 
 bool TQtSessionDialogs::InvokeSettings() {
-  // Without a screen nobody could close the dialog: it counts as cancelled.
-  if (UQtDialogs::NoScreen()) return false;
   USessionSettings::TSessionSettings& settings = FSettings();
   UAppSettings::TAppSettings* appSettings = FAppSettings();
   UfrmSessionSettings::TfrmSessionSettings form(settings, appSettings, FParent);
@@ -396,7 +393,6 @@ bool TQtSessionDialogs::InvokeSettings() {
 
 int32_t TQtSessionDialogs::InvokeOpenSession(std::vector<UStoredSessions::TStoredSession> ASessions,
                                              const std::function<bool(int32_t)>& ADelete) {
-  if (UQtDialogs::NoScreen()) return -1;
   return TfrmOpenSession::Invoke(ASessions, ADelete, FParent);
 }
 

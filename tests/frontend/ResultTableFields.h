@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemTable.h"
 #include "frontend/UResultTables.h"
+#include "platform/MemTable.h"
 
 namespace testsupport {
 
@@ -18,35 +18,34 @@ inline const UfrmMain::TResultTables& WindowTables() {
   return tables;
 }
 
-inline std::vector<platform::TFieldDef> ResultTableFields(TResultTable ATable, bool AShadow) {
+inline std::vector<platform::TFieldDef> ResultTableFields(TResultTable ATable) {
   const UfrmMain::TResultTables& tables = WindowTables();
   const platform::TMemTable* table = nullptr;
   switch (ATable) {
     case TResultTable::MetaTags:
-      table = AShadow ? &tables.tmpMetaTags : &tables.mtMetaTags;
+      table = &tables.mtMetaTags;
       break;
     case TResultTable::Emails:
-      table = AShadow ? &tables.tmpEmails : &tables.mtEmails;
+      table = &tables.mtEmails;
       break;
     case TResultTable::Phones:
-      table = AShadow ? &tables.tmpPhones : &tables.mtPhones;
+      table = &tables.mtPhones;
       break;
     case TResultTable::Faxes:
-      table = AShadow ? &tables.tmpFaxes : &tables.mtFaxes;
+      table = &tables.mtFaxes;
       break;
     case TResultTable::URLList:
-      table = AShadow ? &tables.tmpURLList : &tables.mtURLList;
+      table = &tables.mtURLList;
       break;
     case TResultTable::OtherUrlList:
-      table = AShadow ? &tables.tmpOtherURLList : &tables.mtOtherUrlList;
+      table = &tables.mtOtherUrlList;
       break;
   }
   return table->Fields();
 }
 
-inline std::unique_ptr<platform::TMemTable> MakeResultTable(TResultTable ATable,
-                                                            bool AShadow = false) {
-  return std::make_unique<platform::TMemTable>(ResultTableFields(ATable, AShadow));
+inline std::unique_ptr<platform::TMemTable> MakeResultTable(TResultTable ATable) {
+  return std::make_unique<platform::TMemTable>(ResultTableFields(ATable));
 }
 
 }  // namespace testsupport

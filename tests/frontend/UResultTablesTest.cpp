@@ -63,7 +63,6 @@ TEST_F(ResultTablesTest, InactiveHostLeavesTheTabWhenAPageOfItSucceedsWhateverIt
   Process(Page("http://reach.example.com", false));
   Process(Page("http://reach.example.com", true));
   EXPECT_EQ(tables.mtInactiveSites.RecordCount(), 1u);
-  EXPECT_EQ(tables.tmpInactiveSites.RecordCount(), 0u);
   // A host name is cut at its first blank.
   Process(Page("http://odd.example.com extra", true));
   EXPECT_EQ(Column(tables.mtInactiveSites, "URL").back(), "http://odd.example.com");
@@ -91,7 +90,7 @@ TEST_F(ResultTablesTest, IntelligentRootTouchesNoHostAndNoMetaButKeepsItsRows) {
   EXPECT_EQ(tables.mtURLList.RecordCount(), 2u);
 }
 
-TEST_F(ResultTablesTest, VisibleTablesStopAtTheLimitWhileShadowTablesGoOn) {
+TEST_F(ResultTablesTest, VisibleTablesStopAtTheLimit) {
   settings.RecordsLimit = 2;
   TParsedPage page = Page("http://www.example.com", false);
   page.Emails = {"a@x.com", "b@x.com", "c@x.com"};
@@ -99,15 +98,23 @@ TEST_F(ResultTablesTest, VisibleTablesStopAtTheLimitWhileShadowTablesGoOn) {
                     "http://www.example.com/c.pdf"};
   Process(page);
   EXPECT_EQ(Column(tables.mtEmails, "Email"), (std::vector<std::string>{"a@x.com", "b@x.com"}));
-  EXPECT_EQ(tables.tmpEmails.RecordCount(), 3u);
   EXPECT_EQ(tables.mtOtherUrlList.RecordCount(), 2u);
-  EXPECT_EQ(tables.tmpOtherURLList.RecordCount(), 3u);
 
   settings.RecordsLimit = 0;
   tables.CleanUpGrids();
   Process(page);
   EXPECT_TRUE(tables.mtEmails.IsEmpty());
-  EXPECT_EQ(tables.tmpEmails.RecordCount(), 6u);  // the clean-up leaves the shadows
+}
+
+TEST_F(ResultTablesTest, TheEmailToolStartsFromTheAddressUrlAndTitleOfEachEmailRow) {
+  TParsedPage page = Page("http://www.example.com", false);
+  page.Title = "Caf\xE9";
+  page.Emails = {"john@x.com,Smith, John", "anna@x.com"};
+  Process(page);
+  using UEmailFilterTool::TEmailItem;
+  EXPECT_EQ(UfrmMain::EmailFilterRows(tables.mtEmails),
+            (std::vector<TEmailItem>{{"john@x.com", "http://www.example.com/", "Caf\xE9", ""},
+                                     {"anna@x.com", "http://www.example.com/", "Caf\xE9", ""}}));
 }
 
 TEST_F(ResultTablesTest, EntriesAreSplitIntoTheirColumns) {
@@ -129,7 +136,6 @@ TEST_F(ResultTablesTest, EntriesAreSplitIntoTheirColumns) {
                                 "Contact", "http://www.example.com", "3", "boots,shoes"}));
   EXPECT_EQ(Row(tables.mtPhones, 1)[2], "");
   EXPECT_EQ(Row(tables.mtFaxes, 0)[0], "55599");
-  EXPECT_EQ(Row(tables.tmpFaxes, 0), Row(tables.mtFaxes, 0));
 }
 
 TEST_F(ResultTablesTest, MetaRowsFollowTheMetaListAndTheSessionFormats) {
@@ -152,31 +158,19 @@ TEST_F(ResultTablesTest, MetaRowsFollowTheMetaListAndTheSessionFormats) {
   page.LastModified = 45000.25;  // 15 March 2023
   Process(page);
   EXPECT_EQ(Column(tables.mtMetaTags, "LastModified")[2], "2023-03-15");
-  EXPECT_EQ(tables.tmpMetaTags.RecordCount(), 4u);
 }
 
-TEST(InitTableTest, ShadowTablesHaveTheFieldsWithoutLabels) {
+TEST(ResultTablesFieldsTest, GridsShowLabelsAndCutLongValues) {
   TResultTables tables;
-  ASSERT_EQ(tables.tmpMetaTags.FieldCount(), tables.mtMetaTags.FieldCount());
   EXPECT_EQ(tables.mtMetaTags.Fields()[7].DisplayLabel(), "Page size");
-  EXPECT_EQ(tables.tmpMetaTags.Fields()[7].DisplayLabel(), "PageSize");
-  EXPECT_EQ(tables.tmpMetaTags.Fields()[7].Size, 100);
   EXPECT_EQ(tables.mtEmails.Fields()[6].DisplayLabel(), "Keywords");
-  // A value longer than its field is cut, in the visible and the shadow table.
   USessionSettings::TSessionSettings settings;
   TParsedPage page;
   page.Emails = {std::string(300, 'a')};
+  page.Urls = {"http://www.example.com/" + std::string(400, 'p')};
   tables.ProcessExtractedData(page, settings);
   EXPECT_EQ(tables.mtEmails.Text(0, 0).size(), 255u);
-  EXPECT_EQ(tables.tmpEmails.Text(0, 0).size(), 255u);
-  // URLs reach the data files whole; only the grid cuts them.
-  const std::string longUrl = "http://www.example.com/" + std::string(400, 'p');
-  page.Urls = {longUrl};
-  page.OtherUrls = {longUrl + ".pdf"};
-  tables.ProcessExtractedData(page, settings);
   EXPECT_EQ(tables.mtURLList.Text(0, 0).size(), 255u);
-  EXPECT_EQ(tables.tmpURLList.Text(0, 0), longUrl);
-  EXPECT_EQ(tables.tmpOtherURLList.Text(0, 0), longUrl + ".pdf");
 }
 
 class LoadSavedDataTest : public ::testing::Test {
@@ -235,7 +229,6 @@ TEST_F(LoadSavedDataTest, CopiesTheSessionsRowsWithDatesAndPlainPageSizes) {
   EXPECT_EQ(Row(tables.mtFaxes, 0)[1], "555 9");
   EXPECT_EQ(Column(tables.mtURLList, "URL"), std::vector<std::string>{"http://u/"});
   EXPECT_EQ(Column(tables.mtOtherUrlList, "URL"), std::vector<std::string>{"http://u/a.pdf"});
-  EXPECT_TRUE(tables.tmpMetaTags.IsEmpty());
   ASSERT_FALSE(splash.Texts.empty());
   EXPECT_EQ(splash.Texts.front(), UfrmMain::SLoadingData);
   EXPECT_EQ(platform::GetSplashWindow().Visible(), false);

@@ -1,6 +1,7 @@
 #include "frontend/USaveExtractedData.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "support/LogCapture.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TempFolder.h"
 #include "frontend/ResultTableFields.h"
 #include "frontend/SpreadsheetReadBack.h"
 #include "frontend/UExcel.h"
+#include "support/LogCapture.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -137,6 +138,42 @@ TEST_F(ExportTest, TextFormatsAndDelimitersWriteTheirBytes) {
   for (const Case& c : cases)
     EXPECT_EQ(Export(c.Format, c.Delimiter, c.Fields, c.Other), c.Expected)
         << "format " << c.Format << ", delimiter " << c.Delimiter << ", fields " << c.Fields.size();
+}
+
+// A spreadsheet runs a cell that starts with "=", "+", "-" or "@": free text gets a "'" in front,
+// addresses and numbers stay as they are.
+TEST_F(ExportTest, FreeTextThatWouldRunAsAFormulaIsWrittenAsText) {
+  table->Clear();
+  table->Append({"=a@x.com", "+cmd|' /C calc'!A0", "=http://x.com/", "=HYPERLINK(\"h\")", "-x.com",
+                 -1, "@k"});
+  const struct {
+    int Delimiter;
+    std::string Expected;
+  } cases[] = {
+      {CSVDelimiter,
+       "\"Email\",\"Name\",\"URL\",\"Title\"\r\n\"=a@x.com\",\"'+cmd|' /C calc'!A0\","
+       "\"=http://x.com/\",\"'=HYPERLINK(\"\"h\"\")\"\r\n"},
+      {TabDelimiter,
+       "Email\tName\tURL\tTitle\r\n=a@x.com\t'+cmd|' /C calc'!A0\t=http://x.com/\t"
+       "'=HYPERLINK(\"h\")\r\n"},
+      {OtherDelimiter,
+       "Email;Name;URL;Title\r\n=a@x.com;'+cmd|' /C "
+       "calc'!A0;=http://x.com/;'=HYPERLINK(\"h\")\r\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Export(TextCSVFormat, c.Delimiter, {"Email", "Name", "URL", "Title"}), c.Expected)
+        << c.Delimiter;
+  EXPECT_EQ(Export(TextCSVFormat, TabDelimiter, {"Host", "KeywordsCnt", "Keywords1"}),
+            "Host\tKeywords density\tKeywords\r\n-x.com\t-1\t@k\r\n");
+}
+
+// Harvested data is the user's alone: the export's file is 0600 and the folder it makes 0700.
+TEST_F(ExportTest, ExportIsPrivate) {
+  const mode_t old = ::umask(022);
+  Export(TextCSVFormat, CSVDelimiter, {"Email"});
+  ::umask(old);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(file.parent_path()).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(ExportTest, HtmlEscapesValuesAndLinksOnlyWebAddresses) {

@@ -35,7 +35,10 @@ TEST(ConvertToPathTest, FolderSafeNames) {
     const char* Out;
   } cases[] = {
       {"http://www.example.com/shop/index.html", "example.com_shop_index.html"},
-      {"https://www.example.com/a", "__example.com_a"},
+      {"https://www.example.com/a", "example.com_a"},
+      // The host and the port both stay: two servers of one host get two folders.
+      {"http://127.0.0.1:32303/", "127.0.0.1_32303_"},
+      {"http://localhost:32303/", "localhost_32303_"},
       {"red shoes", "red_shoes"},
       {"  a\"b?c;d*e|f\\g  ", "g"},
       {"a\tb\x01"
@@ -227,7 +230,7 @@ TEST(DeleteSessionFilesTest, OnlyTheSessionsOwnFiles) {
   const fs::path folder = temp.Path() / "example.com";
   fs::create_directory(folder);
   for (const char* name : {"metatag.csv", "emails.csv", "emails0.csv", "emails.txt", "urls12.txt",
-                           "nonhtml_urls.txt", "emails_data.txt"})
+                           "nonhtml_urls.txt", "emails_data.txt", ".datafiles.state"})
     std::ofstream(folder / name) << "x";
   EXPECT_TRUE(DeleteSessionFiles(folder.string() + "/"));
   EXPECT_FALSE(fs::exists(folder));
@@ -381,10 +384,11 @@ class CommandsFixture : public ::testing::Test {
     Settings().SingleURL = "http://127.0.0.1:9/";
     Settings().ExtractEmail = true;
   }
-  int32_t Store(const std::string& AName) {
+  int32_t Store(const std::string& AName, const std::string& AFolder = "") {
     TSessionSettings s;
     s.Database = database.get();
     s.SessionName = AName;
+    s.SaveDataFolder = AFolder;
     UExtractorManager::TExtractorManager manager(false);
     manager.SetDatabase(database.get());
     manager.SetSettingsForm(&s);
@@ -449,13 +453,11 @@ TEST_F(SessionCommandsTest, StartDecisionTable) {
     std::vector<std::string> Calls;
   } cases[] = {
       {amNone, TModalResult::mrCancel, 1, {}},
-      {amNone, TModalResult::mrYes, 1, {}},
-      {amNone, TModalResult::mrNo, 1, {"SaveCurrentData", "ChangeDataFiles", "CleanUpGrids"}},
-      {amResume, TModalResult::mrCancel, 0, {}},
-      {amRestart,
-       TModalResult::mrCancel,
-       0,
-       {"SaveCurrentData", "ChangeDataFiles", "CleanUpGrids"}},
+      // Resume first brings the files up to the database; Restart does so as it moves them.
+      {amNone, TModalResult::mrYes, 1, {"SaveCurrentData"}},
+      {amNone, TModalResult::mrNo, 1, {"ChangeDataFiles", "CleanUpGrids"}},
+      {amResume, TModalResult::mrCancel, 0, {"SaveCurrentData"}},
+      {amRestart, TModalResult::mrCancel, 0, {"ChangeDataFiles", "CleanUpGrids"}},
   };
   MakeReady();
   for (const auto& c : cases) {
@@ -564,6 +566,39 @@ TEST_F(SessionCommandsTest, DeleteNamesTheFolderAndRemovesTheSessionsFiles) {
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(Count("FROM EXTRACTOR_MANAGER"), 0);
   EXPECT_EQ(host->Shown, "Quarnel 7.1");
+}
+
+TEST_F(SessionCommandsTest, NewSessionTakesAFolderNoOtherStoredSessionNames) {
+  MakeReady();
+  UfrmSessionSettings::SetSaveFolder(Settings());
+  const std::string folder = Settings().SaveDataFolder;
+  Store("first", folder);
+  Store("second", folder + "-2");
+  Commands().actStartSessionExecute();
+  Commands().actStopSessionExecute();
+  EXPECT_EQ(Settings().SaveDataFolder, folder + "-3");
+  // Stored with it, and kept when the settings name the folder again.
+  EXPECT_EQ(Count("FROM EXTRACTOR_MANAGER WHERE SAVE_DATA_FOLDER = '" + folder + "-3'"), 1);
+  UfrmSessionSettings::SetSaveFolder(Settings());
+  EXPECT_EQ(Settings().SaveDataFolder, folder + "-3");
+  Settings().SingleURL = "http://127.0.0.1:10/";
+  UfrmSessionSettings::SetSaveFolder(Settings());
+  EXPECT_NE(Settings().SaveDataFolder.find("127.0.0.1_10_"), std::string::npos);
+}
+
+TEST_F(SessionCommandsTest, DeleteLeavesTheFilesOfAFolderAnotherSessionNames) {
+  MakeReady();
+  UfrmSessionSettings::SetSaveFolder(Settings());
+  const std::string folder = Settings().SaveDataFolder;
+  Store("older", folder);
+  dialogs.Inputs = {"site"};
+  Commands().actSaveSessionExecute();
+  fs::create_directories(folder);
+  std::ofstream(fs::path(folder) / "emails.csv") << "x";
+  dialogs.Answers = {TModalResult::mrYes};
+  Commands().actDeleteSessionExecute();
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "emails.csv"));
+  EXPECT_EQ(Count("FROM EXTRACTOR_MANAGER"), 1);
 }
 
 TEST_F(CommandsWithoutDatabaseTest, StopDuringACommandLineRunEndsTheAutomaticMode) {

@@ -78,8 +78,7 @@ TEST_F(RunEndTest, FinishedRunAsksOnceAndYesOpensTheDataFolder) {
   EXPECT_TRUE(view.Quits.empty());
   EXPECT_EQ(logic.Tables().mtEmails.RecordCount(), 2u);
   EXPECT_TRUE(view.Buttons.StartSession);
-  // The rows left in the shadow tables went to the data files at the end.
-  EXPECT_TRUE(logic.Tables().tmpEmails.IsEmpty());
+  // The data files hold the run's rows at the end.
   const std::string written = testsupport::ReadFile(runtime.Path() / "data" / "emails.txt");
   EXPECT_NE(written.find("info@example.com"), std::string::npos) << written;
   EXPECT_NE(written.find("sales@example.com"), std::string::npos) << written;

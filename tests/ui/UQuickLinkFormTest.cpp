@@ -7,6 +7,7 @@
 
 #include "WindowFixture.h"
 #include "frontend/UMainLogic.h"
+#include "platform/Folders.h"
 #include "store/UAppSettings.h"
 #include "ui/ULinkLabel.h"
 
@@ -50,18 +51,20 @@ TEST_F(QuickLinkFormTest, LinksOpenTheMakersAddressesAndTheHelpFile) {
     emit AForm->Label8()->Clicked();
     emit AForm->Label1()->Clicked();
     emit AForm->Label5()->Clicked();
-    // "Help File / FAQ" does what Help > Index does: here the help file is missing.
+    // "Help File / FAQ" does what Help > Index does: it opens the help installed beside the
+    // program.
     emit AForm->Label6()->Clicked();
     EXPECT_EQ(AForm->Label6()->text(), "Help File / FAQ");
     EXPECT_EQ(AForm->Label5()->text(), "Support Email");
     uitest::ModalScript::Shot(AForm, "quick-links");
   });
-  EXPECT_EQ(opener.Opened, (std::vector<std::string>{settings.ProductWebSite, settings.MakerWebSite,
-                                                     "mailto:" + settings.SupportEmail}));
   window->findChild<QAction*>("mniIndex")->trigger();
-  const std::string missing =
-      "File: \"" + (fresh->Path() / "Quarnel.chm").string() + "\" not found!";
-  EXPECT_EQ(dialogs.Asked, (std::vector<std::string>{missing, missing}));
+  const std::string help =
+      "path:" + (platform::ExecutableFolder() / "help" / "index.html").string();
+  EXPECT_EQ(opener.Opened,
+            (std::vector<std::string>{settings.ProductWebSite, settings.MakerWebSite,
+                                      "mailto:" + settings.SupportEmail, help, help}));
+  EXPECT_TRUE(dialogs.Asked.empty());
 }
 
 TEST_F(QuickLinkFormTest, OtherToolsAndDataFoldersOpenThroughTheOpener) {

@@ -205,18 +205,4 @@ TEST(EmailFilterWindowTest, CancelStopsALoadAndKeepsWhatWasRead) {
   EXPECT_EQ(dialogs.Asked, std::vector<std::string>{"Cancelled"});
 }
 
-TEST(EmailFilterWindowTest, TakesTheRowsOfATableByItsColumnCaptions) {
-  QStandardItemModel table(0, 4);
-  table.setHorizontalHeaderLabels({"Email", "Name", "url", "Title"});
-  table.appendRow({new QStandardItem("a@b.example"), new QStandardItem("A"),
-                   new QStandardItem("http://b.example/"), new QStandardItem("Café")});
-  table.appendRow({new QStandardItem("c@d.example"), new QStandardItem("C"), new QStandardItem(),
-                   new QStandardItem("Привет")});
-  const std::vector<TEmailItem> rows = UfrmEmailFilterMain::EmailRowsOf(table);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (TEmailItem{"a@b.example", "http://b.example/", "Caf\xE9", ""}));
-  // Text that Windows-1252 cannot hold keeps its UTF-8 bytes.
-  EXPECT_EQ(rows[1], (TEmailItem{"c@d.example", "", "Привет", ""}));
-}
-
 }  // namespace

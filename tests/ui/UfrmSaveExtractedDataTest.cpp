@@ -23,7 +23,7 @@ TSaveExtractedDataForm EmailsForm() {
   TSaveExtractedDataForm form;
   form.Caption = "Save Emails";
   form.FileName = "/home/user/.local/share/quarnel/Data/session01/emails_data.txt";
-  const auto fields = testsupport::ResultTableFields(testsupport::TResultTable::Emails, false);
+  const auto fields = testsupport::ResultTableFields(testsupport::TResultTable::Emails);
   for (size_t i = 0; i < fields.size(); ++i)
     form.Fields.push_back({fields[i].DisplayLabel(), static_cast<int>(i), true});
   return form;
