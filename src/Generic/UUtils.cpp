@@ -14,6 +14,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
+#include "platform/FormatSettings.h"
 #include "platform/Guid.h"
 #include "platform/UserAccount.h"
 
@@ -164,8 +165,10 @@ std::string FormatDuration(long long ADuration) {
   } else if (minutes > 0) {
     std::snprintf(buf, sizeof buf, "%lld:%s min", minutes, TwoDigits(secs).c_str());
   } else if (secs > 0) {
-    // Milliseconds take three digits, so 1050 ms reads "1,050 sec".
-    std::snprintf(buf, sizeof buf, "%lld,%03lld sec", secs, ms);
+    // Milliseconds take three digits after the user's decimal separator, so 1050 ms reads
+    // "1.050 sec" where the point separates decimals.
+    std::snprintf(buf, sizeof buf, "%lld%c%03lld sec", secs,
+                  platform::CurrentFormats().DecimalSeparator, ms);
   } else {
     std::snprintf(buf, sizeof buf, "%lld msec", ms);
   }

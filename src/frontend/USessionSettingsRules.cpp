@@ -1,5 +1,6 @@
 #include "frontend/USessionSettingsRules.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "platform/RegExpr.h"
 #include "platform/StringList.h"
 #include "platform/UserDialogs.h"
+#include "store/UDbValues.h"
 #include "store/UDtmDatabase.h"
 
 namespace UfrmSessionSettings {
@@ -47,15 +49,18 @@ void RemoveEvery(std::string& AText, const std::string& AWhat) {
     AText.erase(at, AWhat.size());
 }
 
-// The pattern compiles; else AError says why.
-bool Compiles(const std::string& APattern, std::string& AError) {
+// The pattern compiles; else AReason says why, without the pattern itself.
+bool Compiles(const std::string& APattern, std::string& AReason) {
   try {
     auto regExpr = platform::GetRegExpr();
     regExpr->SetExpression(APattern);
     regExpr->Compile();
     return true;
   } catch (const platform::Exception& e) {
-    AError = e.what();
+    AReason = e.what();
+    const std::string quoted = "\"" + APattern + "\": ";
+    const size_t at = AReason.find(quoted);
+    if (at != std::string::npos) AReason.erase(0, at + quoted.size());
     return false;
   }
 }
@@ -69,6 +74,52 @@ std::string JoinedPattern(const TStrings& ALines) {
     pattern += line;
   }
   return pattern;
+}
+
+// A web address as the crawl takes a starting URL: an optional http or https scheme, an optional
+// log-in, a host of letters, digits, "-", "_" and "." (or a bracketed IPv6 address), an optional
+// port, and no blank or control character anywhere.
+bool IsWebAddress(const std::string& AURL) {
+  for (unsigned char c : AURL)
+    if (IsControlOrBlank(c)) return false;
+  std::string rest = AURL;
+  const size_t scheme = rest.find("://");
+  if (scheme != std::string::npos) {
+    std::string name = rest.substr(0, scheme);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name != "http" && name != "https") return false;
+    rest.erase(0, scheme + 3);
+  }
+  std::string host = rest.substr(0, rest.find_first_of("/?#"));
+  const size_t login = host.rfind('@');
+  if (login != std::string::npos) host.erase(0, login + 1);
+  std::string port;
+  if (host.starts_with('[')) {
+    const size_t close = host.find(']');
+    if (close == std::string::npos || close == 1) return false;
+    if (host.substr(1, close - 1).find_first_not_of("0123456789abcdefABCDEF:.") !=
+        std::string::npos)
+      return false;
+    if (close + 1 < host.size()) {
+      if (host[close + 1] != ':') return false;
+      port = host.substr(close + 2);
+      if (port.empty()) return false;
+    }
+  } else {
+    const size_t colon = host.find(':');
+    if (colon != std::string::npos) {
+      port = host.substr(colon + 1);
+      host.erase(colon);
+      if (port.empty()) return false;
+    }
+    if (host.empty() || host.front() == '.' || host.find("..") != std::string::npos) return false;
+    for (unsigned char c : host)
+      if (!std::isalnum(c) && c != '-' && c != '_' && c != '.' && c < 0x80) return false;
+  }
+  if (port.empty()) return true;
+  if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int number = std::stoi(port);
+  return number >= 1 && number <= 65535;
 }
 
 }  // namespace
@@ -290,7 +341,6 @@ std::vector<TCheckFailure> ValidateControls(TSessionSettings& S) {
   if (S.Loading()) return failures;
   const char* const kDepth = "You must specify valid integer value in Retrieval depth";
   const char* const kPages = "You must specify valid integer value in number of pages";
-  const char* const kTimeout = "You must specify valid integer value for Timeout";
   using P = TSettingsPage;
   using F = TCheckedField;
   if (S.SpiderInMode == smDepth && S.SpiderInDepth < 0)
@@ -306,9 +356,17 @@ std::vector<TCheckFailure> ValidateControls(TSessionSettings& S) {
   } catch (const platform::EConvertError&) {
     S.SetFilterPageLastModifiedDate(platform::Now());
   }
-  if (S.ThreadTimeout < 0 || S.ThreadTimeout > kMaxThreadTimeout)
-    failures.push_back({kTimeout, P::Connection, F::ThreadTimeout});
-  if (S.SiteTimeout < 0) failures.push_back({kTimeout, P::Connection, F::SiteTimeout});
+  // The time-outs and the port name their allowed range.
+  const auto timeout = [&](int AValue, int AMax, const char* AWhich, const char* ANote,
+                           TCheckedField AField) {
+    if (AValue < 0 || AValue > AMax)
+      failures.push_back({std::string("You must specify valid integer value for Timeout: the ") +
+                              AWhich + " time-out takes 0 to " + std::to_string(AMax) + " seconds" +
+                              ANote,
+                          P::Connection, AField});
+  };
+  timeout(S.ThreadTimeout, kMaxThreadTimeout, "thread", "", F::ThreadTimeout);
+  timeout(S.SiteTimeout, kMaxSiteTimeout, "site", " (0 for unlimited)", F::SiteTimeout);
   if (S.BlackHole < 0)
     failures.push_back(
         {"You must specify valid integer value for Black Hole pages", P::Parser, F::BlackHole});
@@ -319,40 +377,99 @@ std::vector<TCheckFailure> ValidateControls(TSessionSettings& S) {
   } catch (const platform::EConvertError&) {
   }
   if (!portValid)
-    failures.push_back(
-        {"You must specify valid integer value for proxy Port", P::Connection, F::ProxyPort});
+    failures.push_back({"You must specify valid integer value for proxy Port: 0 to 65535",
+                        P::Connection, F::ProxyPort});
   return failures;
 }
 
 std::vector<TCheckFailure> CheckPatterns(const TSessionSettings& S) {
   std::vector<TCheckFailure> failures;
-  const auto check = [&](const std::string& APattern, const char* ACaption, TSettingsPage APage,
-                         TCheckedField AField) {
-    std::string error;
-    if (Compiles(APattern, error)) return true;
-    failures.push_back(
-        {std::string("\"") + ACaption + "\" is not a valid pattern: " + error, APage, AField});
-    return false;
-  };
-  if (HasText(S.FilterTextKeywords)) {
-    if (S.FilterTextAndCondition) {
-      for (const std::string& line : S.FilterTextKeywords) {
-        if (!IsBlankLine(line) &&
-            !check(line, "Text", TSettingsPage::FilterText, TCheckedField::FilterTextKeywords))
-          break;
-      }
-    } else {
-      check("(" + JoinedPattern(S.FilterTextKeywords) + ")", "Text", TSettingsPage::FilterText,
-            TCheckedField::FilterTextKeywords);
+  // One failure per list: its first line that does not compile alone, quoted as typed; else,
+  // when the lines compile only one by one, the list as the crawl joins them.
+  const auto check = [&](const TStrings& ALines, bool AJoined, const char* ACaption,
+                         TSettingsPage APage, TCheckedField AField) {
+    std::string reason;
+    for (const std::string& line : ALines) {
+      if (IsBlankLine(line) || Compiles(line, reason)) continue;
+      failures.push_back({std::string("\"") + ACaption + "\": \"" + line +
+                              "\" is not a valid pattern (" + reason + ")",
+                          APage, AField});
+      return;
     }
-  }
+    if (AJoined && !Compiles(JoinedPattern(ALines), reason))
+      failures.push_back({std::string("\"") + ACaption +
+                              "\": the lines do not form a valid pattern together (" + reason + ")",
+                          APage, AField});
+  };
+  if (HasText(S.FilterTextKeywords))
+    check(S.FilterTextKeywords, !S.FilterTextAndCondition, "Text", TSettingsPage::FilterText,
+          TCheckedField::FilterTextKeywords);
   if (HasText(S.FilterDataPhoneInclude))
-    check(JoinedPattern(S.FilterDataPhoneInclude), "Phone must contain", TSettingsPage::FilterData,
+    check(S.FilterDataPhoneInclude, true, "Phone must contain", TSettingsPage::FilterData,
           TCheckedField::FilterDataPhoneInclude);
   if (HasText(S.FilterDataFaxInclude))
-    check(JoinedPattern(S.FilterDataFaxInclude), "Fax must contain", TSettingsPage::FilterData,
+    check(S.FilterDataFaxInclude, true, "Fax must contain", TSettingsPage::FilterData,
           TCheckedField::FilterDataFaxInclude);
   return failures;
+}
+
+std::vector<TCheckFailure> CheckLineLists(const TSessionSettings& S) {
+  using P = TSettingsPage;
+  using F = TCheckedField;
+  const struct {
+    const TStrings& Lines;
+    const char* Caption;
+    P Page;
+    F Field;
+  } lists[] = {
+      {S.SearchKeywords, "Search keywords", P::Source, F::SearchKeywords},
+      {S.FilterURLInclude, "URL must contain keywords", P::FilterURL, F::FilterURLInclude},
+      {S.FilterURLExclude, "URL must NOT contain keywords", P::FilterURL, F::FilterURLExclude},
+      {S.FilterCheckDomainList, "Valid domains", P::FilterURL, F::FilterCheckDomainList},
+      {S.FilterTextKeywords, "Text", P::FilterText, F::FilterTextKeywords},
+      {S.FilterDataFaxInclude, "Fax must contain", P::FilterData, F::FilterDataFaxInclude},
+      {S.FilterDataPhoneInclude, "Phone must contain", P::FilterData, F::FilterDataPhoneInclude},
+      {S.FilterDataSiteExclude, "Do not extract any data from these sites", P::FilterData,
+       F::FilterDataSiteExclude},
+      {S.PhonePrefixes, "Phone Prefix", P::Parser, F::PhonePrefixes},
+      {S.FaxPrefixes, "Fax Prefix", P::Parser, F::FaxPrefixes},
+  };
+  std::vector<TCheckFailure> failures;
+  for (const auto& list : lists) {
+    // Stored as the column holds it: every line followed by CR LF.
+    const size_t length = UDbValues::EncodeLines(list.Lines).size();
+    if (length <= static_cast<size_t>(kTextColumnWidth)) continue;
+    failures.push_back({std::string("\"") + list.Caption + "\" is too long: " +
+                            std::to_string(length) + " characters with its line breaks, at most " +
+                            std::to_string(kTextColumnWidth) + " can be stored",
+                        list.Page, list.Field});
+  }
+  return failures;
+}
+
+std::vector<TCheckFailure> CheckStartingURL(const TSessionSettings& S) {
+  const std::string url = Trim(S.SingleURL);
+  if (S.ExtractorMode != emSite || url.empty() || url == "http://" || IsWebAddress(url)) return {};
+  return {{"Starting URL \"" + url +
+               "\" is not a web address: type a host name, for example www.example.com, or an "
+               "address that begins with http:// or https://",
+           TSettingsPage::Source, TCheckedField::StartingURL}};
+}
+
+std::vector<TCheckFailure> CheckSettings(TSessionSettings& S) {
+  std::vector<TCheckFailure> failures = ValidateControls(S);
+  for (auto&& more : {CheckStartingURL(S), CheckPatterns(S), CheckLineLists(S)})
+    failures.insert(failures.end(), more.begin(), more.end());
+  return failures;
+}
+
+std::string FailuresText(const std::vector<TCheckFailure>& AFailures) {
+  std::string text;
+  for (const TCheckFailure& failure : AFailures) {
+    if (!text.empty()) text += "\r\n";
+    text += failure.Message;
+  }
+  return text;
 }
 
 std::string CheckSessionReady(const TSessionSettings& S) {
@@ -369,6 +486,9 @@ std::string CheckSessionReady(const TSessionSettings& S) {
   // A pattern that does not compile would stop the crawl without a word, as OK refuses it.
   const std::vector<TCheckFailure> patterns = CheckPatterns(S);
   if (!patterns.empty()) return patterns.front().Message;
+  // What OK refuses never starts: an address that is none, a list that would be cut.
+  for (auto&& failures : {CheckStartingURL(S), CheckLineLists(S)})
+    if (!failures.empty()) return failures.front().Message;
   return {};
 }
 

@@ -42,7 +42,15 @@ enum class TCheckedField {
   ProxyPort,
   FilterTextKeywords,
   FilterDataPhoneInclude,
-  FilterDataFaxInclude
+  FilterDataFaxInclude,
+  StartingURL,
+  SearchKeywords,
+  FilterURLInclude,
+  FilterURLExclude,
+  FilterCheckDomainList,
+  FilterDataSiteExclude,
+  PhonePrefixes,
+  FaxPrefixes
 };
 
 struct TCheckFailure {
@@ -53,6 +61,8 @@ struct TCheckFailure {
 
 // Longest thread time-out taken, in seconds: its milliseconds still fit a 32-bit integer.
 constexpr int kMaxThreadTimeout = 2147483;
+// The site time-out field's upper bound, in seconds.
+constexpr int kMaxSiteTimeout = 1000000;
 
 // The settings held by the dialog's controls back to their defaults; the line lists, the URL-list
 // file name, the extension list and the session name keep what they hold. The session gets a new
@@ -101,8 +111,19 @@ TEnabling UpdateButtons(const TSessionSettings& ASettings);
 // The number checks in their order; every failing one is listed. A page date or time that does
 // not convert is set to now without a failure.
 std::vector<TCheckFailure> ValidateControls(TSessionSettings& ASettings);
-// The lists used as patterns that do not compile, each with a message naming its field.
+// The lists used as patterns that do not compile, each with a message naming its field and
+// quoting the line as the user typed it.
 std::vector<TCheckFailure> CheckPatterns(const TSessionSettings& ASettings);
+// The line lists too long for their column, each with a message naming its field and the limit:
+// a list is never cut when it is stored.
+std::vector<TCheckFailure> CheckLineLists(const TSessionSettings& ASettings);
+// A site session's starting URL that names no web address ("hello world"); a blank one or
+// "http://" is left to CheckSessionReady.
+std::vector<TCheckFailure> CheckStartingURL(const TSessionSettings& ASettings);
+// Every check that OK runs: the numbers, the starting URL, the patterns, the line lists.
+std::vector<TCheckFailure> CheckSettings(TSessionSettings& ASettings);
+// The failures' messages in one text, one a line, so one box names every bad field.
+std::string FailuresText(const std::vector<TCheckFailure>& AFailures);
 
 // The message for the first gap that keeps the session from starting (a pattern that does not
 // compile is one), or empty.

@@ -145,6 +145,30 @@ void TSearchEngineList::DeleteEngine(size_t ARow) {
   if (ARow < FRows.size()) FRows.erase(FRows.begin() + static_cast<std::ptrdiff_t>(ARow));
 }
 
+void TSearchEngineList::DeleteEngines(std::vector<size_t> ARows) {
+  std::sort(ARows.begin(), ARows.end());
+  ARows.erase(std::unique(ARows.begin(), ARows.end()), ARows.end());
+  for (auto row = ARows.rbegin(); row != ARows.rend(); ++row) DeleteEngine(*row);
+}
+
+void TSearchEngineList::Sort(int AColumn, bool ADescending) {
+  const auto compare = [AColumn](const TSearchEngine& A, const TSearchEngine& B) {
+    switch (AColumn) {
+      case 0:
+        return int(A.Use) - int(B.Use);
+      case 1:
+        return platform::CompareTextLocale(A.Engine, B.Engine);
+      default:
+        return platform::CompareTextLocale(A.URL, B.URL);
+    }
+  };
+  std::stable_sort(FRows.begin(), FRows.end(),
+                   [&compare, ADescending](const TSearchEngine& A, const TSearchEngine& B) {
+                     const int order = compare(A, B);
+                     return ADescending ? order > 0 : order < 0;
+                   });
+}
+
 void TSearchEngineList::AddCountry(const std::string& AName) {
   if (AName.empty()) return;
   FCountries.push_back(AName);

@@ -49,6 +49,11 @@ class TSearchEngineList {
   // A new row, used, of the selected country; returns its index.
   size_t AddEngine();
   void DeleteEngine(size_t ARow);
+  // Deletes the rows of these indexes (in any order, repeats ignored).
+  void DeleteEngines(std::vector<size_t> ARows);
+  // Orders every row by one column of the editor's grid (0 Use, 1 Engine, 2 URL; texts by the
+  // locale case rule), rows that compare equal keeping their order. Save writes this order.
+  void Sort(int AColumn, bool ADescending);
   // Appends a country (even one listed already) and selects its first occurrence.
   void AddCountry(const std::string& AName);
 

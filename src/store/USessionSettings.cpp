@@ -69,7 +69,7 @@ using USql::TSqlValue;
 using S = TSessionSettings;
 using E = TEmailFilterOptions;
 
-constexpr int kTextWidth = 2000;
+constexpr int kTextWidth = kTextColumnWidth;
 
 // One column of the session's row: how its value is worked out for saving and how it is read
 // back. The table below lists them in the row's column order.

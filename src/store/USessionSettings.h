@@ -36,6 +36,9 @@ const TStrings& DefaultPhonePrefixes();
 const TStrings& DefaultFaxPrefixes();
 const TStrings& DefaultCheckDomainList();
 
+// Characters a text column of the session's row holds; a line list is stored with CR LF after
+// each line.
+constexpr int kTextColumnWidth = 2000;
 // Longest password taken: its protected form still fits the 2000-character column.
 constexpr size_t kMaxPasswordLength = 1000;
 

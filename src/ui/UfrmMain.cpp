@@ -21,6 +21,8 @@
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -29,17 +31,21 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "Generic/UUtils.h"
 #include "frontend/UGridActions.h"
 #include "frontend/UHelpLinks.h"
 #include "frontend/UMergeLists.h"
+#include "frontend/UProgressDisplay.h"
 #include "frontend/USaveExtractedData.h"
 #include "frontend/USessionDataFiles.h"
 #include "frontend/USessionSettingsRules.h"
 #include "frontend/UUserCommand.h"
+#include "frontend/UWindowPlacement.h"
 #include "store/UAppSettings.h"
 #include "store/USessionSettings.h"
 #include "ui/UAboutForm.h"
 #include "ui/UFormHelpers.h"
+#include "ui/UGridFindDialog.h"
 #include "ui/UQtDialogs.h"
 #include "ui/UQuickLinkForm.h"
 #include "ui/UResultGridView.h"
@@ -56,6 +62,39 @@ namespace {
 // The result grids, one on each result tab.
 constexpr const char* kResultGrids[] = {"dbgMetaTags", "dbgEmails", "dbgPhones",       "dbgFaxes",
                                         "dbgMerged",   "dbgUrls",   "dbgInactiveSites"};
+
+// Set on a grid whose columns were sized to its first rows.
+constexpr const char* kColumnsFitted = "columnsFitted";
+// A fitted column is at most this wide, or its designed width when that is wider.
+constexpr int kFittedColumnCap = 400;
+// Rows looked at to size a column: the first screenful and some.
+constexpr int kFittedRows = 100;
+
+void FitColumnsToContent(QTableView& AGrid, const std::vector<int>& ADesigned) {
+  const QAbstractItemModel* model = AGrid.model();
+  const int rows = std::min(model->rowCount(), kFittedRows);
+  for (int column = 0; column < model->columnCount(); ++column) {
+    if (AGrid.isColumnHidden(column)) continue;
+    int width = AGrid.horizontalHeader()->sectionSizeHint(column);
+    for (int row = 0; row < rows; ++row)
+      width = std::max(width, AGrid.sizeHintForIndex(model->index(row, column)).width() + 1);
+    const int designed = static_cast<size_t>(column) < ADesigned.size() ? ADesigned[column] : 0;
+    AGrid.setColumnWidth(column, std::min(width, std::max(kFittedColumnCap, designed)));
+  }
+  AGrid.setProperty(kColumnsFitted, true);
+}
+
+// A read-only field wide enough for ALongest, the longest text it shows.
+void FitFieldTo(QLineEdit* AField, const QString& ALongest) {
+  QStyleOptionFrame option;
+  option.initFrom(AField);
+  const QSize text(AField->fontMetrics().horizontalAdvance(ALongest) + 8,
+                   AField->fontMetrics().height());
+  const int width =
+      AField->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, AField).width();
+  AField->setMinimumWidth(width);
+  AField->setMaximumWidth(width);
+}
 
 }  // namespace
 
@@ -78,6 +117,9 @@ TfrmMain::TfrmMain(const std::vector<std::string>& AArgs) {
   BuildTopBar();
   pgc = new QTabWidget(client);
   pgc->setObjectName(QStringLiteral("pgc"));
+  // Every tab stays in sight: a narrow window shortens the captions rather than scrolling them.
+  pgc->tabBar()->setUsesScrollButtons(false);
+  pgc->tabBar()->setElideMode(Qt::ElideRight);
   BuildSessionTab();
   BuildResultTabs();
   FClient->addWidget(pgc, 1);
@@ -199,6 +241,9 @@ void TfrmMain::BuildActions() {
   actGridSelectAll->setShortcutContext(Qt::WidgetShortcut);
   actGridInvertSelection = MakeAction("actGridInvertSelection", QStringLiteral("Invert selection"));
   actGridGoToURL = MakeAction("actGridGoToURL", QStringLiteral("Go to URL"));
+  actGridFind = MakeAction("actGridFind", QStringLiteral("Find..."));
+  actGridFind->setShortcut(QKeySequence::Find);
+  actGridFind->setShortcutContext(Qt::WidgetShortcut);
   GridPopUp = new QMenu(this);
   GridPopUp->setObjectName(QStringLiteral("GridPopUp"));
   GridPopUp->addAction(actGridCopy);
@@ -210,6 +255,7 @@ void TfrmMain::BuildActions() {
   GridPopUp->addAction(actGridInvertSelection);
   GridPopUp->addSeparator();
   GridPopUp->addAction(actGridGoToURL);
+  GridPopUp->addAction(actGridFind);
 
   tbStopUrl = MakeAction("tbStopUrl", QStringLiteral("Stop this URL"));
   tbStopSession = MakeAction("tbStopSession", QStringLiteral("Stop this site"));
@@ -306,6 +352,9 @@ void TfrmMain::BuildTopBar() {
 
   edtSpd = UFormHelpers::NewReadOnlyField(panel, "edtSpd", QString(), 80);
   edtAvgSpd = UFormHelpers::NewReadOnlyField(panel, "edtAvgSpd", QString(), 80);
+  // Up to a gigabit a second shows whole, and the tool bar keeps Stop in sight.
+  for (QLineEdit* speed : {edtSpd, edtAvgSpd})
+    FitFieldTo(speed, UText::ToQString(FormatKbps(1.25e8)));
   grid->addWidget(UFormHelpers::NewCaption(panel, QStringLiteral("Cur. speed"), edtSpd), 0, 1);
   grid->addWidget(edtSpd, 0, 2);
   grid->addWidget(UFormHelpers::NewCaption(panel, QStringLiteral("Avg. speed"), edtAvgSpd), 1, 1);
@@ -313,7 +362,7 @@ void TfrmMain::BuildTopBar() {
 
   Graph = new TTrafficChart(panel);
   Graph->setObjectName(QStringLiteral("Graph"));
-  Graph->setMinimumSize(80, 44);
+  Graph->setMinimumSize(40, 44);
   Graph->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   Graph->setToolTip(QStringLiteral("No active sessions"));
   grid->addWidget(Graph, 0, 3, 2, 1);
@@ -339,6 +388,8 @@ void TfrmMain::BuildSessionTab() {
   auto* figures = new QHBoxLayout;
   edtURLCnt = UFormHelpers::NewReadOnlyField(tab, "edtURLCnt", QString(), 80);
   edtTraffic = UFormHelpers::NewReadOnlyField(tab, "edtTraffic", QString(), 80);
+  FitFieldTo(edtURLCnt, QStringLiteral("2147483647"));
+  FitFieldTo(edtTraffic, UText::ToQString(UUtils::GetDataVolumeText(1024.0 * 1024 * 1024 * 99999)));
   figures->addWidget(UFormHelpers::NewCaption(tab, QStringLiteral("URL processed"), edtURLCnt));
   figures->addWidget(edtURLCnt);
   figures->addSpacing(16);
@@ -399,6 +450,16 @@ QWidget* TfrmMain::ResultTab(const char* ATabName, const char* AGridName, const 
   for (size_t i = 0; i < AWidths.size(); ++i) {
     if (AWidths[i] > 0) grid->setColumnWidth(static_cast<int>(i), AWidths[i]);
   }
+  // The first rows that arrive size the columns to what they hold, so addresses are not cut
+  // and a short column is not wide; an emptied grid fits again to its next first rows.
+  connect(model, &QAbstractItemModel::rowsInserted, grid, [grid, AWidths] {
+    if (!grid->property(kColumnsFitted).toBool()) FitColumnsToContent(*grid, AWidths);
+  });
+  const auto unfit = [grid] {
+    if (grid->model()->rowCount() == 0) grid->setProperty(kColumnsFitted, false);
+  };
+  connect(model, &QAbstractItemModel::rowsRemoved, grid, unfit);
+  connect(model, &QAbstractItemModel::modelReset, grid, unfit);
   grid->horizontalHeader()->setSectionsClickable(ATitleButtons);
   if (ATitleButtons) {
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -407,6 +468,7 @@ QWidget* TfrmMain::ResultTab(const char* ATabName, const char* AGridName, const 
   // The menu's shortcuts work on the focused grid, in place of the view's own copy of one cell.
   grid->addAction(actGridCopy);
   grid->addAction(actGridSelectAll);
+  grid->addAction(actGridFind);
   grid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& APos) {
     GridPopUp->popup(grid->viewport()->mapToGlobal(APos));
@@ -565,17 +627,40 @@ void TfrmMain::ShowFirstTab() {
 }
 
 void TfrmMain::ApplyGeometry(const TWindowGeometry& AGeometry, bool AMaximized) {
-  resize(AGeometry.Width, AGeometry.Height);
-  // A stored place that lies off every screen would hide the window: it is centred instead.
   const QRect frame(AGeometry.Left, AGeometry.Top, AGeometry.Width, AGeometry.Height);
   const QScreen* screen = QGuiApplication::screenAt(frame.center());
+  // A stored place that lies off every screen would hide the window: it is centred instead.
+  const bool offScreen = screen == nullptr;
+  if (offScreen) screen = QGuiApplication::primaryScreen();
+  TWindowGeometry place = AGeometry;
   if (screen != nullptr) {
-    move(AGeometry.Left, AGeometry.Top);
-  } else if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-    move(primary->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    // A window stored on a larger screen is shrunk and moved onto this one, frame included.
+    const QRect area = screen->availableGeometry();
+    place =
+        UWindowPlacement::FitOnScreen(AGeometry, {area.x(), area.y(), area.width(), area.height()},
+                                      FrameMargins(), minimumWidth(), minimumHeight());
+    if (offScreen) {
+      const QPoint centre = area.center() - QPoint(place.Width / 2, place.Height / 2);
+      place.Left = centre.x();
+      place.Top = centre.y();
+    }
   }
+  resize(place.Width, place.Height);
+  move(place.Left, place.Top);
   FStartMaximized = AMaximized;
   if (AMaximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+UWindowPlacement::TFrameMargins TfrmMain::FrameMargins() const {
+  // Before the first showing the window manager's frame is not known yet: a title bar's height
+  // and a thin border stand for it.
+  if (isVisible()) {
+    const QRect outer = frameGeometry(), inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+  }
+  const int border = 4;
+  return {border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border};
 }
 
 TWindowState TfrmMain::WindowState() const {
@@ -738,6 +823,7 @@ void TfrmMain::ConnectLinksAndGridCommands() {
   OnTriggered(actGridSelectAll, onGrid(UGridActions::actGridSelectAllExecute));
   OnTriggered(actGridInvertSelection, onGrid(UGridActions::actGridInvertSelectionExecute));
   OnTriggered(actGridGoToURL, onGrid(UGridActions::actGridGoToURLExecute));
+  OnTriggered(actGridFind, [this] { actGridFindExecute(); });
   connect(GridPopUp, &QMenu::aboutToShow, this, &TfrmMain::UpdateGridActions);
   connect(pgc, &QTabWidget::currentChanged, this, &TfrmMain::UpdateGridActions);
   OnTriggered(actMergeLists, [this] { actMergeListsExecute(); });
@@ -784,6 +870,15 @@ void TfrmMain::UpdateGridActions() {
   actGridSelectAll->setEnabled(state.SelectAll);
   actGridInvertSelection->setEnabled(state.InvertSelection);
   actGridGoToURL->setEnabled(state.GoToURL);
+  actGridFind->setEnabled(state.SelectAll);  // a grid with rows
+}
+
+void TfrmMain::actGridFindExecute() {
+  QTableView* grid = GetCurrentGrid();
+  platform::TMemTable* table = grid == nullptr ? nullptr : FGridTables.value(grid);
+  if (table == nullptr || table->IsEmpty()) return;
+  if (FGridFind == nullptr) FGridFind = new UGridFindDialog::TfrmGridFind(this);
+  FGridFind->ShowFor(*grid, *table);
 }
 
 void TfrmMain::actGridCopyExecute() {

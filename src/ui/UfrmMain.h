@@ -31,6 +31,12 @@ class TMemTable;
 namespace UQuickLinkForm {
 class TQuickLinkForm;
 }
+namespace UGridFindDialog {
+class TfrmGridFind;
+}
+namespace UWindowPlacement {
+struct TFrameMargins;
+}
 namespace UResultGridView {
 class TResultGridView;
 }
@@ -77,6 +83,8 @@ class TfrmMain : public QMainWindow, public IMainView {
   void SetTrafficTimerEnabled(bool AValue) override;
   void ShowFirstTab() override;
   void ApplyGeometry(const TWindowGeometry& AGeometry, bool AMaximized) override;
+  // What the frame adds around the window, known once it is shown, else estimated.
+  UWindowPlacement::TFrameMargins FrameMargins() const;
   TWindowState WindowState() const override;
   TWindowGeometry NormalGeometry() const override;
   platform::TModalResult AskStartMode() override;
@@ -125,6 +133,8 @@ class TfrmMain : public QMainWindow, public IMainView {
   void ShowQuickLinks(int ATag);
   std::unique_ptr<UResultGridView::TResultGridView> CurrentResultGrid();
   void actGridCopyExecute();
+  // The find dialog over the active tab's grid, made on first use and kept.
+  void actGridFindExecute();
   void actMergeListsExecute();
 
   // Actions of the menus and tool bars, named as the window's components.
@@ -135,6 +145,7 @@ class TfrmMain : public QMainWindow, public IMainView {
   QAction *actMergeLists, *actEmailFilter;
   QAction *actGridCopy, *actGridDelete, *actGridClear, *actGridSelectAll, *actGridInvertSelection,
       *actGridGoToURL;
+  QAction* actGridFind;
   QAction *tbStopUrl, *tbStopSession;
   QMenu *GridPopUp, *pmLv;
 
@@ -157,6 +168,7 @@ class TfrmMain : public QMainWindow, public IMainView {
   bool FStartMaximized = false;
   QMap<QTableView*, platform::TMemTable*> FGridTables;
   UQuickLinkForm::TQuickLinkForm* FQuickLinkForm = nullptr;
+  UGridFindDialog::TfrmGridFind* FGridFind = nullptr;
 
   // Made last, freed first: its release stops the engine while the widgets still exist.
   std::unique_ptr<TMainLogic> FLogic;

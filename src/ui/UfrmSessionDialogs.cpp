@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -46,6 +47,15 @@ TfrmSearchEngines::TfrmSearchEngines(QWidget* AParent) : QDialog(AParent) {
   dbgEngines->horizontalHeader()->resizeSection(0, 40);
   dbgEngines->horizontalHeader()->resizeSection(1, 120);
   dbgEngines->horizontalHeader()->setStretchLastSection(true);
+  // A click on a title sorts the whole list by that column; Save keeps the order.
+  dbgEngines->horizontalHeader()->setSectionsClickable(true);
+  dbgEngines->horizontalHeader()->setSortIndicatorShown(true);
+  dbgEngines->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  connect(dbgEngines->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+          &TfrmSearchEngines::SortByColumn);
+  dbgEngines->setSelectionBehavior(QAbstractItemView::SelectRows);
+  dbgEngines->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  dbgEngines->installEventFilter(this);
   dbgEngines->verticalHeader()->hide();
   dbgEngines->setContextMenuPolicy(Qt::ActionsContextMenu);
   const auto action = [this](const QString& ACaption, auto ASlot) {
@@ -155,6 +165,38 @@ void TfrmSearchEngines::mniDeleteClick() {
   const int row = dbgEngines->currentRow();
   if (row < 0 || row >= static_cast<int>(FVisible.size())) return;
   FList.DeleteEngine(FVisible[row]);
+  FillGrid();
+}
+
+void TfrmSearchEngines::DeleteSelectedEngines() {
+  std::vector<size_t> rows;
+  for (const QModelIndex& index : dbgEngines->selectionModel()->selectedRows()) {
+    if (index.row() < static_cast<int>(FVisible.size())) rows.push_back(FVisible[index.row()]);
+  }
+  if (rows.empty()) return;
+  const std::string question =
+      rows.size() == 1 ? std::string("Delete the selected engine?")
+                       : "Delete the " + std::to_string(rows.size()) + " selected engines?";
+  if (platform::MessageDlg(question, platform::TMsgDlgType::mtConfirmation,
+                           platform::mbYes | platform::mbNo) != platform::TModalResult::mrYes)
+    return;
+  FList.DeleteEngines(std::move(rows));
+  FillGrid();
+}
+
+bool TfrmSearchEngines::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  // A cell being edited keeps its own Delete key: its editor, not the grid, gets the key.
+  if (AWatched == dbgEngines && AEvent->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Delete) {
+    DeleteSelectedEngines();
+    return true;
+  }
+  return QDialog::eventFilter(AWatched, AEvent);
+}
+
+void TfrmSearchEngines::SortByColumn(int AColumn, Qt::SortOrder AOrder) {
+  if (AColumn < 0) return;
+  FList.Sort(AColumn, AOrder == Qt::DescendingOrder);
   FillGrid();
 }
 

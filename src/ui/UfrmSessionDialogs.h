@@ -41,10 +41,16 @@ class TfrmSearchEngines : public QDialog {
   void mniAddClick();
   void mniDeleteClick();
   void mniNewCountryClick();
+  // The Delete key of the grid: the selected engines go after a question.
+  void DeleteSelectedEngines();
+
+ protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
  private:
   void FillGrid();
   void GridEdited(int ARow, int AColumn);
+  void SortByColumn(int AColumn, Qt::SortOrder AOrder);
 
   USearchEngines::TSearchEngineList FList;
   std::vector<size_t> FVisible;  // grid row -> list row

@@ -578,10 +578,16 @@ void TfrmSessionSettings::WireEvents() {
     if (GenerateURLs && GenerateURLs(file)) edtURLFile->setEditText(ToQString(file));
   });
   connect(btnBrowseURLFile, &QPushButton::clicked, this, [this] {
-    const QString file = QFileDialog::getOpenFileName(
-        this, QString(), QString::fromStdString(platform::ProgramFolder().string()),
-        QStringLiteral("Text files (*.txt)"));
-    if (!file.isEmpty()) edtURLFile->setEditText(file);
+    QFileDialog dialog(this, QString(), QString::fromStdString(platform::ProgramFolder().string()));
+    dialog.setObjectName(QStringLiteral("OpenDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // A list saved under another name stays within reach.
+    dialog.setNameFilter(
+        UFormHelpers::FileDialogFilter("Text files (*.txt)|*.txt|All files (*.*)|*.*"));
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      edtURLFile->setEditText(dialog.selectedFiles().constFirst());
   });
   connect(btnBrowseFolder, &QPushButton::clicked, this, [this] {
     const QString folder = QFileDialog::getExistingDirectory(
@@ -834,39 +840,55 @@ QWidget* TfrmSessionSettings::FieldWidget(TCheckedField AField) const {
       return memFilterDataPhoneInclude;
     case TCheckedField::FilterDataFaxInclude:
       return memFilterDataFaxInclude;
+    case TCheckedField::StartingURL:
+      return edtStartingURL;
+    case TCheckedField::SearchKeywords:
+      return memSearchKeywords;
+    case TCheckedField::FilterURLInclude:
+      return memFilterURLInclude;
+    case TCheckedField::FilterURLExclude:
+      return memFilterURLExclude;
+    case TCheckedField::FilterCheckDomainList:
+      return memFilterCheckDomainList;
+    case TCheckedField::FilterDataSiteExclude:
+      return memFilterDataSiteExclude;
+    case TCheckedField::PhonePrefixes:
+      return memPhonePrefixes;
+    case TCheckedField::FaxPrefixes:
+      return memFaxPrefixes;
   }
   return nullptr;
 }
 
-void TfrmSessionSettings::ShowFailure(const TCheckFailure& AFailure) {
-  platform::MessageDlg(AFailure.Message, platform::TMsgDlgType::mtError, platform::mbOK);
-  pgc->setCurrentIndex(static_cast<int>(AFailure.Page));
-  // The selected source page is the session's mode: showing a field never changes it. The
-  // spider-in fields of a keyword session are on no page, so they cannot take the focus then.
-  FieldWidget(AFailure.Field)->setFocus();
+void TfrmSessionSettings::ShowFailures(const std::vector<TCheckFailure>& AFailures) {
+  // One box names every bad field; the first of them is shown and focused.
+  platform::MessageDlg(FailuresText(AFailures), platform::TMsgDlgType::mtError, platform::mbOK);
+  const TCheckFailure& first = AFailures.front();
+  pgc->setCurrentIndex(static_cast<int>(first.Page));
+  // The selected source page is the session's mode: showing a field never changes it.
+  FieldWidget(first.Field)->setFocus();
 }
 
 bool TfrmSessionSettings::ValidateControls() {
+  return Check(UfrmSessionSettings::ValidateControls);
+}
+
+bool TfrmSessionSettings::Check(
+    const std::function<std::vector<TCheckFailure>(TSessionSettings&)>& AChecks) {
   StoreControls();
-  const std::vector<TCheckFailure> failures = UfrmSessionSettings::ValidateControls(FSettings);
+  const std::vector<TCheckFailure> failures = AChecks(FSettings);
   // A page date or time that did not convert was set to now.
   const bool filling = FFilling;
   FFilling = true;
   edtPageDate->setText(ToQString(FSettings.PageDateText));
   edtPageTime->setText(ToQString(FSettings.PageTimeText));
   FFilling = filling;
-  for (const TCheckFailure& failure : failures) ShowFailure(failure);
+  if (!failures.empty()) ShowFailures(failures);
   return failures.empty();
 }
 
 void TfrmSessionSettings::btnOKClick() {
-  if (!ValidateControls()) return;
-  const std::vector<TCheckFailure> failures = CheckPatterns(FSettings);
-  if (!failures.empty()) {
-    ShowFailure(failures.front());
-    return;
-  }
-  accept();
+  if (Check(CheckSettings)) accept();
 }
 
 void TfrmSessionSettings::Prepare() {

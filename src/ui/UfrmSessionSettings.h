@@ -41,9 +41,10 @@ class TfrmSessionSettings : public QDialog {
   bool Invoke();
   // Shows the dialog without its modal loop (tests and screenshots); Invoke's first steps run.
   void Prepare();
-  // The number checks, each failure shown and its page and field selected; true when all pass.
+  // The number checks; failures are named in one message and the first one's page and field
+  // selected; true when all pass.
   bool ValidateControls();
-  // OK: closes with OK when the numbers and the patterns pass.
+  // OK: closes with OK when every check passes (numbers, starting URL, patterns, list lengths).
   void btnOKClick();
 
   // Sub-windows built elsewhere; without them their buttons are disabled.
@@ -71,7 +72,10 @@ class TfrmSessionSettings : public QDialog {
   void UpdateButtons();
   void SetSaveFolder();
   void FillEmailFilterList();
-  void ShowFailure(const TCheckFailure& AFailure);
+  void ShowFailures(const std::vector<TCheckFailure>& AFailures);
+  // Runs AChecks on the settings as the controls hold them; true when none fails, else one
+  // message names every failure.
+  bool Check(const std::function<std::vector<TCheckFailure>(TSessionSettings&)>& AChecks);
   QWidget* FieldWidget(TCheckedField AField) const;
   void WireEvents();
 

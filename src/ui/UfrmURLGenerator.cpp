@@ -139,9 +139,12 @@ void TfrmURLGenerator::btnSaveClick() {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(UFormHelpers::FileDialogFilter("Text files|*.txt"));
+  // A list saved as ".txt" is one the URL-list browse dialog shows at once.
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
   if (FForm.SavedFileName().empty()) {
     dialog.setDirectory(PathText(FForm.SaveDialogFolder()));
-    dialog.selectFile(QString::fromLatin1(UURLGenerator::TfrmURLGenerator::SaveDialogFileName));
+    dialog.selectFile(QString::fromLatin1(UURLGenerator::TfrmURLGenerator::SaveDialogFileName) +
+                      QStringLiteral(".txt"));
   } else {
     dialog.setDirectory(PathText(FForm.SavedFileName().parent_path()));
     dialog.selectFile(PathText(FForm.SavedFileName().filename()));

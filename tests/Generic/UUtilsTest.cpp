@@ -125,12 +125,22 @@ TEST(TextHelpers, TrimAndBuild) {
 }
 
 TEST(Formatters, DurationText) {
+  const platform::FormatSettings saved = platform::CurrentFormats();
+  platform::FormatSettings dot = saved;
+  dot.DecimalSeparator = '.';
+  platform::SetCurrentFormats(dot);
   const std::pair<long long, const char*> cases[] = {
-      {0, "0 msec"},          {999, "999 msec"},      {1000, "1,000 sec"},      {1050, "1,050 sec"},
-      {1500, "1,500 sec"},    {59000, "59,000 sec"},  {60000, "1:00 min"},      {65000, "1:05 min"},
+      {0, "0 msec"},          {999, "999 msec"},      {1000, "1.000 sec"},      {1050, "1.050 sec"},
+      {1500, "1.500 sec"},    {59000, "59.000 sec"},  {60000, "1:00 min"},      {65000, "1:05 min"},
       {3600000, "1:00 hour"}, {7325000, "2:02 hour"}, {36000000, "10:00 hour"},
   };
   for (const auto& [ms, text] : cases) EXPECT_EQ(FormatDuration(ms), text) << ms;
+  // Seconds follow the user's decimal separator: 53 seconds never read as fifty-three thousand.
+  platform::FormatSettings comma = saved;
+  comma.DecimalSeparator = ',';
+  platform::SetCurrentFormats(comma);
+  EXPECT_EQ(FormatDuration(53000), "53,000 sec");
+  platform::SetCurrentFormats(saved);
 }
 
 TEST(Formatters, DataVolumeTextUsesTheUserDecimalSeparator) {

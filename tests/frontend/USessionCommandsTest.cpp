@@ -87,8 +87,10 @@ TEST(ValidateControlsTest, EveryFailureInOrderAndLastPageWins) {
   ASSERT_EQ(failures.size(), 3u);
   EXPECT_EQ(failures[0].Message, "You must specify valid integer value in number of pages");
   EXPECT_EQ(failures[0].Page, TSettingsPage::Source);
-  EXPECT_EQ(failures[1].Message, "You must specify valid integer value for Timeout");
-  EXPECT_EQ(failures[2].Message, "You must specify valid integer value for proxy Port");
+  EXPECT_EQ(failures[1].Message,
+            "You must specify valid integer value for Timeout: the thread time-out takes 0 to "
+            "2147483 seconds");
+  EXPECT_EQ(failures[2].Message, "You must specify valid integer value for proxy Port: 0 to 65535");
   EXPECT_EQ(failures[2].Page, TSettingsPage::Connection);
   EXPECT_EQ(failures[2].Field, TCheckedField::ProxyPort);
   // The date was repaired without a message.
@@ -108,23 +110,6 @@ TEST(ValidateControlsTest, BoundsOfTimeoutAndPort) {
     s.ProxyPortText = c.Port;
     EXPECT_EQ(ValidateControls(s).size(), c.Failures) << c.Timeout << " " << c.Port;
   }
-}
-
-TEST(CheckPatternsTest, RefusesWhatDoesNotCompileNamingTheField) {
-  TSessionSettings s;
-  s.FilterTextKeywords = {"shoe(s"};
-  s.FilterDataPhoneInclude = {"+1", " "};
-  s.FilterDataFaxInclude = {"fax"};
-  const auto failures = CheckPatterns(s);
-  ASSERT_EQ(failures.size(), 2u);
-  EXPECT_EQ(failures[0].Field, TCheckedField::FilterTextKeywords);
-  EXPECT_NE(failures[0].Message.find("\"Text\""), std::string::npos);
-  EXPECT_EQ(failures[1].Field, TCheckedField::FilterDataPhoneInclude);
-  EXPECT_NE(failures[1].Message.find("\"Phone must contain\""), std::string::npos);
-  s.FilterTextKeywords = {"shoes", "boots"};
-  s.FilterDataPhoneInclude = {" "};
-  s.FilterTextAndCondition = true;
-  EXPECT_TRUE(CheckPatterns(s).empty());
 }
 
 TEST(SessionReadyTest, FirstGapIsReported) {
@@ -194,7 +179,7 @@ TEST(SessionReadyTest, FirstGapIsReported) {
   s.SingleURL = "http://a.example/";
   s.ExtractEmail = true;
   s.FilterTextKeywords = {"price(("};
-  EXPECT_EQ(CheckSessionReady(s).rfind("\"Text\" is not a valid pattern", 0), 0u);
+  EXPECT_EQ(CheckSessionReady(s).rfind("\"Text\": \"price((\" is not a valid pattern", 0), 0u);
 }
 
 TEST(EnablingTest, OffsiteControlsFollowTheirSwitches) {

@@ -86,6 +86,36 @@ TEST_F(SearchEngines, EditingAffectsTheSelectedCountryAndSaveWritesEveryRow) {
   for (size_t row : back.VisibleRows()) EXPECT_TRUE(back.Rows()[row].Use);
 }
 
+TEST_F(SearchEngines, SortOrdersEveryRowByOneColumnAndDeleteTakesSeveral) {
+  TSearchEngineList list;
+  list.Load("Germany");
+  const auto names = [&list] {
+    std::string text;
+    for (size_t row : list.VisibleRows()) text += list.Rows()[row].Engine + " ";
+    return text;
+  };
+  list.Rows()[0].Engine = "b-engine";
+  list.Rows()[3].Engine = "A-engine";
+  list.Sort(1, false);
+  EXPECT_EQ(names(), "A-engine b-engine ");
+  list.Sort(1, true);
+  EXPECT_EQ(names(), "b-engine A-engine ");
+  // Unused rows first; equal keys keep their order (E6, E5, E2 as the last sort left them).
+  list.Sort(0, false);
+  EXPECT_EQ(list.Rows()[0].Engine, "E6");
+  EXPECT_EQ(list.Rows()[1].Engine, "E5");
+  EXPECT_EQ(list.Rows()[2].Engine, "E2");
+  list.DeleteEngines({2, 0, 2});
+  EXPECT_EQ(list.Rows().size(), 4u);
+  EXPECT_EQ(list.Rows()[0].Engine, "E5");
+  std::string error;
+  ASSERT_TRUE(list.Save(error)) << error;
+  TSearchEngineList again;
+  again.Load("");
+  EXPECT_EQ(again.Rows().size(), 4u);
+  EXPECT_EQ(again.Rows()[0].Engine, "E5");
+}
+
 TEST_F(SearchEngines, HostsOfEveryTemplateOnceEach) {
   home_.Write("SearchEngines.txt",
               "\"A\", \"1\", \"http://Search.example.com/?q={SEARCH_KEYWORD}\", \"0\",\r\n"

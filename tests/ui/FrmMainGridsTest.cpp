@@ -5,9 +5,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QHeaderView>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -128,6 +132,41 @@ TEST_F(FrmMainGridsTest, SaveButtonExportsTheTabsTableToItsDefaultFile) {
     EXPECT_EQ(title, "Save Emails");
     const std::string text = testsupport::ReadFile(data.Path() / "emails_data.txt");
     EXPECT_NE(text.find("x@y.com"), std::string::npos) << text;
+  }
+}
+
+TEST_F(FrmMainGridsTest, FindDialogMovesTheGridToTheNextRowHoldingTheText) {
+  {
+    UfrmMain::TfrmMain& window = *this->window;
+    UfrmMain::TMainLogic& logic = window.Logic();
+    for (const char* email : {"info@a.example", "sales@b.example", "INFO@c.example"})
+      logic.Tables().mtEmails.Append({email, "Name"});
+    logic.UpdateButtons();
+    auto* pgc = window.findChild<QTabWidget*>("pgc");
+    pgc->setCurrentIndex(2);
+    auto* find = window.findChild<QAction*>("actGridFind");
+    ASSERT_TRUE(find->isEnabled());
+    EXPECT_EQ(find->shortcut(), QKeySequence(QKeySequence::Find));
+    EXPECT_TRUE(window.findChild<QMenu*>("GridPopUp")->actions().contains(find));
+    find->trigger();
+    auto* dialog = window.findChild<QDialog*>("frmGridFind");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    auto* grid = window.findChild<QTableView*>("dbgEmails");
+    dialog->findChild<QLineEdit*>("edtFind")->setText("info");
+    auto* next = dialog->findChild<QPushButton*>("btnFindNext");
+    next->click();
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    next->click();
+    EXPECT_EQ(grid->currentIndex().row(), 2) << "without regard to case";
+    EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1);
+    dialog->findChild<QCheckBox*>("chbMatchCase")->setChecked(true);
+    next->click();
+    EXPECT_EQ(grid->currentIndex().row(), 0) << "round past the end, in lower case only";
+    dialog->findChild<QLineEdit*>("edtFind")->setText("nowhere");
+    next->click();
+    EXPECT_EQ(dialogs.Asked, (std::vector<std::string>{"Search string \"nowhere\" not found."}));
+    EXPECT_EQ(grid->currentIndex().row(), 0);
   }
 }
 

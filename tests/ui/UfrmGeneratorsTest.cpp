@@ -120,6 +120,11 @@ TEST(URLGeneratorWindowTest, GeneratesSavesAndKeepsTheInputs) {
               auto* dialog = qobject_cast<QFileDialog*>(ADialog);
               ASSERT_NE(dialog, nullptr);
               EXPECT_EQ(dialog->windowTitle(), "Save genarated URL");
+              // The list is proposed and saved as a text file.
+              EXPECT_EQ(dialog->defaultSuffix(), "txt");
+              ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+              EXPECT_TRUE(dialog->selectedFiles().constFirst().endsWith("/generated_url.txt"))
+                  << dialog->selectedFiles().constFirst().toStdString();
               dialog->selectFile(QString::fromStdString(target.string()));
               static_cast<QDialog*>(dialog)->accept();
             })

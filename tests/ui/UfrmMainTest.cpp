@@ -125,7 +125,7 @@ TEST_F(FrmMainTest, StartRefusesAPatternThatDoesNotCompile) {
   Action("actStartSession")->trigger();
   ASSERT_TRUE(script.Done()) << "waiting for " << script.Waiting();
   ASSERT_EQ(dialogs.Asked.size(), 1u);
-  EXPECT_NE(dialogs.Asked[0].find("\"Text\" is not a valid pattern"), std::string::npos)
+  EXPECT_NE(dialogs.Asked[0].find("\"Text\": \"price((\" is not a valid pattern"), std::string::npos)
       << dialogs.Asked[0];
   EXPECT_TRUE(Action("actStartSession")->isEnabled());
   EXPECT_FALSE(Action("actStopSession")->isEnabled());

@@ -8,8 +8,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,21 +61,26 @@ class SettingsDialogTest : public ::testing::Test {
   UAppSettings::TAppSettings app;
 };
 
-TEST_F(SettingsDialogTest, NumberChecksShowEveryMessageAndEndOnTheLastField) {
+TEST_F(SettingsDialogTest, OKNamesEveryBadFieldInOneMessageAndShowsTheFirst) {
   settings.SpiderInDepth = -2;  // as a stored session may hold it
   settings.ThreadTimeout = -1;
   settings.UseProxy = true;
   settings.ProxyPortText = "port";
+  settings.FilterTextKeywords = {"price(("};
+  settings.FilterURLInclude.assign(300, "category");
   TfrmSessionSettings form(settings, &app);
   form.Prepare();
   form.show();
   form.btnOKClick();
-  EXPECT_EQ(dialogs.Asked,
-            (std::vector<std::string>{"You must specify valid integer value in Retrieval depth",
-                                      "You must specify valid integer value for Timeout",
-                                      "You must specify valid integer value for proxy Port"}));
-  EXPECT_EQ(form.Pages()->currentWidget()->objectName(), QStringLiteral("tbsConnection"));
-  EXPECT_EQ(form.focusWidget(), Child<QLineEdit>(form, "edtProxyPort"));
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  const std::string& text = dialogs.Asked[0];
+  for (const char* part :
+       {"You must specify valid integer value in Retrieval depth", "0 to 2147483 seconds",
+        "proxy Port: 0 to 65535", "\"Text\": \"price((\" is not a valid pattern",
+        "\"URL must contain keywords\" is too long: 3000 characters"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  EXPECT_EQ(form.Pages()->currentWidget()->objectName(), QStringLiteral("tbsSource"));
+  EXPECT_EQ(form.focusWidget(), Child<QSpinBox>(form, "spinSpiderInDepth"));
   EXPECT_TRUE(form.isVisible());
   EXPECT_NE(form.result(), QDialog::Accepted);
 }
@@ -83,12 +92,44 @@ TEST_F(SettingsDialogTest, InvalidPatternIsRefusedOnOK) {
   form.show();
   form.btnOKClick();
   ASSERT_EQ(dialogs.Asked.size(), 1u);
-  EXPECT_NE(dialogs.Asked[0].find("\"Fax must contain\""), std::string::npos);
+  EXPECT_NE(dialogs.Asked[0].find("\"Fax must contain\": \"(fax\""), std::string::npos);
   EXPECT_EQ(form.focusWidget(), Child<QPlainTextEdit>(form, "memFilterDataFaxInclude"));
   EXPECT_NE(form.result(), QDialog::Accepted);
   Child<QPlainTextEdit>(form, "memFilterDataFaxInclude")->setPlainText(QStringLiteral("fax"));
   form.btnOKClick();
   EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsDialogTest, OKRefusesAStartingURLThatIsNoAddress) {
+  TfrmSessionSettings form(settings, &app);
+  form.Prepare();
+  form.show();
+  Child<QComboBox>(form, "edtStartingURL")->setEditText(QStringLiteral("hello world"));
+  form.btnOKClick();
+  ASSERT_EQ(dialogs.Asked.size(), 1u);
+  EXPECT_NE(dialogs.Asked[0].find("\"hello world\" is not a web address"), std::string::npos);
+  EXPECT_EQ(form.focusWidget(), Child<QComboBox>(form, "edtStartingURL"));
+  EXPECT_NE(form.result(), QDialog::Accepted);
+  Child<QComboBox>(form, "edtStartingURL")->setEditText(QStringLiteral("www.example.com"));
+  form.btnOKClick();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsDialogTest, URLListBrowseOffersAllFiles) {
+  TfrmSessionSettings form(settings, &app);
+  form.Prepare();
+  form.show();
+  QStringList filters;
+  uitest::ModalScript script;
+  script.When("OpenDialog", [&filters](QWidget* ADialog) {
+    auto* dialog = qobject_cast<QFileDialog*>(ADialog);
+    ASSERT_NE(dialog, nullptr);
+    filters = dialog->nameFilters();
+    dialog->reject();
+  });
+  uitest::ModalScript::Child<QPushButton>(&form, "btnBrowseURLFile")->click();
+  ASSERT_TRUE(script.Done()) << "waiting for " << script.Waiting();
+  EXPECT_EQ(filters, (QStringList{"Text files (*.txt)", "All files (*)"}));
 }
 
 TEST_F(SettingsDialogTest, EnablingFollowsTheSwitchesAndEditsReachTheSettings) {
@@ -331,6 +372,57 @@ TEST_F(SessionWindowsTest, SearchEnginesEditorFiltersByCountryAndSavesOnOK) {
     static_cast<QDialog*>(modal)->accept();
   });
   EXPECT_EQ(UfrmSearchEngines::ShowSearchEngines("B land"), "A land");
+}
+
+TEST_F(SessionWindowsTest, SearchEnginesSortByTitleAndDeleteKeyAsksFirst) {
+  std::ofstream(USearchEngines::TSearchEngineList::FileName(), std::ios::binary)
+      << "\"Land\", \"Bravo\", \"http://b.example/?q={SEARCH_KEYWORD}\", \"1\",\r\n"
+      << "\"Land\", \"alpha\", \"http://a.example/?q={SEARCH_KEYWORD}\", \"1\",\r\n"
+      << "\"Land\", \"Charlie\", \"http://c.example/?q={SEARCH_KEYWORD}\", \"1\",\r\n";
+  UfrmSearchEngines::TfrmSearchEngines form;
+  form.Load("Land");
+  form.show();
+  auto* grid = Child<QTableWidget>(form, "dbgEngines");
+  const auto names = [grid] {
+    QStringList list;
+    for (int row = 0; row < grid->rowCount(); ++row) list << grid->item(row, 1)->text();
+    return list;
+  };
+  // A click on the "Engine" title sorts ascending, a second one descending.
+  QHeaderView* header = grid->horizontalHeader();
+  const auto clickTitle = [header](int ASection) {
+    const QPointF at(header->sectionViewportPosition(ASection) + 10, header->height() / 2);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(header->viewport(), &event);
+    }
+  };
+  clickTitle(1);
+  EXPECT_EQ(names(), (QStringList{"alpha", "Bravo", "Charlie"}));
+  clickTitle(1);
+  EXPECT_EQ(names(), (QStringList{"Charlie", "Bravo", "alpha"}));
+
+  // Delete asks; No keeps the rows, Yes deletes every selected one.
+  const auto pressDelete = [grid] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(grid, &press);
+  };
+  grid->selectRow(0);
+  grid->selectionModel()->select(grid->model()->index(2, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  dialogs.Answers = {TModalResult::mrNo, TModalResult::mrYes};
+  pressDelete();
+  EXPECT_EQ(dialogs.Asked, (std::vector<std::string>{"Delete the 2 selected engines?"}));
+  EXPECT_EQ(grid->rowCount(), 3);
+  pressDelete();
+  EXPECT_EQ(names(), (QStringList{"Bravo"}));
+  // OK writes the sorted, shortened list.
+  form.Save();
+  UfrmSearchEngines::TfrmSearchEngines again;
+  again.Load("Land");
+  EXPECT_EQ(again.List().Rows().size(), 1u);
 }
 
 }  // namespace
