@@ -164,7 +164,9 @@ class TCustomManager : public platform::TSyncOwner {
   int32_t WorkingJobsCount() { return static_cast<int32_t>(FWorkingJobs.Count()); }
   // Pending count plus working count, each read under its own lock.
   int32_t TotalJobsCount() { return PendingJobsCount() + WorkingJobsCount(); }
-  bool Terminated() const override { return FTerminated.load(); }
+  // Not virtual: the scheduler thread reads it while a derived manager is still being built.
+  bool Terminated() const { return FTerminated.load(); }
+  bool HandOversDropped() const override { return Terminated(); }
   // Lock order: PendingJobs before WorkingJobs wherever both are held.
   platform::TThreadList<TJobPtr>& PendingJobs() { return FPendingJobs; }
   platform::TThreadList<TJobPtr>& WorkingJobs() { return FWorkingJobs; }

@@ -70,7 +70,7 @@ bool IsMainThread() {
 
 bool Synchronize(const TSyncOwner* owner, const std::function<void()>& call) {
   if (IsMainThread()) {
-    if (owner != nullptr && owner->Terminated()) return false;
+    if (owner != nullptr && owner->HandOversDropped()) return false;
     ++handOvers;
     call();
     return true;
@@ -80,7 +80,7 @@ bool Synchronize(const TSyncOwner* owner, const std::function<void()>& call) {
   std::function<void()> wakeUp;
   {
     std::lock_guard guard(queue.lock);
-    if (owner != nullptr && owner->Terminated()) return false;
+    if (owner != nullptr && owner->HandOversDropped()) return false;
     queue.calls.push_back(queued);
     wakeUp = queue.wakeUp;
   }
@@ -121,7 +121,7 @@ size_t ProcessHandOvers() {
     }
     // Taken off the queue, the call can no longer be cancelled: it runs unless its owner was
     // terminated before.
-    if (queued->owner != nullptr && queued->owner->Terminated()) {
+    if (queued->owner != nullptr && queued->owner->HandOversDropped()) {
       queued->Finish(TQueuedCall::Cancelled);
       continue;
     }

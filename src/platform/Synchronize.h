@@ -12,7 +12,7 @@ namespace platform {
 // An object whose hand-overs are dropped once it is terminated (a job, a manager).
 class TSyncOwner {
  public:
-  virtual bool Terminated() const = 0;
+  virtual bool HandOversDropped() const = 0;
 
  protected:
   ~TSyncOwner() = default;

@@ -37,7 +37,8 @@ class TThread : public TSyncOwner {
   void Resume();
   // Asks the thread to end; it does not stop it. Safe from any thread, more than once.
   void Terminate();
-  bool Terminated() const override { return FTerminated.load(); }
+  bool Terminated() const { return FTerminated.load(); }
+  bool HandOversDropped() const override { return Terminated(); }
   bool Started() const { return FStarted.load(); }
   // Execute has returned (or was skipped) and the thread touches the object no more.
   bool Finished() const { return FFinished.load(); }

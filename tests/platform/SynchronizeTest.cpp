@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 struct TOwner : platform::TSyncOwner {
   std::atomic<bool> terminated{false};
-  bool Terminated() const override { return terminated; }
+  bool HandOversDropped() const override { return terminated; }
 };
 
 TEST(SynchronizeTest, RunsAtOnceOnTheMainThread) {
