@@ -51,8 +51,10 @@ inline std::string Page(const std::string& ATitle, const std::string& ALinks, in
       std::to_string(100 + ANumber % 900) + "-" + std::to_string(1000 + ANumber) +
       " Fax: 555-999-" + std::to_string(1000 + ANumber) + "</p>";
   if (ASize == TPageSize::Realistic) {
-    // 15 to 60 KB, spread over the pages.
-    body += Prose(ANumber, (15 + static_cast<size_t>(ANumber) * 7919 % 46) * 1024 - body.size());
+    // 15 to 60 KB, spread over the pages; a page whose links alone are longer (the root of a
+    // large site) gets no prose.
+    const size_t bytes = (15 + static_cast<size_t>(ANumber) * 7919 % 46) * 1024;
+    if (body.size() < bytes) body += Prose(ANumber, bytes - body.size());
   }
   while (body.size() < 4000) body += "<p>Some text of the page to read through. </p>";
   return body + "</body></html>";
