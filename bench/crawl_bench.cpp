@@ -37,6 +37,7 @@
 #include "engine/UExtractorManager.h"
 #include "engine/UExtractorSession.h"
 #include "platform/Synchronize.h"
+#include "platform/Thread.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
 #include "support/FreshDatabase.h"
@@ -279,7 +280,9 @@ BENCHMARK(BM_CrawlSite)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything starts a thread: the server's process is made by fork.
+  // Before anything starts a thread: the server's process is made by fork, and the heap is the
+  // program's.
+  platform::BoundHeapArenas();
   TSiteServer siteServer;
   server = &siteServer;
   benchmark::Initialize(&argc, argv);
