@@ -256,24 +256,35 @@ void TExtractorSession::ProcessJobFinishEvent(UJobManager::TCustomJob* ADownload
   TDownloadSession::ProcessJobFinishEvent(ADownloadJob);
 }
 
+bool TExtractorSession::CanPost(TExtractorItem* AItem) {
+  TDownloadManager* downloads = DownloadManager();
+  // Downloaded pages hold their text until the pass has processed them: those waiting
+  // (downloaded or failed) and those on their way stay within twice the download limit, so a
+  // pass slower than the downloads does not pile them up, and a kill finds no more of them
+  // fetched and not stored. (Counted in the tree: a page leaves downloading in one step, while
+  // its job leaves the download manager's lists before that.)
+  const int32_t limit = downloads->JobsLimit();
+  size_t held = 0;
+  for (TDownloadItemState state :
+       {disDownloading, disDownloadedNotProcessed, disDownloadErrorNotProcessed})
+    held += Root()->CountNextStateItems(state);
+  return downloads->TotalJobsCount() < limit && held < 2 * static_cast<size_t>(limit) &&
+         !FManager->Paused() && FManager->CanRunHost(AItem);
+}
+
 void TExtractorSession::PostDownloadJobs(bool AChangeState) {
   FManager->SetProgressText("Requesting connections");
   TDownloadManager* downloads = DownloadManager();
   auto* item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disNotStartedYet));
   while (item != nullptr && !Stopped()) {
-    Pace(CFG_PostAttemptWait);
-    // Downloaded pages hold their text until the pass has processed them: those waiting
-    // (downloaded or failed) and those on their way stay within twice the download limit, so a
-    // pass slower than the downloads does not pile them up, and a kill finds no more of them
-    // fetched and not stored. (Counted in the tree: a page leaves downloading in one step, while
-    // its job leaves the download manager's lists before that.)
-    const int32_t limit = downloads->JobsLimit();
-    size_t held = 0;
-    for (TDownloadItemState state :
-         {disDownloading, disDownloadedNotProcessed, disDownloadErrorNotProcessed})
-      held += Root()->CountNextStateItems(state);
-    if (downloads->TotalJobsCount() >= limit || held >= 2 * static_cast<size_t>(limit) ||
-        FManager->Paused() || !FManager->CanRunHost(item)) {
+    // The pause before a post is taken only when the post can be made: a pass at the download
+    // limit does not wake for nothing.
+    bool canPost = CanPost(item);
+    if (canPost && CFG_PostAttemptWait > 0) {
+      Pace(CFG_PostAttemptWait);
+      canPost = !Stopped() && CanPost(item);
+    }
+    if (!canPost) {
       if (AChangeState) SetState(ssWaitForItemPost);
       return;
     }

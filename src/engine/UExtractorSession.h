@@ -219,6 +219,9 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   // Releases the data of the pages that the main window took from the parsed list at the
   // reports since their pass put them there (hand-overs of this pass, the last pass's end).
   void ReleaseTakenPages();
+  // A download for AItem may start now: below the download limit and the limit of pages held,
+  // the run not paused, and the host's rule allows it.
+  bool CanPost(TExtractorItem* AItem);
   void PostDownloadJobs(bool AChangeState);
   // The pass's rounds: posts, downloaded pages, failed pages, then (on a thread) a wait for the
   // session's next download while its downloads run; then the end rules.

@@ -246,8 +246,10 @@ TEST_F(CrawlTest, APassExtractsFurtherPagesWhileItsCommitRunsRace) {
   form.ExtractorMode = USessionSettings::emSite;
   form.SingleURL = site + "/";
   form.ExtractEmail = true;
-  // Every stored page is committed at once. The first commit off the main thread once the pages
-  // are being fetched is held until the pass has gone on to another page.
+  // Every stored page is committed at once, until the first commit off the main thread once the
+  // pages are being fetched; that one is held until the pass has gone on to another page. (Few
+  // commits: ThreadSanitizer's lock tracking does not keep up with the database engine's locks
+  // over many commits made on another thread than the statements.)
   UExtractorSession::CFG_GroupCommitPages = 1;
   std::mutex lock;
   std::condition_variable wake;
@@ -259,6 +261,7 @@ TEST_F(CrawlTest, APassExtractsFurtherPagesWhileItsCommitRunsRace) {
     std::unique_lock guard(lock);
     if (held) return;
     held = true;
+    UExtractorSession::CFG_GroupCommitPages = 64;
     heldAt = m.GetProgressUrl();
     wake.wait_for(guard, std::chrono::seconds(20), [&] { return released; });
   });
