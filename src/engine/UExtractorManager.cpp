@@ -439,7 +439,11 @@ void TExtractorManager::RunActiveSessions() {
   const std::shared_ptr<USettings::TSettings> settings = Settings();
   const int32_t limit = LoadedSessionsLimit();
   if (RunFailed()) return;  // nothing runs until the project is reopened
-  if (settings && FDatabase != nullptr && LoadedSessionsCount() < limit) {
+  // The counts tell when every unfinished crawl session is loaded already: then the table has
+  // none to give, and the main thread does not wait for the database (a group may be on its way
+  // to the disk) at every download's end to learn it.
+  const bool unloaded = TotalSessionsCount() - FinishedSessionsCount() > LoadedSessionsCount();
+  if (settings && FDatabase != nullptr && LoadedSessionsCount() < limit && unloaded) {
     UDtmDatabase::TDtmDatabase& db = *FDatabase;
     TScopedQuery query(db);
     if (db.OpenQuery({"SELECT * FROM SESSION WHERE EXTRACTOR_MANAGER_ID = ? AND STATE <> ?",
