@@ -265,9 +265,10 @@ uint64_t FileSize(const fs::path& AFile) {
 // Appends the session's rows with ids above AMark.Last to the file, in id order, a batch at a
 // time; AMark follows every batch that reached the file. APrepare runs before the first row is
 // written. The rows are read inside a unit of work: while it runs no page's unit is half done,
-// so every row read is committed, and rows stored later get higher ids.
-void AppendRows(const fs::path& AFileName, const TDataFile& AFile, const TSessionRows& ARows,
-                TFileMark& AMark, const std::function<void()>& APrepare) {
+// so every row read is committed, and rows stored later get higher ids. Stops after a row read
+// past ADeadline; returns false then.
+bool AppendRows(const fs::path& AFileName, const TDataFile& AFile, const TSessionRows& ARows,
+                TFileMark& AMark, const std::function<void()>& APrepare, TDeadline ADeadline) {
   UDtmDatabase::TDtmDatabase& db = ARows.Database;
   std::string sql = "SELECT ID";
   for (const TColumn& column : AFile.Columns)
@@ -276,6 +277,7 @@ void AppendRows(const fs::path& AFileName, const TDataFile& AFile, const TSessio
   sql += std::string(" FROM ") + kSourceTables[AFile.Source] +
          " WHERE EXTRACTOR_MANAGER_ID + 0 = ? AND ID > ? ORDER BY ID";
   std::exception_ptr failure;
+  bool complete = true;
   UDtmDatabase::TDbWork work(db);
   try {
     UDtmDatabase::TScopedQuery query(db);
@@ -304,6 +306,10 @@ void AppendRows(const fs::path& AFileName, const TDataFile& AFile, const TSessio
       values.assign(texts.begin(), texts.end());
       batch.Append(values);
       last = db.FieldIntValue(query.Get(), "ID");
+      if (std::chrono::steady_clock::now() >= ADeadline) {
+        complete = false;
+        break;
+      }
       if (batch.RecordCount() >= kBatchRows) write();
     }
     write();
@@ -313,6 +319,7 @@ void AppendRows(const fs::path& AFileName, const TDataFile& AFile, const TSessio
   // Ended by a commit: undoing would also undo what other statements left pending.
   work.Commit();
   if (failure) std::rethrow_exception(failure);
+  return complete;
 }
 
 bool AnyDataFile(const fs::path& AFolder) {
@@ -369,9 +376,9 @@ void RepairFile(const fs::path& AFileName, TFileMark& AMark) {
 
 }  // namespace
 
-void SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows) {
+bool SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows, TDeadline ADeadline) {
   // A session never stored has no rows.
-  if (ARows.SessionId < 0 || ADataFolder.empty()) return;
+  if (ARows.SessionId < 0 || ADataFolder.empty()) return true;
   std::error_code error;
   const std::optional<TState> known =
       fs::is_directory(ADataFolder, error) ? ReadState(ADataFolder) : std::nullopt;
@@ -389,14 +396,15 @@ void SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows) {
     prepared = true;
   };
   std::string failure;
-  for (size_t i = 0; i < DataFiles().size(); ++i) {
+  bool complete = true;
+  for (size_t i = 0; complete && i < DataFiles().size(); ++i) {
     const TDataFile& file = DataFiles()[i];
     const fs::path fileName = ADataFolder / file.FileName;
     TFileMark& mark = state.Files[i];
     const TFileMark before = mark;
     try {
       if (ours) RepairFile(fileName, mark);
-      AppendRows(fileName, file, ARows, mark, prepare);
+      complete = AppendRows(fileName, file, ARows, mark, prepare, ADeadline);
     } catch (const std::exception& e) {
       if (failure.empty()) failure = e.what();
     }
@@ -408,6 +416,7 @@ void SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows) {
     }
   }
   if (!failure.empty()) throw platform::Exception(failure);
+  return complete;
 }
 
 void ChangeDataFiles(const fs::path& ADataFolder, const TSessionRows& ARows) {
