@@ -3,6 +3,7 @@
 // owns and replaces, the command-line run and the session commands these need. TfrmMain shows it
 // and forwards to it; tests drive it through a fake IMainView. Main thread only.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,10 @@ class TEmailFilterOptions;
 namespace UfrmMain {
 
 extern const char* const SCantConnect;  // "Application cannot be started. Cannot open data file."
+
+// How long one slice of a flush of the data files from the event loop may write, so that the
+// window stays live while a long crawl's rows go to the files. A tuning value that tests shrink.
+inline std::chrono::milliseconds CFG_FlushSlice{15};
 
 // The command line of a run: the mode switch and the session name without quotes.
 struct TCommandLine {

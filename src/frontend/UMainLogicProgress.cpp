@@ -20,9 +20,6 @@ namespace {
 constexpr const char* kRunFailed = "The session was stopped: the database could not be written (";
 constexpr const char* kDataFilesFailed = "The session's data files could not be written (";
 constexpr const char* kSessionFinishedNoData = "Quarnel has finished the session.";
-// How long one slice of a flush from the event loop may write, so that the window stays live
-// while a long crawl's rows go to the data files.
-constexpr std::chrono::milliseconds kFlushSlice{15};
 
 // The visible table sizes, by result tab.
 std::array<size_t, kResultTabs> TabRows(const TResultTables& ATables) {
@@ -125,8 +122,8 @@ void TMainLogic::FlushSlice() {
   bool complete = true;
   WithDataFiles([&complete](const std::filesystem::path& AFolder,
                             const USessionDataFiles::TSessionRows& ARows) {
-    complete = USessionDataFiles::SaveCurrentData(AFolder, ARows,
-                                                  std::chrono::steady_clock::now() + kFlushSlice);
+    complete = USessionDataFiles::SaveCurrentData(
+        AFolder, ARows, std::chrono::steady_clock::now() + CFG_FlushSlice);
   });
   if (!complete) {
     FView.Defer([this] { FlushSlice(); });
