@@ -43,7 +43,7 @@ extern const char* const SCantConnect;  // "Application cannot be started. Canno
 
 // How long one slice of a flush of the data files from the event loop may write, so that the
 // window stays live while a long crawl's rows go to the files. A tuning value that tests shrink.
-inline std::chrono::milliseconds CFG_FlushSlice{15};
+inline std::chrono::milliseconds CFG_FlushSlice{10};
 
 // The command line of a run: the mode switch and the session name without quotes.
 struct TCommandLine {

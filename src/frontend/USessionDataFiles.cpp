@@ -264,9 +264,8 @@ uint64_t FileSize(const fs::path& AFile) {
 
 // Appends the session's rows with ids above AMark.Last to the file, in id order, a batch at a
 // time; AMark follows every batch that reached the file. APrepare runs before the first row is
-// written. The rows are read inside a unit of work: while it runs no page's unit is half done,
-// so every row read is committed, and rows stored later get higher ids. Stops after a row read
-// past ADeadline; returns false then.
+// written. The caller holds a unit of work. Stops after a row read past ADeadline; returns false
+// then.
 bool AppendRows(const fs::path& AFileName, const TDataFile& AFile, const TSessionRows& ARows,
                 TFileMark& AMark, const std::function<void()>& APrepare, TDeadline ADeadline) {
   UDtmDatabase::TDtmDatabase& db = ARows.Database;
@@ -276,49 +275,40 @@ bool AppendRows(const fs::path& AFileName, const TDataFile& AFile, const TSessio
   // "+ 0" keeps the session's index out: the id index then reads only the rows above the mark.
   sql += std::string(" FROM ") + kSourceTables[AFile.Source] +
          " WHERE EXTRACTOR_MANAGER_ID + 0 = ? AND ID > ? ORDER BY ID";
-  std::exception_ptr failure;
   bool complete = true;
-  UDtmDatabase::TDbWork work(db);
-  try {
-    UDtmDatabase::TScopedQuery query(db);
-    if (!db.OpenQuery({sql,
-                       {USql::TSqlValue::Int(ARows.SessionId),
-                        USql::TSqlValue::Int(static_cast<int32_t>(AMark.Last))}},
-                      query.Ref()))
-      throw platform::Exception("Cannot read the stored rows of the session: no connection");
-    TMemTable batch(FileFields(AFile));
-    std::vector<std::string> texts(AFile.Columns.size());
-    std::vector<TFieldValue> values;
-    int64_t last = AMark.Last;
-    auto write = [&] {
-      if (batch.IsEmpty()) return;
-      APrepare();
-      if (!USaveExtractedData::SaveExtractedData(AFile.Caption, nullptr, batch, AFileName, true,
-                                                 AFile.ListMode))
-        throw platform::EInOutError("Cannot write \"" + AFileName.string() + "\".");
-      AMark.Last = last;
-      AMark.Size = FileSize(AFileName);
-      batch.Clear();
-    };
-    for (; !db.Eof(query.Get()); db.Next(query.Get())) {
-      for (size_t i = 0; i < AFile.Columns.size(); ++i)
-        texts[i] = ColumnText(db, query.Get(), AFile.Columns[i], ARows.Settings);
-      values.assign(texts.begin(), texts.end());
-      batch.Append(values);
-      last = db.FieldIntValue(query.Get(), "ID");
-      if (std::chrono::steady_clock::now() >= ADeadline) {
-        complete = false;
-        break;
-      }
-      if (batch.RecordCount() >= kBatchRows) write();
+  UDtmDatabase::TScopedQuery query(db);
+  if (!db.OpenQuery({sql,
+                     {USql::TSqlValue::Int(ARows.SessionId),
+                      USql::TSqlValue::Int(static_cast<int32_t>(AMark.Last))}},
+                    query.Ref()))
+    throw platform::Exception("Cannot read the stored rows of the session: no connection");
+  TMemTable batch(FileFields(AFile));
+  std::vector<std::string> texts(AFile.Columns.size());
+  std::vector<TFieldValue> values;
+  int64_t last = AMark.Last;
+  auto write = [&] {
+    if (batch.IsEmpty()) return;
+    APrepare();
+    if (!USaveExtractedData::SaveExtractedData(AFile.Caption, nullptr, batch, AFileName, true,
+                                               AFile.ListMode))
+      throw platform::EInOutError("Cannot write \"" + AFileName.string() + "\".");
+    AMark.Last = last;
+    AMark.Size = FileSize(AFileName);
+    batch.Clear();
+  };
+  for (; !db.Eof(query.Get()); db.Next(query.Get())) {
+    for (size_t i = 0; i < AFile.Columns.size(); ++i)
+      texts[i] = ColumnText(db, query.Get(), AFile.Columns[i], ARows.Settings);
+    values.assign(texts.begin(), texts.end());
+    batch.Append(values);
+    last = db.FieldIntValue(query.Get(), "ID");
+    if (std::chrono::steady_clock::now() >= ADeadline) {
+      complete = false;
+      break;
     }
-    write();
-  } catch (...) {
-    failure = std::current_exception();
+    if (batch.RecordCount() >= kBatchRows) write();
   }
-  // Ended by a commit: undoing would also undo what other statements left pending.
-  work.Commit();
-  if (failure) std::rethrow_exception(failure);
+  write();
   return complete;
 }
 
@@ -397,6 +387,9 @@ bool SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows, TDe
   };
   std::string failure;
   bool complete = true;
+  // The rows are read inside one unit of work: while it runs no page's unit is half done, so
+  // every row read is committed, and rows stored later get higher ids.
+  UDtmDatabase::TDbWork work(ARows.Database);
   for (size_t i = 0; complete && i < DataFiles().size(); ++i) {
     const TDataFile& file = DataFiles()[i];
     const fs::path fileName = ADataFolder / file.FileName;
@@ -415,6 +408,8 @@ bool SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows, TDe
       if (failure.empty()) failure = e.what();
     }
   }
+  // Ended by a commit: undoing would also undo what other statements left pending.
+  work.Commit();
   if (!failure.empty()) throw platform::Exception(failure);
   return complete;
 }
