@@ -208,7 +208,10 @@ void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
     const std::string nothingFetched = NothingFetchedText(AState);
     // From the event loop, after the last rows reached the data files: the flush reads the
     // database, and a modal box must not hold the engine's thread.
-    SaveCurrentDataInSlices([this, nothingFetched] { AnnounceRunEnd(nothingFetched); });
+    // A run started while the flush went on is not announced as ended.
+    SaveCurrentDataInSlices([this, nothingFetched] {
+      if (RunState().NothingToDo) AnnounceRunEnd(nothingFetched);
+    });
     // Joining the killed jobs serves hand-overs: done from the event loop, not inside this one.
     FView.Defer([this] {
       try {
