@@ -19,6 +19,7 @@
 #include "frontend/URunReport.h"
 #include "frontend/USingleInstance.h"
 #include "platform/FormatSettings.h"
+#include "platform/Thread.h"
 #include "platform/UserDialogs.h"
 #include "ui/UFrmSplash.h"
 #include "ui/UHandOverBridge.h"
@@ -83,6 +84,7 @@ int main(int argc, char* argv[]) {
     return UfrmMain::ecRunEnded;
   }
   HandleStopSignals();
+  platform::BoundHeapArenas();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quarnel"));
   platform::SetCurrentFormats(UText::FormatsFromLocale(QLocale::system()));

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "BenchSite.h"
+#include "platform/Thread.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
 #include "support/FreshDatabase.h"
@@ -135,7 +136,9 @@ BENCHMARK(BM_CrawlSite)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything starts a thread: the server's process is made by fork.
+  // Before anything starts a thread: the server's process is made by fork, and the heap is the
+  // program's.
+  platform::BoundHeapArenas();
   benchsite::TSiteServer siteServer({std::begin(kSiteSizes), std::end(kSiteSizes)});
   server = &siteServer;
   benchmark::Initialize(&argc, argv);

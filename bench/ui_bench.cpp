@@ -29,6 +29,7 @@
 #include "BenchSite.h"
 #include "engine/UExtractorManager.h"
 #include "frontend/UResultTables.h"
+#include "platform/Thread.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
 #include "support/FreshDatabase.h"
@@ -209,7 +210,9 @@ BENCHMARK(BM_LoadSavedData)->Unit(benchmark::kSecond)->UseRealTime()->Iterations
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything starts a thread: the server's process is made by fork.
+  // Before anything starts a thread: the server's process is made by fork, and the heap is the
+  // program's.
+  platform::BoundHeapArenas();
   TSiteServer siteServer({std::begin(kSiteSizes), std::end(kSiteSizes)});
   server = &siteServer;
   // One private runtime folder for the whole process: the database client keeps its lock files

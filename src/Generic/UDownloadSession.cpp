@@ -54,9 +54,11 @@ class TDownloadItem::TStateQueues {
     ForPagesBelow(ARoot, [this](TDownloadItem* AItem) { Add(AItem); });
   }
 
-  TDownloadItem* First(TDownloadItemState AState) const {
-    const auto& queue = FQueues[AState];
-    return queue.empty() ? nullptr : *queue.begin();
+  TDownloadItem* First(TDownloadItemState AState, const TTake& ATake) const {
+    for (TDownloadItem* item : FQueues[AState]) {
+      if (!ATake || ATake(item)) return item;
+    }
+    return nullptr;
   }
   size_t Count(TDownloadItemState AState) const { return FQueues[AState].size(); }
   // A reachable page changed its state. On a page other than the root, a change between open
@@ -278,16 +280,16 @@ TDownloadItem* TDownloadItem::FindItemById(int32_t AId) {
   return nullptr;
 }
 
-TDownloadItem* TDownloadItem::GetNextStateItem(TDownloadItemState AState) {
+TDownloadItem* TDownloadItem::GetNextStateItem(TDownloadItemState AState, const TTake& ATake) {
   if (IsQueued(AState)) {
     std::lock_guard tree(TreeLock());
     if (FTreeParent == nullptr) {
       if (!FQueues) FQueues = std::make_unique<TStateQueues>(this);
-      return FQueues->First(AState);
+      return FQueues->First(AState, ATake);
     }
   }
   // The walk takes the child lists' locks, so never under the tree lock.
-  return WalkNextStateItem(AState);
+  return WalkNextStateItem(AState, ATake);
 }
 
 size_t TDownloadItem::CountNextStateItems(TDownloadItemState AState) {
@@ -298,15 +300,18 @@ size_t TDownloadItem::CountNextStateItems(TDownloadItemState AState) {
   return FQueues->Count(AState);
 }
 
-TDownloadItem* TDownloadItem::WalkNextStateItem(TDownloadItemState AState) {
-  if (State() == AState) return this;
+TDownloadItem* TDownloadItem::WalkNextStateItem(TDownloadItemState AState, const TTake& ATake) {
+  const auto taken = [&](TDownloadItem* AItem) {
+    return AItem->State() == AState && (!ATake || ATake(AItem));
+  };
+  if (taken(this)) return this;
   auto items = FItems.LockList();
   for (const auto& child : *items) {
-    if (child->State() == AState) return child.get();
+    if (taken(child.get())) return child.get();
   }
   for (const auto& child : *items) {
     if (child->State() != disPartiallyDownloaded) continue;
-    if (TDownloadItem* found = child->WalkNextStateItem(AState)) return found;
+    if (TDownloadItem* found = child->WalkNextStateItem(AState, ATake)) return found;
   }
   return nullptr;
 }

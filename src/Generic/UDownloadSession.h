@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -137,9 +138,12 @@ class TDownloadItem : public UJobManager::TJobOwner {
   // downloaded child: a whole level is searched before the search descends. On the root of a
   // tree, a page in an unfinished state is taken from the tree's state queues (built at the first
   // look-up, then kept by the state changes), which give the page the walk would find.
-  TDownloadItem* GetNextStateItem(TDownloadItemState AState);
+  // With ATake, the first such page that ATake accepts (it is called under the trees' lock, so it
+  // only reads the page).
+  using TTake = std::function<bool(const TDownloadItem*)>;
+  TDownloadItem* GetNextStateItem(TDownloadItemState AState, const TTake& ATake = {});
   // The walk itself, which defines the order.
-  TDownloadItem* WalkNextStateItem(TDownloadItemState AState);
+  TDownloadItem* WalkNextStateItem(TDownloadItemState AState, const TTake& ATake = {});
   // On the root of a tree: how many pages in an unfinished state a look-up reaches (the pages
   // GetNextStateItem would give one after another); 0 on any other page.
   size_t CountNextStateItems(TDownloadItemState AState);

@@ -1,7 +1,7 @@
 // Data extraction of a downloaded page: meta data with the keyword density, e-mail addresses,
-// phone and fax numbers, URLs and non-HTML URLs, each into its EXTRACTED_* table. The rows join
-// the page's unit of work (committed with the page's own row); a row that cannot be stored is
-// skipped.
+// phone and fax numbers, URLs and non-HTML URLs, each into its EXTRACTED_* table. Extracting
+// gives the rows as writes (TPageRows); they run in the page's unit of work (committed with the
+// page's own row), in the order they were found; a row that cannot be stored is skipped.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -28,13 +28,14 @@ using UWebParser::TWebParser;
 // Runs one row's work; a failure of the row (its values, the e-mail rule) skips the row. A write
 // failure of the database is the page's: it is raised.
 template <typename F>
-void IgnoringErrors(F&& AWork) {
+bool IgnoringErrors(F&& AWork) {
   try {
-    AWork();
+    return AWork();
   } catch (const UDtmDatabase::EDatabaseError& e) {
     if (e.WriteFailure()) throw;
   } catch (...) {
   }
+  return false;
 }
 
 bool HasText(const TStrings& ALines) {
@@ -85,12 +86,12 @@ void KeepOneLine(TStrings& AUrls) {
 
 class TPageData {
  public:
-  TPageData(TExtractorSession& ASession, TExtractorItem& AItem)
+  TPageData(TExtractorSession& ASession, TExtractorItem& AItem, TPageRows& ARows)
       : FSession(ASession),
         FItem(AItem),
+        FRows(ARows),
         S(*ASession.Settings()),
-        FManager(*ASession.Manager()),
-        FDb(*FManager.Database()) {}
+        FManager(*ASession.Manager()) {}
 
   bool Run();
 
@@ -104,17 +105,36 @@ class TPageData {
     StepWait();
   }
   void StepWait() { FSession.Pace(CFG_PageStepWait); }
-  void KeywordsFound() { FItem.Keywords1 = platform::GetCommaText(FFound); }
   int32_t Project() const { return FManager.Id(); }
+  // A row of ATable whose first value is its id, taken when the row is written; AStored adds the
+  // stored row to the page's findings. AKeywords: the row makes the page name its keywords.
+  void AddRow(const std::string& ATable, std::string ASql, std::vector<TSqlValue> AValues,
+              std::function<void(TExtractorItem&)> AStored, bool AKeywords);
 
   TExtractorSession& FSession;
   TExtractorItem& FItem;
+  TPageRows& FRows;
   const USettings::TSettings& S;
   TExtractorManager& FManager;
-  UDtmDatabase::TDtmDatabase& FDb;
   TStrings FFound;  // the filter texts and search keywords found on the page
   TStrings FList;   // the result list of the step in work
 };
+
+void TPageData::AddRow(const std::string& ATable, std::string ASql, std::vector<TSqlValue> AValues,
+                       std::function<void(TExtractorItem&)> AStored, bool AKeywords) {
+  AValues.insert(AValues.begin(), TSqlValue::Int(0));
+  FRows.Add([&manager = FManager, table = ATable, sql = std::move(ASql),
+             values = std::move(AValues), stored = std::move(AStored),
+             AKeywords](TExtractorItem& AItem) {
+    return IgnoringErrors([&] {
+      std::vector<TSqlValue> row = values;
+      row[0] = TSqlValue::Int(manager.GetNextId(table));
+      manager.Database()->ExecuteSql({sql, std::move(row)}, true);
+      stored(AItem);
+      return AKeywords;
+    });
+  });
+}
 
 bool TPageData::Run() {
   for (const std::string& line : S.FilterDataSiteExclude)
@@ -136,6 +156,7 @@ bool TPageData::Run() {
   if (S.ExtractPhone) Numbers(parser, false);
   if (S.ExtractFax) Numbers(parser, true);
   if (S.ExtractURL) Urls(parser);
+  FRows.Keywords1 = platform::GetCommaText(FFound);
   return true;
 }
 
@@ -161,22 +182,19 @@ void TPageData::Meta(TWebParser& AParser) {
     AParser.ExtractBody(FItem.Body);
     StepWait();
   }
-  IgnoringErrors([&] {
-    FDb.ExecuteSql(
-        {"INSERT INTO EXTRACTED_META (ID, EXTRACTOR_MANAGER_ID, URL, HOST, DOMAIN_, TITLE, "
-         "DESCRIPTION, KEYWORDS, BODY, PAGE_SIZE_, LAST_MODIFIED, KEYWORDS_CNT) "
-         "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-         {TSqlValue::Int(FManager.GetNextId("EXTRACTED_META")), TSqlValue::Int(Project()),
-          TSqlValue::Text(FItem.Url(), 190), TSqlValue::Text(FItem.Host(), 200),
-          TSqlValue::Text(FItem.Domain(), 200), TSqlValue::Text(FItem.Title, 4000),
-          TSqlValue::Text(FItem.Description, 4000), TSqlValue::Text(FItem.Keywords, 4000),
-          TSqlValue::Text(FItem.Body, 4000), TSqlValue::Int(FItem.Size()),
-          TSqlValue::Text(UDbValues::ConvertDateToStr(FItem.LastModified()), 100),
-          TSqlValue::Int(FItem.SearchKeywordsCnt)}},
-        true);
-    FItem.Metas.push_back(FItem.Url());
-    KeywordsFound();
-  });
+  AddRow(
+      "EXTRACTED_META",
+      "INSERT INTO EXTRACTED_META (ID, EXTRACTOR_MANAGER_ID, URL, HOST, DOMAIN_, TITLE, "
+      "DESCRIPTION, KEYWORDS, BODY, PAGE_SIZE_, LAST_MODIFIED, KEYWORDS_CNT) "
+      "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {TSqlValue::Int(Project()), TSqlValue::Text(FItem.Url(), 190),
+       TSqlValue::Text(FItem.Host(), 200), TSqlValue::Text(FItem.Domain(), 200),
+       TSqlValue::Text(FItem.Title, 4000), TSqlValue::Text(FItem.Description, 4000),
+       TSqlValue::Text(FItem.Keywords, 4000), TSqlValue::Text(FItem.Body, 4000),
+       TSqlValue::Int(FItem.Size()),
+       TSqlValue::Text(UDbValues::ConvertDateToStr(FItem.LastModified()), 100),
+       TSqlValue::Int(FItem.SearchKeywordsCnt)},
+      [](TExtractorItem& AItem) { AItem.Metas.push_back(AItem.Url()); }, true);
 }
 
 void TPageData::Emails(TWebParser& AParser) {
@@ -193,6 +211,8 @@ void TPageData::Emails(TWebParser& AParser) {
   // The e-mail rule takes the bare host, as the replay of a stored session does.
   const std::string host = UURL::TURL(FItem.Url()).Host;
   for (const std::string& entry : FList) {
+    // The rule decides now, so the next pages see its lists as they will be once this page is
+    // stored.
     IgnoringErrors([&] {
       const size_t comma = entry.find(',');
       const std::string address = entry.substr(0, comma);
@@ -204,17 +224,19 @@ void TPageData::Emails(TWebParser& AParser) {
                                       FManager.UniqueURLDomains(), FManager.UniqueDomains(),
                                       FManager.DomainEmails(), referenceIdx, replaceEmail,
                                       replaceName);
-      FDb.ExecuteSql(
-          {"INSERT INTO EXTRACTED_EMAIL (ID, EXTRACTOR_MANAGER_ID, EMAIL, NAME, URL, TITLE, HOST, "
-           "KEYWORDS_CNT) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-           {TSqlValue::Int(FManager.GetNextId("EXTRACTED_EMAIL")), TSqlValue::Int(Project()),
-            TSqlValue::Text(address, 100), TSqlValue::Text(name, 100),
-            TSqlValue::Text(FItem.Url(), 200), TSqlValue::Text(FItem.Title, 4000),
-            TSqlValue::Text(FItem.Host(), 200), TSqlValue::Int(FItem.SearchKeywordsCnt)}},
+      AddRow(
+          "EXTRACTED_EMAIL",
+          "INSERT INTO EXTRACTED_EMAIL (ID, EXTRACTOR_MANAGER_ID, EMAIL, NAME, URL, TITLE, "
+          "HOST, KEYWORDS_CNT) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+          {TSqlValue::Int(Project()), TSqlValue::Text(address, 100), TSqlValue::Text(name, 100),
+           TSqlValue::Text(FItem.Url(), 200), TSqlValue::Text(FItem.Title, 4000),
+           TSqlValue::Text(FItem.Host(), 200), TSqlValue::Int(FItem.SearchKeywordsCnt)},
+          [entry, &session = FSession](TExtractorItem& AItem) {
+            AItem.Emails.push_back(entry);
+            session.SetEmailFound(true);
+          },
           true);
-      FItem.Emails.push_back(entry);
-      KeywordsFound();
-      FSession.SetEmailFound(true);
+      return true;
     });
   }
 }
@@ -233,21 +255,19 @@ void TPageData::Numbers(TWebParser& AParser, bool AFaxes) {
   const std::string table = AFaxes ? "EXTRACTED_FAX_" : "EXTRACTED_PHONE";
   const std::string column = AFaxes ? "FAX_" : "PHONE";
   for (const std::string& entry : FList) {
-    IgnoringErrors([&] {
-      FDb.ExecuteSql(
-          {"INSERT INTO " + table + " (ID, EXTRACTOR_MANAGER_ID, " + column +
-               ", SOURCE, TAG, URL, TITLE, HOST, KEYWORDS_CNT) "
-               "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           {TSqlValue::Int(FManager.GetNextId(table)), TSqlValue::Int(Project()),
-            TSqlValue::Text(UUtils::Csv(entry, 1, ","), 100),
-            TSqlValue::Text(UUtils::Csv(entry, 0, ","), 1000),
-            TSqlValue::Text(UUtils::Csv(entry, 2, ","), 100), TSqlValue::Text(FItem.Url(), 200),
-            TSqlValue::Text(FItem.Title, 4000), TSqlValue::Text(FItem.Host(), 200),
-            TSqlValue::Int(FItem.SearchKeywordsCnt)}},
-          true);
-      (AFaxes ? FItem.Faxes : FItem.Phones).push_back(entry);
-      KeywordsFound();
-    });
+    AddRow(
+        table,
+        "INSERT INTO " + table + " (ID, EXTRACTOR_MANAGER_ID, " + column +
+            ", SOURCE, TAG, URL, TITLE, HOST, KEYWORDS_CNT) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {TSqlValue::Int(Project()), TSqlValue::Text(UUtils::Csv(entry, 1, ","), 100),
+         TSqlValue::Text(UUtils::Csv(entry, 0, ","), 1000),
+         TSqlValue::Text(UUtils::Csv(entry, 2, ","), 100), TSqlValue::Text(FItem.Url(), 200),
+         TSqlValue::Text(FItem.Title, 4000), TSqlValue::Text(FItem.Host(), 200),
+         TSqlValue::Int(FItem.SearchKeywordsCnt)},
+        [entry, AFaxes](TExtractorItem& AItem) {
+          (AFaxes ? AItem.Faxes : AItem.Phones).push_back(entry);
+        },
+        true);
   }
 }
 
@@ -256,10 +276,11 @@ void TPageData::Urls(TWebParser& AParser) {
   AParser.ExtractUrl(S.ExtractURLIndex == 0, FList);
   KeepOneLine(FList);
   // From the last entry to the first, those of the extension filter move to the other URLs.
+  TStrings otherUrls;
   std::vector<bool> restricted(FList.size());
   for (size_t i = FList.size(); i-- > 0;) {
     restricted[i] = FSession.RestrictedExt(FList[i]);
-    if (restricted[i]) FItem.OtherUrls.push_back(std::move(FList[i]));
+    if (restricted[i]) otherUrls.push_back(std::move(FList[i]));
   }
   size_t kept = 0;
   for (size_t i = 0; i < FList.size(); ++i) {
@@ -269,44 +290,55 @@ void TPageData::Urls(TWebParser& AParser) {
   }
   FList.resize(kept);
   for (const std::string& entry : FList) {
-    IgnoringErrors([&] {
-      // A URL stored for the project before, in any letter case, is neither stored nor listed.
-      if (FDb.RecordCount(USchema::UrlDuplicateCheck(Project(), entry)) != 0) return;
-      FDb.ExecuteSql({"INSERT INTO EXTRACTED_URL (ID, EXTRACTOR_MANAGER_ID, URL) VALUES(?, ?, ?)",
-                      {TSqlValue::Int(FManager.GetNextId("EXTRACTED_URL")),
-                       TSqlValue::Int(Project()), TSqlValue::Text(entry, 190)}},
-                     true);
-      FItem.Urls.push_back(entry);
+    // A URL stored for the project before, in any letter case, is neither stored nor listed. It
+    // is looked up when the row is written: a page stored before this one may have stored it.
+    FRows.Add([&manager = FManager, entry](TExtractorItem& AItem) {
+      return IgnoringErrors([&] {
+        UDtmDatabase::TDtmDatabase& db = *manager.Database();
+        if (db.RecordCount(USchema::UrlDuplicateCheck(manager.Id(), entry)) != 0) return false;
+        db.ExecuteSql({"INSERT INTO EXTRACTED_URL (ID, EXTRACTOR_MANAGER_ID, URL) VALUES(?, ?, ?)",
+                       {TSqlValue::Int(manager.GetNextId("EXTRACTED_URL")),
+                        TSqlValue::Int(manager.Id()), TSqlValue::Text(entry, 190)}},
+                      true);
+        AItem.Urls.push_back(entry);
+        return false;
+      });
     });
   }
-  if (S.ExtractURLIndex != 2) {
-    FItem.OtherUrls.clear();
-    return;
-  }
+  if (S.ExtractURLIndex != 2) return;
   StepWait();
   AParser.ExtractImageUrl(S.ExtentionFilter, FList, FItem.Host(), FItem.Url());
   KeepOneLine(FList);
   UWebParser::TResultList others;
   for (std::string& url : FList) others.Add(std::move(url));
-  for (std::string& url : FItem.OtherUrls) others.Add(std::move(url));
-  FList = others.Take();
-  FItem.OtherUrls.clear();
-  for (const std::string& entry : FList) {
-    IgnoringErrors([&] {
-      FDb.ExecuteSql(
-          {"INSERT INTO EXTRACTED_OTHER_URL (ID, EXTRACTOR_MANAGER_ID, URL) VALUES(?, ?, ?)",
-           {TSqlValue::Int(FManager.GetNextId("EXTRACTED_OTHER_URL")), TSqlValue::Int(Project()),
-            TSqlValue::Text(entry, 190)}},
-          true);
-      FItem.OtherUrls.push_back(entry);
-    });
+  for (std::string& url : otherUrls) others.Add(std::move(url));
+  for (const std::string& entry : others.Take()) {
+    AddRow(
+        "EXTRACTED_OTHER_URL",
+        "INSERT INTO EXTRACTED_OTHER_URL (ID, EXTRACTOR_MANAGER_ID, URL) VALUES(?, ?, ?)",
+        {TSqlValue::Int(Project()), TSqlValue::Text(entry, 190)},
+        [entry](TExtractorItem& AItem) { AItem.OtherUrls.push_back(entry); }, false);
   }
 }
 
 }  // namespace
 
+void TPageRows::Write(TExtractorItem& AItem) {
+  bool keywords = false;
+  for (const TWrite& write : FWrites) keywords = write(AItem) || keywords;
+  if (keywords) AItem.Keywords1 = Keywords1;
+}
+
+TPageRows TExtractorSession::ExtractData(TExtractorItem* AItem) {
+  TPageRows rows;
+  rows.Extracted = TPageData(*this, *AItem, rows).Run();
+  return rows;
+}
+
 bool TExtractorSession::ParseData(TExtractorItem* AItem) {
-  return TPageData(*this, *AItem).Run();
+  TPageRows rows = ExtractData(AItem);
+  rows.Write(*AItem);
+  return rows.Extracted;
 }
 
 }  // namespace UExtractorSession

@@ -12,6 +12,7 @@
 #include "parser/UWebParser.h"
 #include "platform/Cp1252.h"
 #include "store/UDtmDatabase.h"
+#include "store/UGroupCommitter.h"
 
 namespace UExtractorSession {
 namespace {
@@ -144,8 +145,8 @@ void TExtractorItem::SaveRow() {
     // A redirect gave the page another address after its row was written.
     manager.Database()->ExecuteSql(
         {"UPDATE DOWNLOAD_ITEM SET STATE = ?, URL = ?, DISPLAY_NAME = ? WHERE id = ?",
-         {TSqlValue::Int(State()), TSqlValue::Text(Url(), 2000),
-          TSqlValue::Text(FDisplayName, 200), TSqlValue::Int(Id())}},
+         {TSqlValue::Int(State()), TSqlValue::Text(Url(), 2000), TSqlValue::Text(FDisplayName, 200),
+          TSqlValue::Int(Id())}},
         false);
     FSavedUrl = Url();
     FChanged = false;
@@ -255,24 +256,35 @@ void TExtractorSession::ProcessJobFinishEvent(UJobManager::TCustomJob* ADownload
   TDownloadSession::ProcessJobFinishEvent(ADownloadJob);
 }
 
+bool TExtractorSession::CanPost(TExtractorItem* AItem) {
+  TDownloadManager* downloads = DownloadManager();
+  // Downloaded pages hold their text until the pass has processed them: those waiting
+  // (downloaded or failed) and those on their way stay within twice the download limit, so a
+  // pass slower than the downloads does not pile them up, and a kill finds no more of them
+  // fetched and not stored. (Counted in the tree: a page leaves downloading in one step, while
+  // its job leaves the download manager's lists before that.)
+  const int32_t limit = downloads->JobsLimit();
+  size_t held = 0;
+  for (TDownloadItemState state :
+       {disDownloading, disDownloadedNotProcessed, disDownloadErrorNotProcessed})
+    held += Root()->CountNextStateItems(state);
+  return downloads->TotalJobsCount() < limit && held < 2 * static_cast<size_t>(limit) &&
+         !FManager->Paused() && FManager->CanRunHost(AItem);
+}
+
 void TExtractorSession::PostDownloadJobs(bool AChangeState) {
   FManager->SetProgressText("Requesting connections");
   TDownloadManager* downloads = DownloadManager();
   auto* item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disNotStartedYet));
   while (item != nullptr && !Stopped()) {
-    Pace(CFG_PostAttemptWait);
-    // Downloaded pages hold their text until the pass has processed them: those waiting
-    // (downloaded or failed) and those on their way stay within twice the download limit, so a
-    // pass slower than the downloads does not pile them up, and a kill finds no more of them
-    // fetched and not stored. (Counted in the tree: a page leaves downloading in one step, while
-    // its job leaves the download manager's lists before that.)
-    const int32_t limit = downloads->JobsLimit();
-    size_t held = 0;
-    for (TDownloadItemState state :
-         {disDownloading, disDownloadedNotProcessed, disDownloadErrorNotProcessed})
-      held += Root()->CountNextStateItems(state);
-    if (downloads->TotalJobsCount() >= limit || held >= 2 * static_cast<size_t>(limit) ||
-        FManager->Paused() || !FManager->CanRunHost(item)) {
+    // The pause before a post is taken only when the post can be made: a pass at the download
+    // limit does not wake for nothing.
+    bool canPost = CanPost(item);
+    if (canPost && CFG_PostAttemptWait > 0) {
+      Pace(CFG_PostAttemptWait);
+      canPost = !Stopped() && CanPost(item);
+    }
+    if (!canPost) {
       if (AChangeState) SetState(ssWaitForItemPost);
       return;
     }
@@ -295,6 +307,13 @@ void TExtractorSession::Execute(TDownloadSessionThread* AThread) {
   if (Stopped()) return;
   ReleaseTakenPages();
   FLastHandOver = TClock::now();  // the pass's start was a hand-over
+  // A pass on a thread commits its groups on the committer's thread meanwhile.
+  UDtmDatabase::TGroupCommitter committer(*FManager->Database(), [this] { Wake(); });
+  FCommitter = AThread != nullptr ? &committer : nullptr;
+  struct TCommitterEnd {
+    UDtmDatabase::TGroupCommitter*& committer;
+    ~TCommitterEnd() { committer = nullptr; }
+  } committerEnd{FCommitter};
   try {
     RunRounds();
   } catch (...) {
@@ -315,6 +334,8 @@ void TExtractorSession::RunRounds() {
   const int siteTimeout = FSettings->SiteTimeout;
   do {
     if (siteTimeout != 0 && platform::Now() - FStartTime > siteTimeout / 24.0 / 60 / 60) {
+      FinishCommit();
+      StorePrepared();
       SetState(ssFinished);
       KillDownloadJobs();
       return;
@@ -325,6 +346,9 @@ void TExtractorSession::RunRounds() {
     if (Terminated()) return;
   } while (!EndRuleHolds() && WaitForDownloads());
   if (Terminated()) return;
+  // The end rules read the tree as stored.
+  FinishCommit();
+  StorePrepared();
   DecideEnd();
 }
 
@@ -337,7 +361,8 @@ bool TExtractorSession::WaitForDownloads() {
       return false;
     }
     TClock::time_point until = TClock::now() + kLongestWait;
-    if (FGroupUnits > 0) {
+    // While a commit runs, its end wakes the pass.
+    if (FGroupUnits > 0 && !CommitRunning()) {
       until = std::min(until, FGroupStart + std::chrono::milliseconds(CFG_GroupCommitWait.load()));
     }
     if (FParsedItems.Count() > 0) {
@@ -345,7 +370,7 @@ bool TExtractorSession::WaitForDownloads() {
           std::min(until, FLastHandOver + std::chrono::milliseconds(CFG_HandOverInterval.load()));
     }
     const bool downloadEnded = WaitForWork(until, true);
-    Settle(false);
+    Settle();
     if (downloadEnded) return true;
   }
 }
@@ -387,40 +412,59 @@ bool TExtractorSession::ShouldExtract(TExtractorItem* AItem) {
 }
 
 bool TExtractorSession::ProcessDownloadedPages() {
-  auto* item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadedNotProcessed));
-  while (item != nullptr) {
-    FManager->SetProgressUrl(item->Url());
-    FManager->SetProgressSize(static_cast<int32_t>(item->ResourceData().size()));
-    FManager->SetProgressText("Processing URLs");
-    Pace(CFG_PageStepWait);
-    // A file answer (an image, a file saved to the download folder) holds the file's path, not
-    // page text: it gets no link or data step.
-    const bool text = item->ResourceType() == rtData;
-    if (!FManager->IsStopQueue() && !FManager->SearchURLOnly()) {
-      if (item->Redirected()) FixRedirect(item);
-      if (text) ParseUrl(item);
-    }
-    PostDownloadJobs(false);
+  const auto unprepared = [](const TDownloadItem* AItem) {
+    return !static_cast<const TExtractorItem*>(AItem)->Prepared();
+  };
+  while (auto* item = static_cast<TExtractorItem*>(
+             Root()->GetNextStateItem(disDownloadedNotProcessed, unprepared))) {
+    PreparePage(item);
     if (Stopped()) return false;
-    Pace(CFG_PageStepWait);
-    const bool extract = text && ShouldExtract(item);
-    StorePage(item, false, [&] {
-      if (extract) {
-        FManager->SetProgressText("Extracting data");
-        item->SetDataExtracted(ParseData(item));
-      }
-      item->SetState(disDownloaded);
-    });
-    // Handed to the main window once its rows are in the file.
-    if (item->DataExtracted()) FGroupPages.push_back(item);
-    Pace(CFG_PageStepWait);
-    item->ReleaseResourceData();
-    Settle(false);
-    if (Stopped()) return false;
-    item = static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadedNotProcessed));
+    // While a commit runs the pass goes on with the next page; the units follow the commit.
+    Settle();
     if (Stopped()) return false;
   }
   return true;
+}
+
+void TExtractorSession::PreparePage(TExtractorItem* AItem) {
+  FManager->SetProgressUrl(AItem->Url());
+  FManager->SetProgressSize(static_cast<int32_t>(AItem->ResourceData().size()));
+  FManager->SetProgressText("Processing URLs");
+  Pace(CFG_PageStepWait);
+  // A file answer (an image, a file saved to the download folder) holds the file's path, not
+  // page text: it gets no link or data step.
+  const bool text = AItem->ResourceType() == rtData;
+  if (!FManager->IsStopQueue() && !FManager->SearchURLOnly()) {
+    if (AItem->Redirected()) FixRedirect(AItem);
+    if (text) ParseUrl(AItem);
+  }
+  PostDownloadJobs(false);
+  if (Stopped()) return;
+  Pace(CFG_PageStepWait);
+  TPageRows rows;
+  if (text && ShouldExtract(AItem)) {
+    FManager->SetProgressText("Extracting data");
+    rows = ExtractData(AItem);
+  }
+  Pace(CFG_PageStepWait);
+  AItem->ReleaseResourceData();
+  AItem->SetPrepared(true);
+  FPrepared.push_back({AItem, std::move(rows)});
+}
+
+void TExtractorSession::StorePrepared() {
+  while (!FPrepared.empty()) {
+    TPrepared& next = FPrepared.front();
+    TExtractorItem* item = next.Item;
+    // Handed to the main window once its rows are in the file.
+    StorePage(item, next.Rows.Extracted, [&] {
+      next.Rows.Write(*item);
+      item->SetDataExtracted(next.Rows.Extracted);
+      item->SetState(disDownloaded);
+    });
+    item->SetPrepared(false);
+    FPrepared.pop_front();
+  }
 }
 
 void TExtractorSession::StorePage(TExtractorItem* AItem, bool AReport,
@@ -444,33 +488,61 @@ void TExtractorSession::StorePage(TExtractorItem* AItem, bool AReport,
   if (AReport) FGroupPages.push_back(AItem);
 }
 
-void TExtractorSession::Settle(bool AForce) {
-  const TClock::time_point now = TClock::now();
-  if (FGroupUnits > 0 &&
-      (AForce || FGroupUnits >= CFG_GroupCommitPages.load() ||
-       now - FGroupStart >= std::chrono::milliseconds(CFG_GroupCommitWait.load()))) {
-    CommitGroup();
+void TExtractorSession::Settle() {
+  if (CommitRunning() && FCommitter->Ended()) FinishCommit();
+  if (!CommitRunning()) {
+    StorePrepared();
+    if (FGroupUnits > 0 &&
+        (FGroupUnits >= CFG_GroupCommitPages.load() ||
+         TClock::now() - FGroupStart >= std::chrono::milliseconds(CFG_GroupCommitWait.load()))) {
+      StartCommit();
+    }
   }
-  if (AForce || now - FLastHandOver >= std::chrono::milliseconds(CFG_HandOverInterval.load())) {
+  if (TClock::now() - FLastHandOver >= std::chrono::milliseconds(CFG_HandOverInterval.load())) {
     HandOver();
   }
 }
 
+bool TExtractorSession::CommitRunning() const {
+  return FCommitter != nullptr && FCommitter->Running();
+}
+
+void TExtractorSession::StartCommit() {
+  if (FCommitter == nullptr) {
+    CommitGroup();
+    return;
+  }
+  FGroupUnits = 0;
+  FCommitPages = std::move(FGroupPages);
+  FGroupPages.clear();
+  FCommitter->Start();
+}
+
+void TExtractorSession::FinishCommit() {
+  if (CommitRunning()) HandOverWhenCommitted(FCommitPages, [this] { FCommitter->Finish(); });
+}
+
 void TExtractorSession::CommitGroup() {
+  FinishCommit();
   if (FGroupUnits == 0) return;
   FGroupUnits = 0;
+  HandOverWhenCommitted(FGroupPages, [this] { FManager->Database()->CommitDeferred(); });
+}
+
+void TExtractorSession::HandOverWhenCommitted(std::vector<TExtractorItem*>& APages,
+                                              const std::function<void()>& ACommit) {
   try {
-    FManager->Database()->CommitDeferred();
+    ACommit();
   } catch (const UDtmDatabase::EDatabaseError& e) {
-    FGroupPages.clear();  // their units never reached the file
+    APages.clear();  // their units never reached the file
     if (e.WriteFailure()) FManager->FailRun(e.what());
     throw;
   }
-  for (TExtractorItem* page : FGroupPages) {
+  for (TExtractorItem* page : APages) {
     FParsedItems.Add(page);
     FHandedOver.push_back(page);
   }
-  FGroupPages.clear();
+  APages.clear();
 }
 
 void TExtractorSession::HandOver() {
@@ -490,7 +562,7 @@ bool TExtractorSession::ProcessFailedPages() {
     const bool report = !pause && item->ResultCode() != kcUserStop;
     StorePage(item, report, [&] { item->SetState(pause ? disNotStartedYet : disDownloadError); });
     item->ReleaseResourceData();
-    Settle(false);
+    Settle();
     if (Stopped()) return false;
   }
   return true;

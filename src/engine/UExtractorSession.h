@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,9 @@
 
 namespace UDownloadJob {
 class TDownloadJob;
+}
+namespace UDtmDatabase {
+class TGroupCommitter;
 }
 namespace UURLUtil {
 class THREF;
@@ -49,6 +53,27 @@ inline std::atomic<int> CFG_GroupCommitPages{64};
 inline std::atomic<int> CFG_HandOverInterval{250};  // ms between a pass's hand-overs of its pages
 
 class TExtractorSession;
+class TExtractorItem;
+
+// What the data extraction of a page found, as the writes of its rows, made when the page is
+// stored. Extracting needs no database, so a pass extracts the next pages while a commit runs.
+class TPageRows {
+ public:
+  // One row: runs its statements and, once the row is stored, adds it to the page's findings.
+  // Returns whether the row makes the page name the keywords found (Keywords1).
+  using TWrite = std::function<bool(TExtractorItem& AItem)>;
+
+  void Add(TWrite AWrite) { FWrites.push_back(std::move(AWrite)); }
+  // Runs the writes in order, inside the caller's unit of work. A row that cannot be stored is
+  // skipped; a write failure of the database is raised.
+  void Write(TExtractorItem& AItem);
+
+  bool Extracted = false;  // the page's data was taken (ParseData's answer)
+  std::string Keywords1;   // the search keywords and filter texts found on the page, comma text
+
+ private:
+  std::vector<TWrite> FWrites;
+};
 
 class TExtractorItem : public UDownloadSession::TDownloadItem {
  public:
@@ -90,6 +115,9 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   bool SearchEngineRequest() const { return FSearchEngineRequest; }
   bool DataExtracted() const { return FDataExtracted; }
   void SetDataExtracted(bool Value) { FDataExtracted = Value; }
+  // Extracted and waiting for its unit of work (pass threads only).
+  bool Prepared() const { return FPrepared; }
+  void SetPrepared(bool Value) { FPrepared = Value; }
   bool Changed() const { return FChanged.load(); }
 
   // What data extraction found on the page; read by the main window once the page is handed over.
@@ -111,6 +139,7 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   std::atomic<int32_t> FLevel{1};
   bool FSearchEngineRequest = false;
   bool FDataExtracted = false;
+  bool FPrepared = false;
   std::atomic<bool> FChanged{false};
   // What the page's row holds, as far as Save wrote it; under the session's tree lock.
   std::string FSavedUrl;
@@ -140,8 +169,11 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
 
   // Link harvesting of one downloaded page.
   void ParseUrl(TExtractorItem* AItem);
-  // Data extraction of one downloaded page; True when its data was taken.
+  // Data extraction of one downloaded page, its rows written at once; True when its data was
+  // taken.
   bool ParseData(TExtractorItem* AItem);
+  // The extraction alone: the page's findings as rows still to be written.
+  TPageRows ExtractData(TExtractorItem* AItem);
   // The pass's pacing wait of AMilliseconds (none for 0); a stop of the session or its pass ends
   // it early. Pass thread.
   void Pace(const std::atomic<int>& AMilliseconds);
@@ -187,11 +219,19 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   // Releases the data of the pages that the main window took from the parsed list at the
   // reports since their pass put them there (hand-overs of this pass, the last pass's end).
   void ReleaseTakenPages();
+  // A download for AItem may start now: below the download limit and the limit of pages held,
+  // the run not paused, and the host's rule allows it.
+  bool CanPost(TExtractorItem* AItem);
   void PostDownloadJobs(bool AChangeState);
   // The pass's rounds: posts, downloaded pages, failed pages, then (on a thread) a wait for the
   // session's next download while its downloads run; then the end rules.
   void RunRounds();
   bool ProcessDownloadedPages();
+  // Takes a downloaded page through the link and data steps; its rows wait with it in the
+  // prepared queue for its unit of work.
+  void PreparePage(TExtractorItem* AItem);
+  // Stores the prepared pages in the order they were prepared, each in its unit.
+  void StorePrepared();
   bool ProcessFailedPages();
   // Waits for a download of the session to end while the pass may go on: downloads of it run,
   // the run is not paused and no other pass waits for a place. Commits and hands over what falls
@@ -202,10 +242,20 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   // pages found on it and the crawl session's row. AReport: the page goes to the main window once
   // committed. A write failure fails the run and is raised.
   void StorePage(TExtractorItem* AItem, bool AReport, const std::function<void()>& AChange);
-  // Commits the group when it is due (AForce: now) and hands the committed pages over when the
-  // hand-over is due (AForce: now).
-  void Settle(bool AForce);
+  // Takes the end of a commit on the committer's thread, stores the prepared pages when no commit
+  // runs, starts the group's commit when it is due and hands the committed pages over when the
+  // hand-over is due.
+  void Settle();
+  // Commits the group now, on the pass's thread, after the commit that runs.
   void CommitGroup();
+  // The group's commit on the committer's thread (or at once for a pass without a thread).
+  void StartCommit();
+  // Waits for the commit that runs; its pages go to the parsed list.
+  void FinishCommit();
+  // Runs ACommit; once it succeeded, APages go to the parsed list. A write failure fails the run.
+  void HandOverWhenCommitted(std::vector<TExtractorItem*>& APages,
+                             const std::function<void()>& ACommit);
+  bool CommitRunning() const;
   void HandOver();
   // The end rules of the session (stop on e-mail, the user's stop) hold.
   bool EndRuleHolds();
@@ -224,6 +274,16 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   int FGroupUnits = 0;
   TClock::time_point FGroupStart;
   std::vector<TExtractorItem*> FGroupPages;
+  // The commit on the committer's thread (null for a pass without a thread) and its pages.
+  UDtmDatabase::TGroupCommitter* FCommitter = nullptr;
+  std::vector<TExtractorItem*> FCommitPages;
+  // Pages extracted and not stored yet, with their rows, in the order they were prepared; pass
+  // threads only. A pass that is stopped leaves them to the next one.
+  struct TPrepared {
+    TExtractorItem* Item;
+    TPageRows Rows;
+  };
+  std::deque<TPrepared> FPrepared;
   TClock::time_point FLastHandOver;
   const std::shared_ptr<USettings::TSettings> FSettings;
   std::atomic<int32_t> FPagesQueued{1};

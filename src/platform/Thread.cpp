@@ -1,5 +1,6 @@
 #include "platform/Thread.h"
 
+#include <malloc.h>
 #include <openssl/crypto.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -179,6 +180,10 @@ struct TThread::TRun {
   bool done = false;
   std::thread::id worker;
 };
+
+void BoundHeapArenas() {
+  ::mallopt(M_ARENA_MAX, 2);
+}
 
 uint32_t GetTickCount() {
   timespec now{};

@@ -23,6 +23,12 @@ enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest,
 // The system's millisecond tick count, 32 bits wide: it wraps around after about 49.7 days.
 uint32_t GetTickCount();
 
+// Keeps the C library's heap to two arenas. The engine's threads hand memory to one another (a
+// page is extracted on the pass's thread while the database commits on another); with an arena
+// per thread the heap keeps what each thread freed and grows with a long crawl. Called at the
+// start of a program, before it makes threads.
+void BoundHeapArenas();
+
 class TThread : public TSyncOwner {
  public:
   TThread() = default;

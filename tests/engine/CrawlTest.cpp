@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,59 @@ TEST_F(CrawlTest, APassHandsOverItsCommittedPagesAsItGoesRace) {
   EXPECT_EQ(parsed.size(), 13u);  // the root, ten pages, the slow one and the failed one
   ASSERT_NE(Parsed(site + "/gone.html"), nullptr);
   EXPECT_FALSE(Parsed(site + "/gone.html")->extracted);
+}
+
+// While a group's commit is on its way to the disk, the pass goes on extracting the pages that
+// came in; their units follow the commit, and each finding is stored and handed over once.
+TEST_F(CrawlTest, APassExtractsFurtherPagesWhileItsCommitRunsRace) {
+  const std::string site = "http://www.example.com";
+  std::string links;
+  for (int i = 0; i < 20; ++i) {
+    const std::string page = "/p" + std::to_string(i) + ".html";
+    links += "<a href=\"" + page + "\">p</a> ";
+    server.Route(site + page, THttpResponse::Ok(Html("page" + std::to_string(i) + "@example.com")));
+  }
+  server.Route(site + "/", THttpResponse::Ok(Html(links)));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = site + "/";
+  form.ExtractEmail = true;
+  // Every stored page is committed at once, until the first commit off the main thread once the
+  // pages are being fetched; that one is held until the pass has gone on to another page. (Few
+  // commits: ThreadSanitizer's lock tracking does not keep up with the database engine's locks
+  // over many commits made on another thread than the statements.)
+  UExtractorSession::CFG_GroupCommitPages = 1;
+  std::mutex lock;
+  std::condition_variable wake;
+  bool held = false, released = false;
+  std::string heldAt;
+  TExtractorManager& m = Crawler();
+  db->SetWriteHook([&](const USql::TSql* AStatement) {
+    if (AStatement != nullptr || platform::IsMainThread() || server.RequestCount() < 2) return;
+    std::unique_lock guard(lock);
+    if (held) return;
+    held = true;
+    UExtractorSession::CFG_GroupCommitPages = 64;
+    heldAt = m.GetProgressUrl();
+    wake.wait_for(guard, std::chrono::seconds(20), [&] { return released; });
+  });
+  m.Start();
+  const bool wentOn = Pump([&] {
+    std::lock_guard guard(lock);
+    return held && m.GetProgressUrl() != heldAt;
+  });
+  {
+    std::lock_guard guard(lock);
+    released = true;
+  }
+  wake.notify_all();
+  const bool ended = RunToEnd();
+  UExtractorSession::CFG_GroupCommitPages = 64;
+  db->SetWriteHook(nullptr);
+  EXPECT_TRUE(wentOn) << "the pass waited for its commit";
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 20);
+  EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE STATE = 3"), 21);
+  EXPECT_EQ(parsed.size(), 21u);
 }
 
 TEST_F(CrawlTest, StoppedRunResumesInANewManagerAndFetchesTheHeldPageAgain) {

@@ -1,12 +1,16 @@
 #include "store/UDtmDatabase.h"
+#include "store/UGroupCommitter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "Generic/ULog.h"
@@ -435,6 +439,74 @@ TEST_F(DtmDatabaseWorkTest, DeferredUnitsCommitTogetherAndAreKeptUntilThenOrRepo
   EXPECT_NO_THROW(db_->CommitDeferred());  // reported once
   db_->Commit();
   EXPECT_EQ(EmailCount(*watcher), 5);
+}
+
+// The committer commits the deferred units on its own thread while the owner goes on; the owner
+// learns the end (the call back, Ended, Finish) and a failure through Finish. One that is dropped
+// still commits what it was asked to.
+TEST_F(DtmDatabaseWorkTest, TheCommitterCommitsOnItsThreadAndReportsTheOutcomeRace) {
+  auto watcher = TDtmDatabase::CreateDataModule(fresh_.ConnectString());
+  const auto defer = [&](int AId, const std::string& AEmail) {
+    TDbWork work(*db_);
+    InsertEmail(*db_, AId, AEmail, true);
+    work.Defer();
+  };
+  std::mutex lock;
+  std::condition_variable wake;
+  bool release = false;
+  int ends = 0;
+  std::thread::id committedOn;
+  db_->SetWriteHook([&](const TSql* AStatement) {
+    if (AStatement != nullptr) return;
+    std::unique_lock guard(lock);
+    committedOn = std::this_thread::get_id();
+    wake.wait_for(guard, std::chrono::seconds(20), [&] { return release; });
+  });
+  {
+    UDtmDatabase::TGroupCommitter committer(*db_, [&] {
+      std::lock_guard guard(lock);
+      ++ends;
+      wake.notify_all();
+    });
+    EXPECT_NO_THROW(committer.Finish());  // none runs
+    defer(1, "a@x.com");
+    committer.Start();
+    EXPECT_TRUE(committer.Running());
+    EXPECT_FALSE(committer.Ended());  // held in the hook
+    {
+      std::lock_guard guard(lock);
+      release = true;
+    }
+    wake.notify_all();
+    {
+      std::unique_lock guard(lock);
+      ASSERT_TRUE(wake.wait_for(guard, std::chrono::seconds(20), [&] { return ends == 1; }));
+    }
+    EXPECT_TRUE(committer.Ended());
+    committer.Finish();
+    EXPECT_FALSE(committer.Running());
+    EXPECT_NE(committedOn, std::this_thread::get_id());
+    EXPECT_EQ(EmailCount(*watcher), 1);
+
+    UDtmDatabase::CFG_WriteRetries = 0;
+    FailWrites([](const TSql* AStatement) { return AStatement == nullptr; });
+    defer(2, "lost@x.com");
+    committer.Start();
+    try {
+      committer.Finish();
+      ADD_FAILURE() << "a failed commit was taken as done";
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(e.WriteFailure());
+    }
+    UDtmDatabase::CFG_WriteRetries = 4;
+    db_->SetWriteHook(nullptr);
+    EXPECT_EQ(EmailCount(*watcher), 1);
+
+    defer(3, "b@x.com");
+    committer.Start();
+  }
+  EXPECT_EQ(EmailCount(*watcher), 2);
+  EXPECT_EQ(ends, 3);
 }
 
 TEST_F(DtmDatabaseWorkTest, AStatementAtFaultLeavesTheRestOfItsUnit) {
