@@ -225,6 +225,27 @@ TDownloadItem* TDownloadItem::AddItem(std::unique_ptr<TDownloadItem> AItem) {
   return item;
 }
 
+bool TDownloadItem::RemoveItem(TDownloadItem* AItem) {
+  std::unique_ptr<TDownloadItem> removed;  // freed once the locks are let go
+  {
+    auto items = FItems.LockList();
+    std::lock_guard tree(TreeLock());
+    // A finished page is in no state queue, nor is anything below it, and it counts as no
+    // unfinished child: only the sibling links change.
+    if (AItem->FTreeParent != this || AItem->Unfinished()) return false;
+    TDownloadItem* previous = nullptr;
+    for (TDownloadItem* child = FFirstChild; child != AItem; child = child->FNextSibling)
+      previous = child;
+    (previous != nullptr ? previous->FNextSibling : FFirstChild) = AItem->FNextSibling;
+    if (FLastChild == AItem) FLastChild = previous;
+    const auto at = std::find_if(items->begin(), items->end(),
+                                 [&](const auto& AChild) { return AChild.get() == AItem; });
+    removed = std::move(*at);
+    items->erase(at);
+  }
+  return true;
+}
+
 void TDownloadItem::SetState(TDownloadItemState Value) {
   std::lock_guard tree(TreeLock());
   const TDownloadItemState old = FState.load();

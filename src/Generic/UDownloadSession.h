@@ -126,6 +126,10 @@ class TDownloadItem : public UJobManager::TJobOwner {
 
   // Appends a child: it gets this page's session and this page as parent. Returns the child.
   virtual TDownloadItem* AddItem(std::unique_ptr<TDownloadItem> AItem);
+  // Frees a child whose subtree is finished (every page processed or failed), once nothing
+  // needs it in memory any more; false, with nothing freed, for a page that is not a finished
+  // child of this one.
+  bool RemoveItem(TDownloadItem* AItem);
   virtual void SetState(TDownloadItemState Value);
   virtual void SetUrl(const std::string& Value);
 

@@ -384,7 +384,9 @@ void TExtractorSession::ReleaseTakenPages() {
   }
   // A page still on the list was not taken: it keeps its data for whoever takes it later.
   for (TExtractorItem* page : FHandedOver) {
-    if (!waiting.contains(page)) page->ReleaseExtractedData();
+    if (waiting.contains(page)) continue;
+    page->ReleaseExtractedData();
+    SettlePage(page);
   }
   FHandedOver.clear();
 }
@@ -485,7 +487,7 @@ void TExtractorSession::StorePage(TExtractorItem* AItem, bool AReport,
     throw;
   }
   if (FGroupUnits++ == 0) FGroupStart = TClock::now();
-  if (AReport) FGroupPages.push_back(AItem);
+  FGroupPages.push_back({AItem, AReport});
 }
 
 void TExtractorSession::Settle() {
@@ -529,7 +531,7 @@ void TExtractorSession::CommitGroup() {
   HandOverWhenCommitted(FGroupPages, [this] { FManager->Database()->CommitDeferred(); });
 }
 
-void TExtractorSession::HandOverWhenCommitted(std::vector<TExtractorItem*>& APages,
+void TExtractorSession::HandOverWhenCommitted(std::vector<TStoredPage>& APages,
                                               const std::function<void()>& ACommit) {
   try {
     ACommit();
@@ -538,11 +540,27 @@ void TExtractorSession::HandOverWhenCommitted(std::vector<TExtractorItem*>& APag
     if (e.WriteFailure()) FManager->FailRun(e.what());
     throw;
   }
-  for (TExtractorItem* page : APages) {
-    FParsedItems.Add(page);
-    FHandedOver.push_back(page);
+  for (const TStoredPage& stored : APages) {
+    if (stored.Report) {
+      FParsedItems.Add(stored.Page);
+      FHandedOver.push_back(stored.Page);
+    } else {
+      SettlePage(stored.Page);
+    }
   }
   APages.clear();
+}
+
+void TExtractorSession::SettlePage(TExtractorItem* AItem) {
+  AItem->SetSettled(true);
+  std::lock_guard tree(FTreeLock);
+  // A page that is not finished (one fetched again after a pause) stays: RemoveItem refuses it.
+  for (TExtractorItem* page = AItem;
+       page != Root() && page->Settled() && page->Items().Count() == 0;) {
+    auto* parent = static_cast<TExtractorItem*>(page->Parent());
+    if (parent == nullptr || !parent->RemoveItem(page)) return;
+    page = parent;
+  }
 }
 
 void TExtractorSession::HandOver() {

@@ -118,6 +118,10 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   // Extracted and waiting for its unit of work (pass threads only).
   bool Prepared() const { return FPrepared; }
   void SetPrepared(bool Value) { FPrepared = Value; }
+  // Its row is in the file and the main window has what it shows of it: the page needs to stay
+  // in memory only while pages below it are unfinished (pass threads only).
+  bool Settled() const { return FSettled; }
+  void SetSettled(bool Value) { FSettled = Value; }
   bool Changed() const { return FChanged.load(); }
 
   // What data extraction found on the page; read by the main window once the page is handed over.
@@ -140,6 +144,7 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   bool FSearchEngineRequest = false;
   bool FDataExtracted = false;
   bool FPrepared = false;
+  bool FSettled = false;
   std::atomic<bool> FChanged{false};
   // What the page's row holds, as far as Save wrote it; under the session's tree lock.
   std::string FSavedUrl;
@@ -252,9 +257,18 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   void StartCommit();
   // Waits for the commit that runs; its pages go to the parsed list.
   void FinishCommit();
-  // Runs ACommit; once it succeeded, APages go to the parsed list. A write failure fails the run.
-  void HandOverWhenCommitted(std::vector<TExtractorItem*>& APages,
+  // A page stored in the group, and whether it goes to the main window once committed.
+  struct TStoredPage {
+    TExtractorItem* Page;
+    bool Report;
+  };
+  // Runs ACommit; once it succeeded, the pages to report go to the parsed list and the others
+  // are settled. A write failure fails the run.
+  void HandOverWhenCommitted(std::vector<TStoredPage>& APages,
                              const std::function<void()>& ACommit);
+  // The page is settled: it leaves the tree when nothing is left below it, and so do the settled
+  // pages above it that this leaves without children. The root stays.
+  void SettlePage(TExtractorItem* AItem);
   bool CommitRunning() const;
   void HandOver();
   // The end rules of the session (stop on e-mail, the user's stop) hold.
@@ -273,10 +287,10 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   // them that go to the main window once committed; pass threads only.
   int FGroupUnits = 0;
   TClock::time_point FGroupStart;
-  std::vector<TExtractorItem*> FGroupPages;
+  std::vector<TStoredPage> FGroupPages;
   // The commit on the committer's thread (null for a pass without a thread) and its pages.
   UDtmDatabase::TGroupCommitter* FCommitter = nullptr;
-  std::vector<TExtractorItem*> FCommitPages;
+  std::vector<TStoredPage> FCommitPages;
   // Pages extracted and not stored yet, with their rows, in the order they were prepared; pass
   // threads only. A pass that is stopped leaves them to the next one.
   struct TPrepared {

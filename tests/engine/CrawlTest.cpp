@@ -285,6 +285,66 @@ TEST_F(CrawlTest, APassExtractsFurtherPagesWhileItsCommitRunsRace) {
   EXPECT_EQ(parsed.size(), 21u);
 }
 
+// A page whose row is stored and which the window has taken leaves the session's tree once
+// nothing below it is unfinished, and its parent after it: a long crawl holds the pages still in
+// work, not the whole site. Seen at each hand-over, while the pass waits for it.
+TEST_F(CrawlTest, SettledPagesLeaveTheTreeAsTheCrawlGoes) {
+  const std::string site = "http://www.example.com";
+  std::string sections;
+  for (int s = 0; s < 5; ++s) {
+    const std::string section = "/s" + std::to_string(s) + "/";
+    sections += "<a href=\"" + section + "\">s</a> ";
+    std::string pages;
+    for (int p = 0; p < 8; ++p) {
+      const std::string page = section + "p" + std::to_string(p) + ".html";
+      pages += "<a href=\"" + page + "\">p</a> ";
+      server.Route(site + page,
+                   THttpResponse::Ok(Html("p" + std::to_string(s * 8 + p) + "@example.com")));
+    }
+    server.Route(site + section, THttpResponse::Ok(Html(pages)));
+  }
+  server.Route(site + "/", THttpResponse::Ok(Html(sections)));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = site + "/";
+  form.ExtractEmail = true;
+  // Each page is committed and handed over as soon as it is stored.
+  UExtractorSession::CFG_GroupCommitPages = 1;
+  UExtractorSession::CFG_HandOverInterval = 0;
+  TExtractorManager& m = Crawler();
+  m.SetDownloadJobsLimit(2);
+  size_t handed = 0, heldAtTheLast = 0, settledKept = 0;
+  onPagesParsed = [&](const std::vector<UEngineEvents::TParsedPage>& APages) {
+    handed += APages.size();
+    const TDownloadSessionPtr session = m.GetSessionById(1);
+    if (session == nullptr || !session->ExecuteIsRunning()) return;
+    size_t held = 0;
+    std::vector<TDownloadItem*> pages{session->RootItem()};
+    while (!pages.empty()) {
+      TDownloadItem* page = pages.back();
+      pages.pop_back();
+      ++held;
+      auto children = page->Items().LockList();
+      const auto* item = static_cast<const TExtractorItem*>(page);
+      if (page != session->RootItem() && item->Settled() && children->empty() &&
+          (page->StoredState() == disDownloaded || page->StoredState() == disDownloadError)) {
+        ++settledKept;
+      }
+      for (const auto& child : *children) pages.push_back(child.get());
+    }
+    heldAtTheLast = held;
+  };
+  const bool crawled = Crawl();
+  UExtractorSession::CFG_GroupCommitPages = 64;
+  UExtractorSession::CFG_HandOverInterval = 250;
+  ASSERT_TRUE(crawled);
+  EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 40);
+  EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE STATE = 3"), 46);
+  EXPECT_EQ(parsed.size(), 46u);
+  EXPECT_EQ(settledKept, 0u);
+  EXPECT_GT(handed, 30u);
+  EXPECT_LT(heldAtTheLast, 20u);
+}
+
 TEST_F(CrawlTest, StoppedRunResumesInANewManagerAndFetchesTheHeldPageAgain) {
   const std::string site = "http://www.example.com";
   server.Route(site + "/",
