@@ -3,6 +3,7 @@
 // owns and replaces, the command-line run and the session commands these need. TfrmMain shows it
 // and forwards to it; tests drive it through a fake IMainView. Main thread only.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,10 @@ class TEmailFilterOptions;
 namespace UfrmMain {
 
 extern const char* const SCantConnect;  // "Application cannot be started. Cannot open data file."
+
+// How long one slice of a flush of the data files from the event loop may write, so that the
+// window stays live while a long crawl's rows go to the files. A tuning value that tests shrink.
+inline std::chrono::milliseconds CFG_FlushSlice{10};
 
 // The command line of a run: the mode switch and the session name without quotes.
 struct TCommandLine {
@@ -153,6 +158,9 @@ class TMainLogic : public UEngineEvents::IEngineListener, public ISessionHost {
   // failure is told once per run.
   void SaveCurrentData();
   void ChangeDataFiles();
+  // The same from the event loop, a slice at a time, so that a long crawl's rows never hold the
+  // window for long; then AThen runs. A flush asked for while one is going on joins it.
+  void SaveCurrentDataInSlices(std::function<void()> AThen = {});
   // The 3-second and the 1-second tick.
   void TimerTimer();
   void TrafficTimerTimer();
@@ -207,8 +215,14 @@ class TMainLogic : public UEngineEvents::IEngineListener, public ISessionHost {
   // standard error and exit code 2 for a command-line run).
   void ShowDataFilesError(const std::string& AError);
   // Runs one step on the data files with the session's stored rows; a failure is shown.
-  void WithDataFiles(void (*AStep)(const std::filesystem::path&,
-                                   const USessionDataFiles::TSessionRows&));
+  using TDataFilesStep =
+      std::function<void(const std::filesystem::path&, const USessionDataFiles::TSessionRows&)>;
+  void WithDataFiles(const TDataFilesStep& AStep);
+  // One slice of SaveCurrentDataInSlices; the next is deferred until the files are up to date.
+  void FlushSlice();
+  // The end of a run once its rows are in the data files: the end of a command-line run, or the
+  // question that offers the data folder.
+  void AnnounceRunEnd(const std::string& ANothingFetched);
 
   IMainView& FView;
   std::string FCaption;
@@ -222,6 +236,8 @@ class TMainLogic : public UEngineEvents::IEngineListener, public ISessionHost {
   bool FEndAnnounced = false;            // the end-of-run question of this run was asked
   bool FRunErrorReported = false;        // the failure of this run was shown
   bool FDataFilesErrorReported = false;  // a failed write of the data files was shown this run
+  bool FFlushing = false;                // a flush in slices is going on
+  std::vector<std::function<void()>> FAfterFlush;  // what waits for it to end
   TButtonStates FButtons;
   TResultTables FTables;
   TJobsList FJobs;

@@ -95,8 +95,7 @@ void TMainLogic::SetModeText() {
   FView.SetModeText(FSettings ? ModeText(*FSettings) : std::string());
 }
 
-void TMainLogic::WithDataFiles(void (*AStep)(const std::filesystem::path&,
-                                             const USessionDataFiles::TSessionRows&)) {
+void TMainLogic::WithDataFiles(const TDataFilesStep& AStep) {
   if (!FSettings || !FExtractorManager || !FDatabase || FSettings->SaveDataFolder.empty()) return;
   try {
     AStep(FSettings->SaveDataFolder, {*FDatabase, FExtractorManager->Id(), *FSettings});
@@ -106,7 +105,34 @@ void TMainLogic::WithDataFiles(void (*AStep)(const std::filesystem::path&,
 }
 
 void TMainLogic::SaveCurrentData() {
-  WithDataFiles(&USessionDataFiles::SaveCurrentData);
+  WithDataFiles(
+      [](const std::filesystem::path& AFolder, const USessionDataFiles::TSessionRows& ARows) {
+        USessionDataFiles::SaveCurrentData(AFolder, ARows);
+      });
+}
+
+void TMainLogic::SaveCurrentDataInSlices(std::function<void()> AThen) {
+  if (AThen) FAfterFlush.push_back(std::move(AThen));
+  if (FFlushing) return;
+  FFlushing = true;
+  FView.Defer([this] { FlushSlice(); });
+}
+
+void TMainLogic::FlushSlice() {
+  bool complete = true;
+  WithDataFiles([&complete](const std::filesystem::path& AFolder,
+                            const USessionDataFiles::TSessionRows& ARows) {
+    complete = USessionDataFiles::SaveCurrentData(
+        AFolder, ARows, std::chrono::steady_clock::now() + CFG_FlushSlice);
+  });
+  if (!complete) {
+    FView.Defer([this] { FlushSlice(); });
+    return;
+  }
+  FFlushing = false;
+  std::vector<std::function<void()>> after;
+  after.swap(FAfterFlush);
+  for (const std::function<void()>& call : after) call();
 }
 
 void TMainLogic::ChangeDataFiles() {
@@ -116,7 +142,7 @@ void TMainLogic::ChangeDataFiles() {
 void TMainLogic::TimerTimer() {
   UpdateButtons();
   if (FSaveDataFlag > 10) {
-    SaveCurrentData();
+    SaveCurrentDataInSlices();
     FSaveDataFlag = 0;
   }
   UpdateBusyIndicator();
@@ -180,47 +206,11 @@ void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
     UpdateBusyIndicator();
     // A run that fetched nothing must not read as a good one.
     const std::string nothingFetched = NothingFetchedText(AState);
-    // From the event loop: the flush reads the database, and a modal box must not hold the
-    // engine's thread.
-    FView.Defer([this, nothingFetched] {
-      SaveCurrentData();
-      // After the last flush, which may have made the data folder that the question offers.
-      UpdateButtons();
-      if (FAutoMode != amNone) {
-        // A command-line run ends the program without the close question.
-        if (FRunErrorReported || FDataFilesErrorReported) {
-          EndCommandLineRun(ecRunError);
-        } else if (!nothingFetched.empty()) {
-          if (FReport.Running()) {
-            std::fprintf(stderr, "quarnel: %s\n", nothingFetched.c_str());
-            ULog::AppLog().LogMessage(nothingFetched);
-          }
-          EndCommandLineRun(ecNothingFetched);
-        } else {
-          EndCommandLineRun(ecRunEnded);
-        }
-        return;
-      }
-      // Asked once per run; a folder that was never made is not offered.
-      if (FEndAnnounced) return;
-      FEndAnnounced = true;
-      const auto withReason = [&nothingFetched](std::string AText) {
-        if (!nothingFetched.empty()) {
-          const size_t lineEnd = AText.find('\n');
-          AText.insert(lineEnd == std::string::npos ? AText.size() : lineEnd + 1,
-                       (lineEnd == std::string::npos ? "\r\n" : "") + nothingFetched +
-                           (lineEnd == std::string::npos ? "" : "\r\n"));
-        }
-        return AText;
-      };
-      std::error_code ec;
-      if (!FSettings || !std::filesystem::is_directory(FSettings->SaveDataFolder, ec)) {
-        platform::MessageDlg(withReason(kSessionFinishedNoData), TMsgDlgType::mtInformation,
-                             platform::mbOK);
-      } else if (platform::MessageDlg(withReason(SSessionFinished), TMsgDlgType::mtConfirmation,
-                                      platform::mbYes | platform::mbNo) == TModalResult::mrYes) {
-        FView.ShowDataFolder();
-      }
+    // From the event loop, after the last rows reached the data files: the flush reads the
+    // database, and a modal box must not hold the engine's thread.
+    // A run started while the flush went on is not announced as ended.
+    SaveCurrentDataInSlices([this, nothingFetched] {
+      if (RunState().NothingToDo) AnnounceRunEnd(nothingFetched);
     });
     // Joining the killed jobs serves hand-overs: done from the event loop, not inside this one.
     FView.Defer([this] {
@@ -231,6 +221,46 @@ void TMainLogic::RunStateChanged(const UEngineEvents::TRunState& AState) {
     });
   } catch (const std::exception& e) {
     ULog::AppLog().LogMessageFmt("Manager state handler error: %s", e.what());
+  }
+}
+
+void TMainLogic::AnnounceRunEnd(const std::string& ANothingFetched) {
+  // After the last flush, which may have made the data folder that the question offers.
+  UpdateButtons();
+  if (FAutoMode != amNone) {
+    // A command-line run ends the program without the close question.
+    if (FRunErrorReported || FDataFilesErrorReported) {
+      EndCommandLineRun(ecRunError);
+    } else if (!ANothingFetched.empty()) {
+      if (FReport.Running()) {
+        std::fprintf(stderr, "quarnel: %s\n", ANothingFetched.c_str());
+        ULog::AppLog().LogMessage(ANothingFetched);
+      }
+      EndCommandLineRun(ecNothingFetched);
+    } else {
+      EndCommandLineRun(ecRunEnded);
+    }
+    return;
+  }
+  // Asked once per run; a folder that was never made is not offered.
+  if (FEndAnnounced) return;
+  FEndAnnounced = true;
+  const auto withReason = [&ANothingFetched](std::string AText) {
+    if (!ANothingFetched.empty()) {
+      const size_t lineEnd = AText.find('\n');
+      AText.insert(lineEnd == std::string::npos ? AText.size() : lineEnd + 1,
+                   (lineEnd == std::string::npos ? "\r\n" : "") + ANothingFetched +
+                       (lineEnd == std::string::npos ? "" : "\r\n"));
+    }
+    return AText;
+  };
+  std::error_code ec;
+  if (!FSettings || !std::filesystem::is_directory(FSettings->SaveDataFolder, ec)) {
+    platform::MessageDlg(withReason(kSessionFinishedNoData), TMsgDlgType::mtInformation,
+                         platform::mbOK);
+  } else if (platform::MessageDlg(withReason(SSessionFinished), TMsgDlgType::mtConfirmation,
+                                  platform::mbYes | platform::mbNo) == TModalResult::mrYes) {
+    FView.ShowDataFolder();
   }
 }
 

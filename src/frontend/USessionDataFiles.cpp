@@ -264,10 +264,10 @@ uint64_t FileSize(const fs::path& AFile) {
 
 // Appends the session's rows with ids above AMark.Last to the file, in id order, a batch at a
 // time; AMark follows every batch that reached the file. APrepare runs before the first row is
-// written. The rows are read inside a unit of work: while it runs no page's unit is half done,
-// so every row read is committed, and rows stored later get higher ids.
-void AppendRows(const fs::path& AFileName, const TDataFile& AFile, const TSessionRows& ARows,
-                TFileMark& AMark, const std::function<void()>& APrepare) {
+// written. The caller holds a unit of work. Stops after a row read past ADeadline; returns false
+// then.
+bool AppendRows(const fs::path& AFileName, const TDataFile& AFile, const TSessionRows& ARows,
+                TFileMark& AMark, const std::function<void()>& APrepare, TDeadline ADeadline) {
   UDtmDatabase::TDtmDatabase& db = ARows.Database;
   std::string sql = "SELECT ID";
   for (const TColumn& column : AFile.Columns)
@@ -275,44 +275,41 @@ void AppendRows(const fs::path& AFileName, const TDataFile& AFile, const TSessio
   // "+ 0" keeps the session's index out: the id index then reads only the rows above the mark.
   sql += std::string(" FROM ") + kSourceTables[AFile.Source] +
          " WHERE EXTRACTOR_MANAGER_ID + 0 = ? AND ID > ? ORDER BY ID";
-  std::exception_ptr failure;
-  UDtmDatabase::TDbWork work(db);
-  try {
-    UDtmDatabase::TScopedQuery query(db);
-    if (!db.OpenQuery({sql,
-                       {USql::TSqlValue::Int(ARows.SessionId),
-                        USql::TSqlValue::Int(static_cast<int32_t>(AMark.Last))}},
-                      query.Ref()))
-      throw platform::Exception("Cannot read the stored rows of the session: no connection");
-    TMemTable batch(FileFields(AFile));
-    std::vector<std::string> texts(AFile.Columns.size());
-    std::vector<TFieldValue> values;
-    int64_t last = AMark.Last;
-    auto write = [&] {
-      if (batch.IsEmpty()) return;
-      APrepare();
-      if (!USaveExtractedData::SaveExtractedData(AFile.Caption, nullptr, batch, AFileName, true,
-                                                 AFile.ListMode))
-        throw platform::EInOutError("Cannot write \"" + AFileName.string() + "\".");
-      AMark.Last = last;
-      AMark.Size = FileSize(AFileName);
-      batch.Clear();
-    };
-    for (; !db.Eof(query.Get()); db.Next(query.Get())) {
-      for (size_t i = 0; i < AFile.Columns.size(); ++i)
-        texts[i] = ColumnText(db, query.Get(), AFile.Columns[i], ARows.Settings);
-      values.assign(texts.begin(), texts.end());
-      batch.Append(values);
-      last = db.FieldIntValue(query.Get(), "ID");
-      if (batch.RecordCount() >= kBatchRows) write();
+  bool complete = true;
+  UDtmDatabase::TScopedQuery query(db);
+  if (!db.OpenQuery({sql,
+                     {USql::TSqlValue::Int(ARows.SessionId),
+                      USql::TSqlValue::Int(static_cast<int32_t>(AMark.Last))}},
+                    query.Ref()))
+    throw platform::Exception("Cannot read the stored rows of the session: no connection");
+  TMemTable batch(FileFields(AFile));
+  std::vector<std::string> texts(AFile.Columns.size());
+  std::vector<TFieldValue> values;
+  int64_t last = AMark.Last;
+  auto write = [&] {
+    if (batch.IsEmpty()) return;
+    APrepare();
+    if (!USaveExtractedData::SaveExtractedData(AFile.Caption, nullptr, batch, AFileName, true,
+                                               AFile.ListMode))
+      throw platform::EInOutError("Cannot write \"" + AFileName.string() + "\".");
+    AMark.Last = last;
+    AMark.Size = FileSize(AFileName);
+    batch.Clear();
+  };
+  for (; !db.Eof(query.Get()); db.Next(query.Get())) {
+    for (size_t i = 0; i < AFile.Columns.size(); ++i)
+      texts[i] = ColumnText(db, query.Get(), AFile.Columns[i], ARows.Settings);
+    values.assign(texts.begin(), texts.end());
+    batch.Append(values);
+    last = db.FieldIntValue(query.Get(), "ID");
+    if (std::chrono::steady_clock::now() >= ADeadline) {
+      complete = false;
+      break;
     }
-    write();
-  } catch (...) {
-    failure = std::current_exception();
+    if (batch.RecordCount() >= kBatchRows) write();
   }
-  // Ended by a commit: undoing would also undo what other statements left pending.
-  work.Commit();
-  if (failure) std::rethrow_exception(failure);
+  write();
+  return complete;
 }
 
 bool AnyDataFile(const fs::path& AFolder) {
@@ -369,9 +366,9 @@ void RepairFile(const fs::path& AFileName, TFileMark& AMark) {
 
 }  // namespace
 
-void SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows) {
+bool SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows, TDeadline ADeadline) {
   // A session never stored has no rows.
-  if (ARows.SessionId < 0 || ADataFolder.empty()) return;
+  if (ARows.SessionId < 0 || ADataFolder.empty()) return true;
   std::error_code error;
   const std::optional<TState> known =
       fs::is_directory(ADataFolder, error) ? ReadState(ADataFolder) : std::nullopt;
@@ -389,14 +386,18 @@ void SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows) {
     prepared = true;
   };
   std::string failure;
-  for (size_t i = 0; i < DataFiles().size(); ++i) {
+  bool complete = true;
+  // The rows are read inside one unit of work: while it runs no page's unit is half done, so
+  // every row read is committed, and rows stored later get higher ids.
+  UDtmDatabase::TDbWork work(ARows.Database);
+  for (size_t i = 0; complete && i < DataFiles().size(); ++i) {
     const TDataFile& file = DataFiles()[i];
     const fs::path fileName = ADataFolder / file.FileName;
     TFileMark& mark = state.Files[i];
     const TFileMark before = mark;
     try {
       if (ours) RepairFile(fileName, mark);
-      AppendRows(fileName, file, ARows, mark, prepare);
+      complete = AppendRows(fileName, file, ARows, mark, prepare, ADeadline);
     } catch (const std::exception& e) {
       if (failure.empty()) failure = e.what();
     }
@@ -407,7 +408,10 @@ void SaveCurrentData(const fs::path& ADataFolder, const TSessionRows& ARows) {
       if (failure.empty()) failure = e.what();
     }
   }
+  // Ended by a commit: undoing would also undo what other statements left pending.
+  work.Commit();
   if (!failure.empty()) throw platform::Exception(failure);
+  return complete;
 }
 
 void ChangeDataFiles(const fs::path& ADataFolder, const TSessionRows& ARows) {

@@ -9,6 +9,7 @@
 // the old files are moved aside under one number. Also the default file name of a result tab's
 // Save. Qt-free; main thread only.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -55,7 +56,12 @@ struct TSessionRows {
 // another session, or of no known state, are moved aside first. The folder is made (private)
 // only when there is a row to write. Every file is tried; then the first failure is raised
 // (platform::Exception) and the rows not written wait in the database for the next call.
-void SaveCurrentData(const std::filesystem::path& ADataFolder, const TSessionRows& ARows);
+// With a deadline the call stops once it has passed (at least one row is written first); what
+// was written is recorded, and the next call goes on from there. Returns true when the files hold
+// every stored row, false when the deadline cut the call short.
+using TDeadline = std::chrono::steady_clock::time_point;
+bool SaveCurrentData(const std::filesystem::path& ADataFolder, const TSessionRows& ARows,
+                     TDeadline ADeadline = TDeadline::max());
 
 // Brings the files up to the database (SaveCurrentData), then moves the seven data files aside
 // under one number, the first N for which no "<name>N<ext>" of the set exists, and starts a new

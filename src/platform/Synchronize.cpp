@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -108,10 +109,13 @@ void CancelHandOvers(const TSyncOwner* owner) {
   for (const TQueuedCallPtr& queued : cancelled) queued->Finish(TQueuedCall::Cancelled);
 }
 
-size_t ProcessHandOvers() {
+namespace {
+
+// Runs queued calls in arrival order, at most AMaxCalls of them; returns how many ran.
+size_t RunHandOvers(size_t AMaxCalls) {
   THandOverQueue& queue = Queue();
   size_t ran = 0;
-  for (;;) {
+  for (size_t taken = 0; taken < AMaxCalls; ++taken) {
     TQueuedCallPtr queued;
     {
       std::lock_guard guard(queue.lock);
@@ -134,6 +138,23 @@ size_t ProcessHandOvers() {
     ++ran;
     queued->Finish(TQueuedCall::Done);
   }
+  return ran;
+}
+
+}  // namespace
+
+size_t ProcessHandOvers() {
+  return RunHandOvers(std::numeric_limits<size_t>::max());
+}
+
+size_t ProcessQueuedHandOvers() {
+  THandOverQueue& queue = Queue();
+  size_t queued = 0;
+  {
+    std::lock_guard guard(queue.lock);
+    queued = queue.calls.size();
+  }
+  return RunHandOvers(queued);
 }
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {

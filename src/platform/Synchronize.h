@@ -1,8 +1,8 @@
 #pragma once
 // The hand-over to the main thread. Worker threads reach the main thread only through
 // Synchronize; the main thread serves the queued calls from its event loop (the front end installs
-// a wake-up that posts an event which calls ProcessHandOvers) or from a pumping wait (PumpUntil).
-// The main thread never blocks on a worker without serving hand-overs.
+// a wake-up that posts an event which calls ProcessQueuedHandOvers) or from a pumping wait
+// (PumpUntil). The main thread never blocks on a worker without serving hand-overs.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -32,8 +32,13 @@ bool Synchronize(const TSyncOwner* owner, const std::function<void()>& call);
 // has been marked terminated.
 void CancelHandOvers(const TSyncOwner* owner);
 
-// Main thread: runs every queued call, in arrival order; returns how many ran.
+// Main thread: runs every queued call, in arrival order, until the queue is empty (also of calls
+// queued meanwhile); returns how many ran.
 size_t ProcessHandOvers();
+// Main thread: runs, in arrival order, as many calls as were queued when it began; calls queued
+// while they run wait for the next call. An event loop serves its other events in between, however
+// busy the workers keep the queue.
+size_t ProcessQueuedHandOvers();
 
 // Main thread: serves hand-overs until done() holds (true) or the deadline passes (false). This is
 // the only way the main thread waits for a worker.

@@ -20,9 +20,10 @@ void THandOverBridge::WakeUp() {
   QMetaObject::invokeMethod(
       &FContext,
       [this] {
-        // Cleared first: a call queued while these run posts again.
+        // Cleared first: a call queued while these run posts again. Only the calls queued now
+        // run, so sixteen busy downloads cannot keep the loop from its timers and repaints.
         FPosted = false;
-        platform::ProcessHandOvers();
+        platform::ProcessQueuedHandOvers();
       },
       Qt::QueuedConnection);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The engine's hand-overs served by the Qt event loop. Every hand-over blocks a worker until the
-// main thread has run it, so the wake-up posts at once: one queued call of ProcessHandOvers at a
-// time (an atomic flag coalesces the wake-ups that arrive before it runs), no polling timer.
+// main thread has run it, so the wake-up posts at once: one queued call of ProcessQueuedHandOvers
+// at a time (an atomic flag coalesces the wake-ups that arrive before it runs), no polling timer.
+// Each posted call runs only the hand-overs queued when it starts, so busy workers never keep the
+// loop from its timers and repaints.
 #include <QObject>
 #include <atomic>
 

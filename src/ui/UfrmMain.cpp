@@ -59,10 +59,6 @@
 namespace UfrmMain {
 namespace {
 
-// The result grids, one on each result tab.
-constexpr const char* kResultGrids[] = {"dbgMetaTags", "dbgEmails", "dbgPhones",       "dbgFaxes",
-                                        "dbgMerged",   "dbgUrls",   "dbgInactiveSites"};
-
 // Set on a grid whose columns were sized to its first rows.
 constexpr const char* kColumnsFitted = "columnsFitted";
 // A fitted column is at most this wide, or its designed width when that is wider.
@@ -846,10 +842,11 @@ void TfrmMain::SetGridTable(const QString& AGridName, platform::TMemTable* ATabl
 
 QTableView* TfrmMain::GetCurrentGrid() const {
   const QWidget* tab = pgc->currentWidget();
-  for (const char* name : kResultGrids) {
-    auto* grid = findChild<QTableView*>(QLatin1String(name));
-    if (grid != nullptr && tab != nullptr && tab->isAncestorOf(grid)) return grid;
-  }
+  if (tab == nullptr) return nullptr;
+  // The result grids are the keys of their tables: no search of the window's widgets, which the
+  // button update of every download notification would repeat.
+  for (auto grid = FGridTables.keyBegin(); grid != FGridTables.keyEnd(); ++grid)
+    if (tab->isAncestorOf(*grid)) return *grid;
   return nullptr;
 }
 

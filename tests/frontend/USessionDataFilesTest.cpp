@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,6 +134,27 @@ TEST_F(SessionDataFilesTest, FilesHoldTheSessionsStoredRowsInIdOrder) {
   Flush();
   EXPECT_EQ(File("emails.txt"), "ann@x.com\r\nbob@y.org\r\ncarl@x.com\r\n");
   EXPECT_EQ(File("urls.txt"), "http://x.com/=c\r\n");
+}
+
+// A flush from the event loop goes in slices: each call that finds its deadline passed writes a
+// row and stops, and the next goes on from there, also over rows stored in between.
+TEST_F(SessionDataFilesTest, FlushCutShortByItsDeadlineGoesOnAtTheNextCall) {
+  AddEmails(1, 4);
+  db->ExecuteSql("INSERT INTO EXTRACTED_URL (ID, EXTRACTOR_MANAGER_ID, URL) VALUES (1, 7, 'u')",
+                 true);
+  const TDeadline passed = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SaveCurrentData(folder, {*db, 7, settings}, passed));
+  EXPECT_EQ(File("emails.csv"), kEmailHeader + EmailLines(1, 2));
+  EXPECT_FALSE(fs::exists(folder / "emails.txt"));
+  AddEmails(4, 5);
+  int calls = 1;
+  while (!SaveCurrentData(folder, {*db, 7, settings}, passed) && calls < 100) ++calls;
+  EXPECT_GT(calls, 2);
+  EXPECT_EQ(File("emails.csv"), kEmailHeader + EmailLines(1, 5));
+  EXPECT_EQ(File("emails.txt"), ListLines(1, 5));
+  EXPECT_EQ(File("urls.txt"), "u\r\n");
+  EXPECT_TRUE(SaveCurrentData(folder, {*db, 7, settings}, passed));
+  EXPECT_EQ(File("emails.txt"), ListLines(1, 5));
 }
 
 TEST_F(SessionDataFilesTest, NothingStoredMakesNoFolder) {

@@ -76,6 +76,32 @@ TEST(SynchronizeTest, TerminatingTheOwnerWakesTheWaiterWithoutRunningTheCall) {
   EXPECT_FALSE(ran);
 }
 
+// A worker that queues its next call while the first runs (a busy download) must not keep an
+// event loop's turn going: the second call waits for the next turn.
+TEST(SynchronizeTest, ATurnRunsOnlyTheCallsQueuedWhenItBegan) {
+  std::atomic<int> queuedCalls{0};
+  platform::SetHandOverWakeUp([&] { ++queuedCalls; });
+  std::atomic<bool> secondRan{false};
+  std::thread second;
+  std::thread first([&] {
+    platform::Synchronize(nullptr, [&] {
+      second = std::thread([&] { platform::Synchronize(nullptr, [&] { secondRan = true; }); });
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (queuedCalls < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    });
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (queuedCalls < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(platform::ProcessQueuedHandOvers(), 1u);
+  EXPECT_FALSE(secondRan);
+  EXPECT_EQ(platform::ProcessQueuedHandOvers(), 1u);
+  EXPECT_TRUE(secondRan);
+  first.join();
+  second.join();
+  platform::SetHandOverWakeUp(nullptr);
+}
+
 TEST(SynchronizeTest, PumpUntilGivesUpAtTheDeadline) {
   EXPECT_FALSE(platform::PumpUntil([] { return false; }, 20ms));
 }

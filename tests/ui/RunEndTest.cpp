@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <string>
 
 #include "PrivateRuntime.h"
 #include "StoredSession.h"
@@ -86,6 +89,40 @@ TEST_F(RunEndTest, FinishedRunAsksOnceAndYesOpensTheDataFolder) {
   logic.RunStateChanged(logic.Events()->RunState());
   QCoreApplication::processEvents();
   EXPECT_EQ(dialogs.Asked.size(), 1u);
+}
+
+// A flush from the event loop writes a slice at a time, each slice its own turn of the loop; what
+// waits for it runs once the files hold every stored row.
+TEST_F(RunEndTest, FlushFromTheEventLoopGoesInSlicesThenRunsWhatWaits) {
+  TMainLogic logic(view);
+  logic.Create({});
+  ASSERT_TRUE(logic.LoadSession(sessionId));
+  const std::filesystem::path folder = runtime.Path() / "data";
+  logic.Settings()->SaveDataFolder = folder.string();
+  std::string expected;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string email = "user" + std::to_string(i) + "@example.com";
+    logic.Database()->ExecuteSql(
+        {"INSERT INTO EXTRACTED_EMAIL (ID, EXTRACTOR_MANAGER_ID, EMAIL) VALUES (?, ?, ?)",
+         {USql::TSqlValue::Int(i), USql::TSqlValue::Int(sessionId),
+          USql::TSqlValue::Text(email, 100)}},
+        true);
+    expected += email + "\r\n";
+  }
+  const auto sliceBefore = UfrmMain::CFG_FlushSlice;
+  UfrmMain::CFG_FlushSlice = std::chrono::milliseconds(0);  // a row a slice
+  const int deferredBefore = view.Deferred;
+  std::string written;
+  bool done = false;
+  logic.SaveCurrentDataInSlices([&] {
+    written = testsupport::ReadFile(folder / "emails.txt");
+    done = true;
+  });
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_EQ(RunUntil([&] { return done; }), 0);
+  UfrmMain::CFG_FlushSlice = sliceBefore;
+  EXPECT_EQ(written, expected);
+  EXPECT_GE(view.Deferred - deferredBefore, 5);
 }
 
 TEST_F(RunEndTest, FinishedRunThatFetchedNothingSaysSoAndNamesTheFirstFailure) {

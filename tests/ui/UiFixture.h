@@ -33,6 +33,7 @@ class FakeMainView : public UfrmMain::IMainView {
   const platform::TMemTable* GridTable = nullptr;
   bool NoScreen = false;
   int DataFolderShown = 0;
+  int Deferred = 0;  // calls handed to Defer
 
   void SetCaption(const std::string& ACaption) override { Caption = ACaption; }
   int JobsPosition() const override { return Jobs; }
@@ -51,6 +52,7 @@ class FakeMainView : public UfrmMain::IMainView {
   UfrmMain::TWindowGeometry NormalGeometry() const override { return Geometry; }
   platform::TModalResult AskStartMode() override { return StartAnswer; }
   void Defer(std::function<void()> ACall) override {
+    ++Deferred;
     QTimer::singleShot(0, QCoreApplication::instance(), std::move(ACall));
   }
   void Quit(int AExitCode) override {
