@@ -325,6 +325,12 @@ class DtmDatabaseWorkTest : public DtmDatabaseTest {
       if (APick(AStatement)) throw EDatabaseError("I/O error (injected)", TErrorKind::Write);
     });
   }
+  // A unit of one e-mail row, ended deferred.
+  void Defer(int AId, const std::string& AEmail) {
+    TDbWork work(*db_);
+    InsertEmail(*db_, AId, AEmail, true);
+    work.Defer();
+  }
   static bool IsEmailInsert(const TSql* AStatement, const std::string& AEmail) {
     return AStatement != nullptr && AStatement->Values.size() > 2 &&
            AStatement->Values[2].TextValue() == AEmail;
@@ -392,19 +398,14 @@ TEST_F(DtmDatabaseWorkTest, AUnitThatKeepsFailingIsUndoneAndNoLaterCommitWritesI
 // CommitDeferred instead of being taken as stored.
 TEST_F(DtmDatabaseWorkTest, DeferredUnitsCommitTogetherAndAreKeptUntilThenOrReportedLost) {
   auto watcher = TDtmDatabase::CreateDataModule(fresh_.ConnectString());
-  const auto defer = [&](int AId, const std::string& AEmail) {
-    TDbWork work(*db_);
-    InsertEmail(*db_, AId, AEmail, true);
-    work.Defer();
-  };
-  defer(1, "a@x.com");
+  Defer(1, "a@x.com");
   {
     TDbWork undone(*db_);
     InsertEmail(*db_, 2, "undone@x.com", false);
   }
   int failedCommits = 0;
   FailWrites([&](const TSql* AStatement) { return AStatement == nullptr && ++failedCommits <= 1; });
-  defer(3, "b@x.com");
+  Defer(3, "b@x.com");
   EXPECT_EQ(db_->DeferredUnits(), 2);
   EXPECT_EQ(EmailCount(*watcher), 0);
   db_->CommitDeferred();  // its first commit fails: both units run again and commit once
@@ -412,23 +413,23 @@ TEST_F(DtmDatabaseWorkTest, DeferredUnitsCommitTogetherAndAreKeptUntilThenOrRepo
   EXPECT_EQ(EmailCount(*watcher), 2);
 
   // A plain commit of another writer takes deferred units along.
-  defer(4, "c@x.com");
+  Defer(4, "c@x.com");
   db_->ExecuteSql("UPDATE EXTRACTOR_MANAGER SET NAME = 'second' WHERE ID = 1", true);
   EXPECT_EQ(EmailCount(*watcher), 3);
   EXPECT_NO_THROW(db_->CommitDeferred());
 
   // Closing the connection commits them, as it commits everything; later ones wait again.
-  defer(5, "d@x.com");
+  Defer(5, "d@x.com");
   db_->CloseConnection();
-  defer(6, "e@x.com");
+  Defer(6, "e@x.com");
   EXPECT_EQ(EmailCount(*watcher), 4);
   db_->CommitDeferred();
   EXPECT_EQ(EmailCount(*watcher), 5);
 
   // A later unit that cannot be written undoes the deferred ones with it.
-  defer(7, "lost@x.com");
+  Defer(7, "lost@x.com");
   FailWrites([&](const TSql* AStatement) { return IsEmailInsert(AStatement, "never@x.com"); });
-  EXPECT_THROW(defer(8, "never@x.com"), EDatabaseError);
+  EXPECT_THROW(Defer(8, "never@x.com"), EDatabaseError);
   db_->SetWriteHook(nullptr);
   try {
     db_->CommitDeferred();
@@ -446,11 +447,6 @@ TEST_F(DtmDatabaseWorkTest, DeferredUnitsCommitTogetherAndAreKeptUntilThenOrRepo
 // still commits what it was asked to.
 TEST_F(DtmDatabaseWorkTest, TheCommitterCommitsOnItsThreadAndReportsTheOutcomeRace) {
   auto watcher = TDtmDatabase::CreateDataModule(fresh_.ConnectString());
-  const auto defer = [&](int AId, const std::string& AEmail) {
-    TDbWork work(*db_);
-    InsertEmail(*db_, AId, AEmail, true);
-    work.Defer();
-  };
   std::mutex lock;
   std::condition_variable wake;
   bool release = false;
@@ -469,7 +465,7 @@ TEST_F(DtmDatabaseWorkTest, TheCommitterCommitsOnItsThreadAndReportsTheOutcomeRa
       wake.notify_all();
     });
     EXPECT_NO_THROW(committer.Finish());  // none runs
-    defer(1, "a@x.com");
+    Defer(1, "a@x.com");
     committer.Start();
     EXPECT_TRUE(committer.Running());
     EXPECT_FALSE(committer.Ended());  // held in the hook
@@ -490,7 +486,7 @@ TEST_F(DtmDatabaseWorkTest, TheCommitterCommitsOnItsThreadAndReportsTheOutcomeRa
 
     UDtmDatabase::CFG_WriteRetries = 0;
     FailWrites([](const TSql* AStatement) { return AStatement == nullptr; });
-    defer(2, "lost@x.com");
+    Defer(2, "lost@x.com");
     committer.Start();
     try {
       committer.Finish();
@@ -502,7 +498,7 @@ TEST_F(DtmDatabaseWorkTest, TheCommitterCommitsOnItsThreadAndReportsTheOutcomeRa
     db_->SetWriteHook(nullptr);
     EXPECT_EQ(EmailCount(*watcher), 1);
 
-    defer(3, "b@x.com");
+    Defer(3, "b@x.com");
     committer.Start();
   }
   EXPECT_EQ(EmailCount(*watcher), 2);
