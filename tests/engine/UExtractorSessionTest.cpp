@@ -195,8 +195,7 @@ TEST_F(ExtractorSessionTest, SiteTimeLimitFinishesTheSessionOnlyWhenSetAndPassed
     session->PostDownloadJob(job, session->Root());
     session->SetStartTime(platform::Now() - c.secondsAgo / 86400);
     session->Execute(nullptr);
-    EXPECT_EQ(session->State() == ssFinished, c.finished)
-        << c.siteTimeout << " " << c.secondsAgo;
+    EXPECT_EQ(session->State() == ssFinished, c.finished) << c.siteTimeout << " " << c.secondsAgo;
     EXPECT_EQ(job->Killed(), c.finished);
     EXPECT_EQ(job->ResultCode(), c.finished ? kcDataStop : 0);
     manager->DownloadManager()->CleanUp(false, 0);
@@ -262,15 +261,21 @@ TEST_F(ExtractorSessionTest, FailedPagesAreRetriedDroppedOrReportedByTheirKillCo
   }
   session->Execute(nullptr);
   EXPECT_EQ(pages[0]->StoredState(), disNotStartedYet);
-  EXPECT_EQ(pages[1]->StoredState(), disDownloadError);
   EXPECT_EQ(pages[2]->StoredState(), disDownloadError);
   auto parsed = session->ParsedItems().LockList();
   EXPECT_EQ(*parsed, std::vector<TExtractorItem*>{pages[2]});
   EXPECT_EQ(pages[2]->ResourceData(), "");
+  // The page stopped by the user is stored as failed and, reported to nobody, settled: it has
+  // left the tree.
+  EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE URL = 'http://www.example.com/" +
+                  std::to_string(-kcUserStop) + "' AND STATE = 6"),
+            1);
+  EXPECT_EQ(root->Items().Count(), 2u);
 }
 
 // A processed page gives its text's storage back at once; its findings go at the next pass once
-// the main window has taken the page from the parsed list, and stay while it has not.
+// the main window has taken the page from the parsed list (and the page with them, nothing being
+// left below it), and stay while it has not.
 TEST_F(ExtractorSessionTest, ProcessedPagesKeepOnlyWhatTheMainWindowHasNotTaken) {
   form.ExtractEmail = form.ExtractMeta = true;
   StoredProject();
@@ -303,10 +308,11 @@ TEST_F(ExtractorSessionTest, ProcessedPagesKeepOnlyWhatTheMainWindowHasNotTaken)
     parsed->erase(parsed->begin());  // the main window takes the first page only
   }
   session->Execute(nullptr);
-  EXPECT_EQ(pages[0]->Emails, TStrings{});
-  EXPECT_EQ(pages[0]->Metas, TStrings{});
-  EXPECT_EQ(pages[0]->Title, "");
-  EXPECT_TRUE(pages[0]->DataExtracted());
+  {
+    auto children = root->Items().LockList();
+    ASSERT_EQ(children->size(), 1u);
+    EXPECT_EQ(children->front().get(), pages[1]);
+  }
   EXPECT_EQ(pages[1]->Emails, TStrings{"sales2@example.com,sales2"});
   EXPECT_EQ(pages[1]->Title, "Shop");
 }
