@@ -552,9 +552,12 @@ void TExtractorSession::HandOverWhenCommitted(std::vector<TStoredPage>& APages,
 }
 
 void TExtractorSession::SettlePage(TExtractorItem* AItem) {
+  // A page to be fetched again (its download was cut by a pause) is not settled: it will be
+  // processed and reported once more.
+  const TDownloadItemState state = AItem->StoredState();
+  if (state != disDownloaded && state != disDownloadError) return;
   AItem->SetSettled(true);
   std::lock_guard tree(FTreeLock);
-  // A page that is not finished (one fetched again after a pause) stays: RemoveItem refuses it.
   for (TExtractorItem* page = AItem;
        page != Root() && page->Settled() && page->Items().Count() == 0;) {
     auto* parent = static_cast<TExtractorItem*>(page->Parent());

@@ -261,6 +261,7 @@ TEST_F(ExtractorSessionTest, FailedPagesAreRetriedDroppedOrReportedByTheirKillCo
   }
   session->Execute(nullptr);
   EXPECT_EQ(pages[0]->StoredState(), disNotStartedYet);
+  EXPECT_FALSE(pages[0]->Settled());  // it is fetched and reported again, so it must stay
   EXPECT_EQ(pages[2]->StoredState(), disDownloadError);
   auto parsed = session->ParsedItems().LockList();
   EXPECT_EQ(*parsed, std::vector<TExtractorItem*>{pages[2]});
