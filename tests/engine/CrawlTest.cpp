@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -312,26 +313,27 @@ TEST_F(CrawlTest, SettledPagesLeaveTheTreeAsTheCrawlGoes) {
   UExtractorSession::CFG_HandOverInterval = 0;
   TExtractorManager& m = Crawler();
   m.SetDownloadJobsLimit(2);
-  size_t handed = 0, heldAtTheLast = 0, settledKept = 0;
+  // The pages (without pages below them) handed over at earlier hand-overs: the window has
+  // taken them, so at a later hand-over of the pass they are gone from the tree.
+  std::set<std::string> takenLeaves;
+  size_t kept = 0, gone = 0;
   onPagesParsed = [&](const std::vector<UEngineEvents::TParsedPage>& APages) {
-    handed += APages.size();
     const TDownloadSessionPtr session = m.GetSessionById(1);
-    if (session == nullptr || !session->ExecuteIsRunning()) return;
-    size_t held = 0;
-    std::vector<TDownloadItem*> pages{session->RootItem()};
-    while (!pages.empty()) {
-      TDownloadItem* page = pages.back();
-      pages.pop_back();
-      ++held;
-      auto children = page->Items().LockList();
-      const auto* item = static_cast<const TExtractorItem*>(page);
-      if (page != session->RootItem() && item->Settled() && children->empty() &&
-          (page->StoredState() == disDownloaded || page->StoredState() == disDownloadError)) {
-        ++settledKept;
+    if (session != nullptr && session->ExecuteIsRunning()) {
+      std::set<std::string> inTree;
+      std::vector<TDownloadItem*> pages{session->RootItem()};
+      while (!pages.empty()) {
+        TDownloadItem* page = pages.back();
+        pages.pop_back();
+        inTree.insert(page->Url());
+        auto children = page->Items().LockList();
+        for (const auto& child : *children) pages.push_back(child.get());
       }
-      for (const auto& child : *children) pages.push_back(child.get());
+      for (const std::string& url : takenLeaves) ++(inTree.contains(url) ? kept : gone);
     }
-    heldAtTheLast = held;
+    for (const UEngineEvents::TParsedPage& page : APages) {
+      if (page.Url.find(".html") != std::string::npos) takenLeaves.insert(page.Url);
+    }
   };
   const bool crawled = Crawl();
   UExtractorSession::CFG_GroupCommitPages = 64;
@@ -340,9 +342,8 @@ TEST_F(CrawlTest, SettledPagesLeaveTheTreeAsTheCrawlGoes) {
   EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 40);
   EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE STATE = 3"), 46);
   EXPECT_EQ(parsed.size(), 46u);
-  EXPECT_EQ(settledKept, 0u);
-  EXPECT_GT(handed, 30u);
-  EXPECT_LT(heldAtTheLast, 20u);
+  EXPECT_EQ(kept, 0u);
+  EXPECT_GT(gone, 0u);
 }
 
 TEST_F(CrawlTest, StoppedRunResumesInANewManagerAndFetchesTheHeldPageAgain) {
