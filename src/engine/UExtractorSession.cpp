@@ -347,8 +347,11 @@ void TExtractorSession::RunRounds() {
   } while (!EndRuleHolds() && WaitForDownloads());
   if (Terminated()) return;
   // The end rules read the tree as stored.
-  FinishCommit();
-  StorePrepared();
+  do {
+    FinishCommit();
+    StorePrepared();
+    if (!ProcessFailedPages()) return;
+  } while (CommitRunning());
   DecideEnd();
 }
 
@@ -576,8 +579,12 @@ void TExtractorSession::HandOver() {
 }
 
 bool TExtractorSession::ProcessFailedPages() {
-  while (auto* item =
-             static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadErrorNotProcessed))) {
+  // While a commit runs, failed pages wait as the prepared ones do: what is stored and not
+  // committed yet stays within one group.
+  while (!CommitRunning()) {
+    auto* item =
+        static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadErrorNotProcessed));
+    if (item == nullptr) break;
     // Stored with its ancestors: a later unit may store them as done.
     const bool pause = item->NeedRestart() && item->ResultCode() == kcDownloadPause;
     const bool report = !pause && item->ResultCode() != kcUserStop;
