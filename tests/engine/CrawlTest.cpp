@@ -314,12 +314,13 @@ TEST_F(CrawlTest, SettledPagesLeaveTheTreeAsTheCrawlGoes) {
   TExtractorManager& m = Crawler();
   m.SetDownloadJobsLimit(2);
   // The pages (without pages below them) handed over at earlier hand-overs: the window has
-  // taken them, so at a later hand-over of the pass they are gone from the tree.
+  // taken them, so at a later hand-over (of the pass or at a pass's end, while the pass waits
+  // for it) they are gone from the tree.
   std::set<std::string> takenLeaves;
   size_t kept = 0, gone = 0;
   onPagesParsed = [&](const std::vector<UEngineEvents::TParsedPage>& APages) {
     const TDownloadSessionPtr session = m.GetSessionById(1);
-    if (session != nullptr && session->ExecuteIsRunning()) {
+    if (session != nullptr) {
       std::set<std::string> inTree;
       std::vector<TDownloadItem*> pages{session->RootItem()};
       while (!pages.empty()) {
