@@ -105,7 +105,7 @@ void actGridGoToURLExecute(IResultGrid* AGrid) {
   if (!GridActionsState(AGrid).GoToURL) return;
   const TMemTable& table = AGrid->Table();
   if (table.Current() == TMemTable::npos) return;
-  const std::string text(table.Text(table.Current(), table.FieldByName("URL")));
+  const std::string text = table.Text(table.Current(), table.FieldByName("URL"));
   if (const std::optional<std::string> url = UShellExec::BrowsableURL(text)) {
     UShellExec::ShellExec(*url, "open");
     return;

@@ -154,8 +154,9 @@ void TMergeLists::MergeItem(int AListItem, const TMemTable& ATable, size_t ARow,
     TMergeItem& target = FItems[item];
     if (AKeyColumn >= 0 && !target.Cells[AKeyColumn].empty()) break;
     for (size_t field = 0; field < AMapList.size(); ++field) {
-      const std::string_view text = ATable.Text(ARow, static_cast<int>(field));
-      if (!text.empty() && AMapList[field] >= 0) target.Cells[AMapList[field]] = text;
+      if (AMapList[field] < 0) continue;
+      std::string text = ATable.Text(ARow, static_cast<int>(field));
+      if (!text.empty()) target.Cells[AMapList[field]] = std::move(text);
     }
   }
 }

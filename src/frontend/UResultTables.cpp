@@ -130,8 +130,7 @@ std::vector<UEmailFilterTool::TEmailItem> EmailFilterRows(const TMemTable& AEmai
   std::vector<UEmailFilterTool::TEmailItem> rows;
   rows.reserve(AEmails.RecordCount());
   for (size_t r = 0; r < AEmails.RecordCount(); ++r) {
-    rows.push_back({std::string(AEmails.Text(r, email)), std::string(AEmails.Text(r, url)),
-                    std::string(AEmails.Text(r, title)), {}});
+    rows.push_back({AEmails.Text(r, email), AEmails.Text(r, url), AEmails.Text(r, title), {}});
   }
   return rows;
 }

@@ -189,9 +189,9 @@ void BuildTextRecord(const std::vector<std::string_view>& AValues, bool AQuoted,
   }
 }
 
-void RowValues(const TExportData& AData, size_t ARow, std::vector<std::string_view>& AValues) {
-  AValues.clear();
-  for (int field : AData.Fields) AValues.push_back(AData.Table->Text(ARow, field));
+void RowTexts(const TExportData& AData, size_t ARow, std::vector<std::string>& ATexts) {
+  ATexts.clear();
+  for (int field : AData.Fields) ATexts.push_back(AData.Table->Text(ARow, field));
 }
 
 // The fields whose values are text taken from pages or people, as opposed to numbers, addresses
@@ -203,21 +203,19 @@ bool IsFreeTextField(std::string_view AName) {
 }
 
 // A text row: free text that a spreadsheet would run as a formula is written after a "'", which
-// makes the spreadsheet take it as text. AGuarded holds those values for the views.
-void TextRowValues(const TExportData& AData, size_t ARow, std::vector<std::string>& AGuarded,
+// makes the spreadsheet take it as text. ATexts holds the values that AValues views.
+void TextRowValues(const TExportData& AData, size_t ARow, std::vector<std::string>& ATexts,
                    std::vector<std::string_view>& AValues) {
-  RowValues(AData, ARow, AValues);
-  AGuarded.resize(AValues.size());
-  for (size_t i = 0; i < AValues.size(); ++i) {
-    const std::string_view value = AValues[i];
+  RowTexts(AData, ARow, ATexts);
+  for (size_t i = 0; i < ATexts.size(); ++i) {
+    std::string& value = ATexts[i];
     if (value.empty() || std::string_view("=+-@").find(value.front()) == std::string_view::npos)
       continue;
     if (!IsFreeTextField(AData.Table->Fields().at(static_cast<size_t>(AData.Fields[i])).Name))
       continue;
-    AGuarded[i] = "'";
-    AGuarded[i] += value;
-    AValues[i] = AGuarded[i];
+    value.insert(0, 1, '\'');
   }
+  AValues.assign(ATexts.begin(), ATexts.end());
 }
 
 void HeaderValues(const TExportData& AData, std::vector<std::string_view>& AValues) {
@@ -283,9 +281,9 @@ void BuildHTMLRecord(const TExportData& AData, size_t ARow, int AUrlField, std::
   std::string title, description, url, others;
   for (int field : AData.Fields) {
     const platform::TFieldDef& def = table.Fields().at(static_cast<size_t>(field));
-    const std::string_view value = table.Text(ARow, field);
+    const std::string value = table.Text(ARow, field);
     if (SameTextAscii(def.Name, "Title")) {
-      const std::string_view href = AUrlField >= 0 ? table.Text(ARow, AUrlField) : "";
+      const std::string href = AUrlField >= 0 ? table.Text(ARow, AUrlField) : "";
       const std::string_view shown = value.empty() ? href : value;
       title.clear();
       if (IsLinkAddress(href)) {
@@ -372,7 +370,7 @@ bool GenerateTextFile(const TExportData& AData, const fs::path& AFileName, bool 
     const bool quoted = ADelimiterIndex == CSVDelimiter;
     const bool lineBreaks = ADelimiterIndex == LineDelimiter;
     std::vector<std::string_view> values;
-    std::vector<std::string> guarded;
+    std::vector<std::string> texts;
     std::string record;
     auto put = [&] {
       // A record ends with its separator: one line drops it, the line of all records keeps it.
@@ -387,7 +385,7 @@ bool GenerateTextFile(const TExportData& AData, const fs::path& AFileName, bool 
       put();
     }
     AData.ForEachRow([&](size_t ARow) {
-      TextRowValues(AData, ARow, guarded, values);
+      TextRowValues(AData, ARow, texts, values);
       BuildTextRecord(values, quoted, lineBreaks, record);
       put();
     });
@@ -422,6 +420,7 @@ bool GenerateExcelFile(const TExportData& AData, const fs::path& AFileName, bool
     std::ostream& out = file.Stream();
     UExcel::XlsBeginStream(out, 0);
     std::vector<std::string_view> values;
+    std::vector<std::string> texts;
     std::uint16_t row = 0;
     auto put = [&] {
       for (size_t col = 0; col < values.size(); ++col)
@@ -434,7 +433,8 @@ bool GenerateExcelFile(const TExportData& AData, const fs::path& AFileName, bool
       put();
     }
     AData.ForEachRow([&](size_t ARow) {
-      RowValues(AData, ARow, values);
+      RowTexts(AData, ARow, texts);
+      values.assign(texts.begin(), texts.end());
       put();
     });
     UExcel::XlsEndStream(out);

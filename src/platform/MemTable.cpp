@@ -8,11 +8,15 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
+#include "platform/PackedText.h"
 
 namespace platform {
 namespace {
 
 constexpr std::uint32_t kNoPosition = std::numeric_limits<std::uint32_t>::max();
+// The top bit of a field's end offset marks a packed value; the rest is the offset.
+constexpr std::uint32_t kPackedBit = 0x80000000u;
+constexpr std::uint32_t kOffsetMask = ~kPackedBit;
 
 // The decimal text of an integer value: digits with an optional minus sign, no blanks.
 std::string IntegerText(std::int64_t AValue) {
@@ -80,9 +84,11 @@ TRowId TMemTable::Append(std::span<const TFieldValue> AValues) {
     throw Exception("Too many values for a row of " + std::to_string(fieldCount) + " fields");
 
   // Integer values are checked and put in their decimal form first, so a bad value leaves the
-  // table as it was; texts are only measured here and copied once into the row's block.
-  std::vector<std::string> numbers(fieldCount);
+  // table as it was; short texts are only measured here and copied once into the row's block,
+  // long ones packed first.
+  std::vector<std::string> owned(fieldCount);
   std::vector<std::string_view> texts(fieldCount);
+  std::vector<bool> packed(fieldCount, false);
   size_t bytes = 0;
   for (size_t i = 0; i < AValues.size(); ++i) {
     const TFieldValue& value = AValues[i];
@@ -100,19 +106,27 @@ TRowId TMemTable::Append(std::span<const TFieldValue> AValues) {
           number > std::numeric_limits<std::int32_t>::max())
         throw EConvertError(IntegerText(number) + " is not a valid value for the field '" +
                             field.Name + "'");
-      numbers[i] = IntegerText(number);
-      texts[i] = numbers[i];
+      owned[i] = IntegerText(number);
+      texts[i] = owned[i];
     } else {
       if (value.IsNumber()) {
-        numbers[i] = IntegerText(value.Number());
-        texts[i] = numbers[i];
+        owned[i] = IntegerText(value.Number());
+        texts[i] = owned[i];
       } else {
         texts[i] = value.Text();
       }
       texts[i] = texts[i].substr(0, static_cast<size_t>(std::max(field.Size, 0)));
+      std::string packing;
+      if (PackText(texts[i], packing)) {
+        owned[i] = std::move(packing);
+        texts[i] = owned[i];
+        packed[i] = true;
+      }
     }
     bytes += texts[i].size();
   }
+  if (bytes > kOffsetMask)
+    throw Exception("A row of " + std::to_string(bytes) + " bytes is too long for a table");
 
   const size_t words = fieldCount + (bytes + sizeof(std::uint32_t) - 1) / sizeof(std::uint32_t);
   TRow row;
@@ -123,7 +137,7 @@ TRowId TMemTable::Append(std::span<const TFieldValue> AValues) {
   for (size_t i = 0; i < fieldCount; ++i) {
     if (!texts[i].empty()) std::memcpy(out + end, texts[i].data(), texts[i].size());
     end += static_cast<std::uint32_t>(texts[i].size());
-    row.Data[i] = end;
+    row.Data[i] = packed[i] ? end | kPackedBit : end;
   }
 
   FRows.push_back(std::move(row));
@@ -137,20 +151,24 @@ TRowId TMemTable::Append(std::span<const TFieldValue> AValues) {
   return FRows.back().Id;
 }
 
-std::string_view TMemTable::RowText(const TRow& ARow, int AField) const {
+TMemTable::TStored TMemTable::Stored(const TRow& ARow, int AField) const {
   const std::uint32_t* data = ARow.Data.get();
-  const std::uint32_t begin = AField == 0 ? 0 : data[AField - 1];
+  const std::uint32_t begin = AField == 0 ? 0 : data[AField - 1] & kOffsetMask;
+  const std::uint32_t end = data[AField] & kOffsetMask;
   const char* bytes = reinterpret_cast<const char*>(data + FFields.size());
-  return std::string_view(bytes + begin, data[AField] - begin);
+  return {std::string_view(bytes + begin, end - begin), (data[AField] & kPackedBit) != 0};
 }
 
-std::string_view TMemTable::Text(size_t ARow, int AField) const {
+std::string TMemTable::Text(size_t ARow, int AField) const {
   if (AField < 0 || AField >= FieldCount()) throw std::out_of_range("TMemTable::Text: field");
-  return RowText(FRows.at(ARow), AField);
+  const TStored stored = Stored(FRows.at(ARow), AField);
+  return stored.Packed ? UnpackText(stored.Bytes) : std::string(stored.Bytes);
 }
 
 std::int64_t TMemTable::AsInteger(size_t ARow, int AField) const {
-  const std::string_view text = Text(ARow, AField);
+  if (AField < 0 || AField >= FieldCount()) throw std::out_of_range("TMemTable::AsInteger: field");
+  // An integer's decimal text is far too short to be packed.
+  const std::string_view text = Stored(FRows.at(ARow), AField).Bytes;
   return text.empty() ? 0 : ParseInteger(text);
 }
 
@@ -214,7 +232,9 @@ std::optional<size_t> TMemTable::Locate(int AField, std::string_view AValue, TLo
                                         size_t AFrom) {
   if (AField < 0 || AField >= FieldCount()) throw std::out_of_range("TMemTable::Locate: field");
   for (size_t i = AFrom; i < FRows.size(); ++i) {
-    const std::string_view text = RowText(FRows[i], AField);
+    const TStored stored = Stored(FRows[i], AField);
+    const std::string expanded = stored.Packed ? UnpackText(stored.Bytes) : std::string();
+    const std::string_view text = stored.Packed ? std::string_view(expanded) : stored.Bytes;
     const bool found =
         AOption == TLocateOption::Exact ? text == AValue : SameTextLocale(text, AValue);
     if (found) {
@@ -232,10 +252,11 @@ void TMemTable::Sort(std::span<const TSortKey> AKeys) {
   const TRowId currentId = FCurrent == npos ? 0 : FRows[FCurrent].Id;
 
   // Each key is read once per row, not once per comparison: integers as numbers (no value
-  // before every number), texts as views of the row's bytes.
+  // before every number), texts as views of the row's bytes or of their expanded copies.
   struct TKeyColumn {
     bool IsInteger = false;
     std::vector<std::int64_t> Numbers;
+    std::vector<std::string> Expanded;
     std::vector<std::string_view> Texts;
   };
   std::vector<TKeyColumn> columns(AKeys.size());
@@ -246,13 +267,19 @@ void TMemTable::Sort(std::span<const TSortKey> AKeys) {
     if (column.IsInteger) {
       column.Numbers.reserve(FRows.size());
       for (const TRow& row : FRows) {
-        const std::string_view text = RowText(row, field);
+        const std::string_view text = Stored(row, field).Bytes;
         column.Numbers.push_back(text.empty() ? std::numeric_limits<std::int64_t>::min()
                                               : ParseInteger(text));
       }
     } else {
+      // Sized first: the views must not see the expanded copies move.
+      column.Expanded.resize(FRows.size());
       column.Texts.reserve(FRows.size());
-      for (const TRow& row : FRows) column.Texts.push_back(RowText(row, field));
+      for (size_t i = 0; i < FRows.size(); ++i) {
+        const TStored stored = Stored(FRows[i], field);
+        if (stored.Packed) column.Expanded[i] = UnpackText(stored.Bytes);
+        column.Texts.push_back(stored.Packed ? std::string_view(column.Expanded[i]) : stored.Bytes);
+      }
     }
   }
 

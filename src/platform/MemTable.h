@@ -3,7 +3,8 @@
 // ever added at the end; each row keeps an id of its own for the table's whole life (never reused,
 // not even after Clear), so a selection or a bookmark survives sorting and deleting. A row is
 // one block of memory holding all its values, so a table of many rows costs little beyond its
-// text. Main thread only: the table has no lock.
+// text; a long text (a page's body) is kept packed and expanded when it is read. Main thread
+// only: the table has no lock.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -103,9 +104,9 @@ class TMemTable {
     return Append(std::span<const TFieldValue>(AValues.begin(), AValues.size()));
   }
 
-  // The value as text: a string field's bytes, an integer in decimal, "" for no value. Valid
-  // until the row is deleted or the table cleared.
-  std::string_view Text(size_t ARow, int AField) const;
+  // The value as text: a string field's bytes, an integer in decimal, "" for no value. A copy,
+  // as a long text is expanded from its packed form.
+  std::string Text(size_t ARow, int AField) const;
   // An integer field's value, 0 for no value.
   std::int64_t AsInteger(size_t ARow, int AField) const;
 
@@ -146,14 +147,20 @@ class TMemTable {
   void SetListener(TMemTableListener* AListener) { FListener = AListener; }
 
  private:
-  // All values of one row in one block: the end offset of each field's bytes, then the bytes.
+  // All values of one row in one block: the end offset of each field's bytes (its top bit set
+  // when the value is packed), then the bytes.
   struct TRow {
     TRowId Id = 0;
     std::unique_ptr<std::uint32_t[]> Data;
   };
+  // A value as the row holds it.
+  struct TStored {
+    std::string_view Bytes;
+    bool Packed = false;
+  };
   class TNotify;
 
-  std::string_view RowText(const TRow& ARow, int AField) const;
+  TStored Stored(const TRow& ARow, int AField) const;
   void InvalidateIndex() { FIndexValid = false; }
 
   const std::vector<TFieldDef> FFields;

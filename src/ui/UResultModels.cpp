@@ -39,8 +39,7 @@ int TMemTableModel::columnCount(const QModelIndex& AParent) const {
 
 QVariant TMemTableModel::data(const QModelIndex& AIndex, int ARole) const {
   if (ARole != Qt::DisplayRole || !AIndex.isValid() || AIndex.row() >= FRows) return {};
-  return UText::ToQString(
-      std::string(FTable.Text(static_cast<size_t>(AIndex.row()), AIndex.column())));
+  return UText::ToQString(FTable.Text(static_cast<size_t>(AIndex.row()), AIndex.column()));
 }
 
 QVariant TMemTableModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using platform::TMemTable;
@@ -62,6 +64,24 @@ TEST_F(GridFindTest, OptionsNarrowTheMatch) {
     find.WholeField = c.WholeField;
     EXPECT_EQ(FindNext(table, c.From, find), c.Found) << c.Text;
   }
+}
+
+// A page's body text is long (the table keeps it packed): a word at its very end is found, and
+// the whole-field match takes the whole text.
+TEST(GridFind, FindsWithinLongTexts) {
+  TMemTable pages({{"Body", platform::TFieldType::ftString, 10000, ""}});
+  std::string prose;
+  while (prose.size() < 9000) prose += "Our team delivers quality products with care. ";
+  pages.Append({prose + "alpha"});
+  pages.Append({prose + "omega"});
+  TFindOptions find;
+  find.Text = "OMEGA";
+  EXPECT_EQ(FindNext(pages, 0, find), 1u);
+  find.Text = prose + "alpha";
+  find.WholeField = true;
+  EXPECT_EQ(FindNext(pages, 1, find), 0u);
+  find.Text = prose;
+  EXPECT_EQ(FindNext(pages, 1, find), std::nullopt);
 }
 
 }  // namespace

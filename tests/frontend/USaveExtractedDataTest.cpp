@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -209,6 +210,33 @@ TEST_F(ExportTest, HtmlWithOneOtherFieldLeavesNoPlaceholder) {
   EXPECT_NE(page.find("\r\n<p><font size=\"3\">[URL] &lt;d&gt;</font><br></p><br>\r\n"),
             std::string::npos)
       << page;
+}
+
+// A page's long texts, which the table keeps packed, are written whole, a formula guarded too.
+TEST_F(ExportTest, LongPageTextsAreWrittenWhole) {
+  std::string prose, escaped;
+  while (prose.size() < 9000) {
+    prose += "Our team delivers quality products & care. ";
+    escaped += "Our team delivers quality products &amp; care. ";
+  }
+  const std::string url = "http://x.com/" + std::string(400, 'p');
+  auto meta = MakeResultTable(TResultTable::MetaTags);
+  meta->Append({url, "x.com", "x.com", "T " + prose, "=" + prose, "", "B " + prose});
+  const auto save = [&](int AFormat, std::vector<std::string> AFields) {
+    view.Choose = [=](TSaveExtractedDataForm& AForm) {
+      AForm.Format = AFormat;
+      AForm.TextSettings = TabDelimiter;
+      for (TFieldEntry& e : AForm.Fields)
+        e.Checked = std::find(AFields.begin(), AFields.end(), e.Label) != AFields.end();
+    };
+    fs::remove(file);
+    EXPECT_TRUE(SaveExtractedData("Meta tags", nullptr, *meta, file, false, false, &view));
+    return ReadFile(file);
+  };
+  EXPECT_EQ(save(TextCSVFormat, {"URL", "Description", "Body"}),
+            "URL\tDescription\tBody\r\n" + url + "\t'=" + prose + "\tB " + prose + "\r\n");
+  const std::string page = save(HTMLFormat, {"URL", "Title"});
+  EXPECT_NE(page.find("<p><a href=\"" + url + "\">T " + escaped + "</a><br>"), std::string::npos);
 }
 
 // The worksheet a table should give: each record's values in their own cells.

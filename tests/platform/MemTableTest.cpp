@@ -97,6 +97,39 @@ TEST(MemTable, IntegersReadAsNumbersAndLongTextsSurviveWhole) {
   EXPECT_THROW(table.Text(0, 2), std::out_of_range);
 }
 
+// A page's body text: sentences long enough to be kept packed.
+std::string Body(const std::string& AWord) {
+  std::string text;
+  while (text.size() < 3000) text += AWord + " delivers quality products with care. ";
+  return text;
+}
+
+TEST(MemTable, LongTextsReadSortAndLocateAsTheyWereGiven) {
+  TMemTable table({{"URL", TFieldType::ftString, 100, ""},
+                   {"Body", TFieldType::ftString, 2000, ""},
+                   {"Host", TFieldType::ftString, 100, ""},
+                   {"KeywordsCnt", TFieldType::ftInteger, 0, ""}});
+  table.Append({"u1", Body("Team"), "b.com", 1});
+  table.Append({"u2", Body("\xC9quipe"), "a.com", 2});
+  table.Append({"u3", Body("staff"), "c.com", 3});
+  table.Append({"u4", "short", "d.com", 4});
+  // The values after a long one keep their places.
+  EXPECT_EQ(table.Text(1, 1), Body("\xC9quipe").substr(0, 2000));
+  EXPECT_EQ(table.Text(1, 2), "a.com");
+  EXPECT_EQ(table.AsInteger(1, 3), 2);
+
+  table.Sort("Body DESC");
+  EXPECT_THAT(Column(table), testing::ElementsAre("u2", "u1", "u3", "u4"));
+  table.Sort("Body");
+  EXPECT_THAT(Column(table), testing::ElementsAre("u4", "u3", "u1", "u2"));
+  EXPECT_EQ(table.Locate(1, Body("team").substr(0, 2000), TLocateOption::CaseInsensitive), 2u);
+  EXPECT_EQ(table.Locate(1, Body("team").substr(0, 2000)), std::nullopt);
+  EXPECT_EQ(table.Locate(1, Body("\xE9quipe").substr(0, 2000), TLocateOption::CaseInsensitive), 3u);
+  table.Delete(1);
+  EXPECT_EQ(table.Text(1, 1), Body("Team").substr(0, 2000));
+  EXPECT_EQ(table.Text(2, 2), "a.com");
+}
+
 TEST(MemTable, FieldsAreFoundWithoutRegardToCase) {
   const TMemTable table(SmallFields());
   EXPECT_EQ(table.FindField("keywordscnt"), 2);
