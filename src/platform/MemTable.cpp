@@ -159,6 +159,13 @@ TMemTable::TStored TMemTable::Stored(const TRow& ARow, int AField) const {
   return {std::string_view(bytes + begin, end - begin), (data[AField] & kPackedBit) != 0};
 }
 
+std::string_view TMemTable::ValueText(const TRow& ARow, int AField, std::string& AExpanded) const {
+  const TStored stored = Stored(ARow, AField);
+  if (!stored.Packed) return stored.Bytes;
+  AExpanded = UnpackText(stored.Bytes);
+  return AExpanded;
+}
+
 std::string TMemTable::Text(size_t ARow, int AField) const {
   if (AField < 0 || AField >= FieldCount()) throw std::out_of_range("TMemTable::Text: field");
   const TStored stored = Stored(FRows.at(ARow), AField);
@@ -232,9 +239,8 @@ std::optional<size_t> TMemTable::Locate(int AField, std::string_view AValue, TLo
                                         size_t AFrom) {
   if (AField < 0 || AField >= FieldCount()) throw std::out_of_range("TMemTable::Locate: field");
   for (size_t i = AFrom; i < FRows.size(); ++i) {
-    const TStored stored = Stored(FRows[i], AField);
-    const std::string expanded = stored.Packed ? UnpackText(stored.Bytes) : std::string();
-    const std::string_view text = stored.Packed ? std::string_view(expanded) : stored.Bytes;
+    std::string expanded;
+    const std::string_view text = ValueText(FRows[i], AField, expanded);
     const bool found =
         AOption == TLocateOption::Exact ? text == AValue : SameTextLocale(text, AValue);
     if (found) {
@@ -275,11 +281,8 @@ void TMemTable::Sort(std::span<const TSortKey> AKeys) {
       // Sized first: the views must not see the expanded copies move.
       column.Expanded.resize(FRows.size());
       column.Texts.reserve(FRows.size());
-      for (size_t i = 0; i < FRows.size(); ++i) {
-        const TStored stored = Stored(FRows[i], field);
-        if (stored.Packed) column.Expanded[i] = UnpackText(stored.Bytes);
-        column.Texts.push_back(stored.Packed ? std::string_view(column.Expanded[i]) : stored.Bytes);
-      }
+      for (size_t i = 0; i < FRows.size(); ++i)
+        column.Texts.push_back(ValueText(FRows[i], field, column.Expanded[i]));
     }
   }
 

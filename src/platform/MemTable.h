@@ -161,6 +161,8 @@ class TMemTable {
   class TNotify;
 
   TStored Stored(const TRow& ARow, int AField) const;
+  // The value: a view of the row's bytes, or of AExpanded, which then holds it expanded.
+  std::string_view ValueText(const TRow& ARow, int AField, std::string& AExpanded) const;
   void InvalidateIndex() { FIndexValid = false; }
 
   const std::vector<TFieldDef> FFields;

@@ -13,6 +13,9 @@ namespace {
 
 // Raw deflate: no header or checksum, the packed text carries its length itself.
 constexpr int kWindowBits = -15;
+// The first level that looks for longer matches: on page text about a tenth smaller than the
+// fastest level, for less than twice its time (levels above cost far more for little).
+constexpr int kLevel = 4;
 constexpr size_t kLengthBytes = sizeof(std::uint32_t);
 
 unsigned char* Bytes(const char* AData) {
@@ -22,8 +25,7 @@ unsigned char* Bytes(const char* AData) {
 class TPacker {
  public:
   TPacker() {
-    if (deflateInit2(&FStream, Z_BEST_SPEED, Z_DEFLATED, kWindowBits, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK)
+    if (deflateInit2(&FStream, kLevel, Z_DEFLATED, kWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
       throw std::bad_alloc();
   }
   ~TPacker() { deflateEnd(&FStream); }

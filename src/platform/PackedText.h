@@ -1,7 +1,7 @@
 #pragma once
-// Long texts held compressed (raw deflate at its fastest level): a page's body text takes about a
-// quarter of its bytes. Packing costs about 5 microseconds a kilobyte, expanding a third of that.
-// Each thread keeps one packer and one expander, so a call allocates nothing but its result.
+// Long texts held compressed (raw deflate): a page's body text takes a quarter to two fifths of
+// its bytes. Packing costs about 6 microseconds a kilobyte, expanding a third of that. Each
+// thread keeps one packer and one expander, so a call allocates nothing but its result.
 #include <string>
 #include <string_view>
 
