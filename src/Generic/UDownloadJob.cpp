@@ -29,6 +29,10 @@ namespace {
 constexpr size_t kMaxExtensionLength = 32;
 // The transfer loop looks at its kill and read time-out at least this often.
 constexpr int kPollSliceMs = 100;
+// After the first progress step of a transfer, a job reports its progress at most this often:
+// each report waits for the main thread, and a fast body comes in many small pieces. The bytes of
+// the steps in between go with the next report of any kind, so the traffic meter misses none.
+constexpr uint32_t kProgressReportMs = 100;
 
 void EnsureCurl() {
   static const bool initialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
@@ -713,10 +717,6 @@ std::string TDownloadJob::TakeResourceData() {
 // ---- Status and events
 
 void TDownloadJob::SetStatus() {
-  UpdateStatus(false);
-}
-
-void TDownloadJob::UpdateStatus(bool ABytesReceived) {
   if (Terminated()) return;
   switch (ConnectType()) {
     case UDMUrl::uctHTTP: {
@@ -730,12 +730,17 @@ void TDownloadJob::UpdateStatus(bool ABytesReceived) {
     default:
       FStatus = kNoClientStatus;
   }
-  Report(ABytesReceived);
+  Report();
 }
 
-void TDownloadJob::Report(bool ABytesReceived) {
-  const bool bytes = ABytesReceived && OnBytesReceived;
+void TDownloadJob::Report() {
+  const int64_t fresh = FDownloadedSize.load() - FReportedSize;
+  const bool bytes = fresh > 0 && OnBytesReceived;
   if (!bytes && !OnStatusChange) return;
+  if (bytes) {
+    FNewBytesReceived = fresh;
+    FReportedSize = FDownloadedSize.load();
+  }
   try {
     platform::Synchronize(this, [&] {
       if (bytes) OnBytesReceived(this);
@@ -784,13 +789,14 @@ void TDownloadJob::OnIdStatus(TIdStatus AStatus, const std::string& AStatusText)
 void TDownloadJob::OnWorkBegin(int64_t AWorkCountMax) {
   FTotalSize = AWorkCountMax;
   FDownloadedSize = 0;
+  FReportedSize = 0;
+  FProgressReported = false;
   SetStatusText(Format("%s %lld bytes", "Downloading", static_cast<long long>(AWorkCountMax)));
   SetStatus();
   if (Terminated()) BreakAllWork();
 }
 
 void TDownloadJob::OnWork(int64_t AWorkCount) {
-  FNewBytesReceived = AWorkCount - FDownloadedSize.load();
   FDownloadedSize = AWorkCount;
   const int64_t total = FTotalSize.load();
   if (total > 0) {
@@ -799,7 +805,12 @@ void TDownloadJob::OnWork(int64_t AWorkCount) {
   } else {
     SetStatusText(Format("%s: %s KB", "Downloaded", KilobytesText(AWorkCount).c_str()));
   }
-  UpdateStatus(true);
+  const uint32_t now = platform::GetTickCount();
+  if (!FProgressReported || now - FLastProgressReport >= kProgressReportMs) {
+    FProgressReported = true;
+    FLastProgressReport = now;
+    SetStatus();
+  }
   if (Terminated()) BreakAllWork();
 }
 
@@ -1054,7 +1065,7 @@ void TDownloadJob::BeforeJobEnd() {
   if (Killed() || Terminated()) return;
   const std::string outcome = Format("%s (%s)", "Job finished", Success() ? "success" : "failure");
   SetStatusText(Format("%s (%s)", outcome.c_str(), URL().c_str()));
-  Report(false);
+  Report();
 }
 
 }  // namespace UDownloadJob

@@ -195,9 +195,9 @@ class TDownloadJob : public UJobManager::TCustomJob {
   void OnWork(int64_t AWorkCount);
   void OnWorkEnd();
   void OnRedirect(const std::string& dest, const std::string& ARequestUrl);
-  // SetStatus; with ABytesReceived the progress step's OnBytesReceived runs in the same hand-over.
-  void UpdateStatus(bool ABytesReceived);
-  void Report(bool ABytesReceived);
+  // Runs OnStatusChange on the main thread, and before it OnBytesReceived when bytes came since
+  // the last report.
+  void Report();
 
   mutable std::mutex FLock;  // guards the strings and structures below
   std::unique_ptr<UDMUrl::TUrl> FURL;
@@ -220,6 +220,10 @@ class TDownloadJob : public UJobManager::TCustomJob {
   std::atomic<int32_t> FConnectTimeout{0}, FReadTimeout{60000};
   std::atomic<bool> FAllowCookies{false};
   std::atomic<int64_t> FTotalSize{0}, FDownloadedSize{0};
+  // The job's thread only: the bytes its reports have passed on, and its last progress report.
+  int64_t FReportedSize = 0;
+  bool FProgressReported = false;
+  uint32_t FLastProgressReport = 0;
   std::atomic<bool> FCheckCache{false}, FSaveResult{false}, FTestLocal{false};
   std::atomic<uint32_t> FMinExecutionTime{0};
 

@@ -406,6 +406,23 @@ TEST_F(DownloadJobTest, ReportsProgressInPercentOrKilobytesAndFeedsTheMeter) {
   platform::SetCurrentFormats(platform::FormatSettings{});
 }
 
+TEST_F(DownloadJobTest, ABodyInManyPiecesIsReportedInFewStepsAndEveryByteReachesTheMeter) {
+  // 60 pieces a millisecond apart: the first step is reported at once, the rest within the
+  // reporting interval go with the reports that follow.
+  const std::string body(6000, 'x');
+  server.Route("/drip", THttpResponse::Slow(body, 100, std::chrono::milliseconds(1), "text/plain"));
+  auto job = Run(server.Url("/drip"));
+  ASSERT_TRUE(job->Success()) << job->StatusText();
+  EXPECT_EQ(job->ResourceData(), body);
+  const auto texts = StatusTexts(job.get());
+  const auto steps = std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
+    return text.starts_with("Downloaded: ");
+  });
+  EXPECT_GE(steps, 1);
+  EXPECT_LT(steps, 30);
+  EXPECT_EQ(manager.MeterBytes(), static_cast<int64_t>(body.size()));
+}
+
 TEST_F(DownloadJobTest, StatusHandlerThatRaisesInsideTheTransferFailsTheDownload) {
   server.Route("/page", THttpResponse::Ok("text", "text/plain"));
   // Each of these is reported from inside libcurl: the handler's error must come back out of it.
