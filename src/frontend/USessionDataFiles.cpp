@@ -282,7 +282,7 @@ bool AppendRows(const fs::path& AFileName, const TDataFile& AFile, const TSessio
                       USql::TSqlValue::Int(static_cast<int32_t>(AMark.Last))}},
                     query.Ref()))
     throw platform::Exception("Cannot read the stored rows of the session: no connection");
-  TMemTable batch(FileFields(AFile));
+  TMemTable batch(FileFields(AFile), platform::TLongTexts::Plain);
   std::vector<std::string> texts(AFile.Columns.size());
   std::vector<TFieldValue> values;
   int64_t last = AMark.Last;

@@ -62,7 +62,8 @@ class TMemTable::TNotify {
   TMemTableListener::TChange FChange;
 };
 
-TMemTable::TMemTable(std::vector<TFieldDef> AFields) : FFields(std::move(AFields)) {}
+TMemTable::TMemTable(std::vector<TFieldDef> AFields, TLongTexts ALongTexts)
+    : FFields(std::move(AFields)), FLongTexts(ALongTexts) {}
 
 TMemTable::~TMemTable() = default;
 
@@ -117,7 +118,7 @@ TRowId TMemTable::Append(std::span<const TFieldValue> AValues) {
       }
       texts[i] = texts[i].substr(0, static_cast<size_t>(std::max(field.Size, 0)));
       std::string packing;
-      if (PackText(texts[i], packing)) {
+      if (FLongTexts == TLongTexts::Packed && PackText(texts[i], packing)) {
         owned[i] = std::move(packing);
         texts[i] = owned[i];
         packed[i] = true;

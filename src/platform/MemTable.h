@@ -65,6 +65,10 @@ struct TSortKey {
 
 enum class TLocateOption { Exact, CaseInsensitive };
 
+// How a table keeps its long texts: packed where it holds rows for long (a grid's table), plain
+// where rows are read once and dropped (a batch on its way to a file), which packing only slows.
+enum class TLongTexts { Packed, Plain };
+
 // Told before and after every change that moves or removes rows, so a view can keep up. Appends
 // are not told: they only add rows at the end, and a view catches up with RecordCount() when it
 // likes. Called on the main thread, inside the change: must not change the table.
@@ -80,7 +84,7 @@ class TMemTable {
  public:
   static constexpr size_t npos = static_cast<size_t>(-1);
 
-  explicit TMemTable(std::vector<TFieldDef> AFields);
+  explicit TMemTable(std::vector<TFieldDef> AFields, TLongTexts ALongTexts = TLongTexts::Packed);
   ~TMemTable();
   TMemTable(const TMemTable&) = delete;
   TMemTable& operator=(const TMemTable&) = delete;
@@ -166,6 +170,7 @@ class TMemTable {
   void InvalidateIndex() { FIndexValid = false; }
 
   const std::vector<TFieldDef> FFields;
+  const TLongTexts FLongTexts;
   std::vector<TRow> FRows;
   size_t FCurrent = npos;
   TRowId FNextId = 1;

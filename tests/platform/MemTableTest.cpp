@@ -104,11 +104,14 @@ std::string Body(const std::string& AWord) {
   return text;
 }
 
-TEST(MemTable, LongTextsReadSortAndLocateAsTheyWereGiven) {
+class LongTexts : public testing::TestWithParam<platform::TLongTexts> {};
+
+TEST_P(LongTexts, ReadSortAndLocateAsTheyWereGiven) {
   TMemTable table({{"URL", TFieldType::ftString, 100, ""},
                    {"Body", TFieldType::ftString, 2000, ""},
                    {"Host", TFieldType::ftString, 100, ""},
-                   {"KeywordsCnt", TFieldType::ftInteger, 0, ""}});
+                   {"KeywordsCnt", TFieldType::ftInteger, 0, ""}},
+                  GetParam());
   table.Append({"u1", Body("Team"), "b.com", 1});
   table.Append({"u2", Body("\xC9quipe"), "a.com", 2});
   table.Append({"u3", Body("staff"), "c.com", 3});
@@ -129,6 +132,10 @@ TEST(MemTable, LongTextsReadSortAndLocateAsTheyWereGiven) {
   EXPECT_EQ(table.Text(1, 1), Body("Team").substr(0, 2000));
   EXPECT_EQ(table.Text(2, 2), "a.com");
 }
+
+INSTANTIATE_TEST_SUITE_P(MemTable, LongTexts,
+                         testing::Values(platform::TLongTexts::Packed,
+                                         platform::TLongTexts::Plain));
 
 TEST(MemTable, FieldsAreFoundWithoutRegardToCase) {
   const TMemTable table(SmallFields());
