@@ -29,10 +29,6 @@ namespace {
 constexpr size_t kMaxExtensionLength = 32;
 // The transfer loop looks at its kill and read time-out at least this often.
 constexpr int kPollSliceMs = 100;
-// After the first progress step of a transfer, a job reports its progress at most this often:
-// each report waits for the main thread, and a fast body comes in many small pieces. The bytes of
-// the steps in between go with the next report of any kind, so the traffic meter misses none.
-constexpr uint32_t kProgressReportMs = 100;
 
 void EnsureCurl() {
   static const bool initialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
@@ -392,6 +388,7 @@ class TDownloadJob::TTransfer {
         break;
       }
       curl_multi_poll(FMulti, nullptr, 0, kPollSliceMs, nullptr);
+      FJob.ReportHeld(true);
     }
     if (result == CURLE_OK && FWorkBegun) FJob.OnWorkEnd();
     if (FConnected) FJob.OnIdStatus(hsDisconnected, "Disconnected.");
@@ -730,10 +727,27 @@ void TDownloadJob::SetStatus() {
     default:
       FStatus = kNoClientStatus;
   }
+  if (FReported.load() &&
+      platform::GetTickCount() - FLastReport.load() < CFG_StatusReportInterval.load()) {
+    FReportHeld = true;
+    return;
+  }
   Report();
 }
 
+void TDownloadJob::ReportHeld(bool AWhenDue) {
+  if (!FReportHeld.load() || Terminated()) return;
+  if (AWhenDue && platform::GetTickCount() - FLastReport.load() < CFG_StatusReportInterval.load()) {
+    return;
+  }
+  Report();
+}
+
+// The bytes that came since the last report go with this one, so the traffic meter misses none.
 void TDownloadJob::Report() {
+  FReportHeld = false;
+  FReported = true;
+  FLastReport = platform::GetTickCount();
   const int64_t fresh = FDownloadedSize.load() - FReportedSize;
   const bool bytes = fresh > 0 && OnBytesReceived;
   if (!bytes && !OnStatusChange) return;
@@ -790,7 +804,6 @@ void TDownloadJob::OnWorkBegin(int64_t AWorkCountMax) {
   FTotalSize = AWorkCountMax;
   FDownloadedSize = 0;
   FReportedSize = 0;
-  FProgressReported = false;
   SetStatusText(Format("%s %lld bytes", "Downloading", static_cast<long long>(AWorkCountMax)));
   SetStatus();
   if (Terminated()) BreakAllWork();
@@ -805,12 +818,7 @@ void TDownloadJob::OnWork(int64_t AWorkCount) {
   } else {
     SetStatusText(Format("%s: %s KB", "Downloaded", KilobytesText(AWorkCount).c_str()));
   }
-  const uint32_t now = platform::GetTickCount();
-  if (!FProgressReported || now - FLastProgressReport >= kProgressReportMs) {
-    FProgressReported = true;
-    FLastProgressReport = now;
-    SetStatus();
-  }
+  SetStatus();
   if (Terminated()) BreakAllWork();
 }
 
@@ -846,6 +854,8 @@ void TDownloadJob::DoJob() {
           default:
             SetResultData(false, rtData, "");
         }
+        // The attempt's last status is shown while the job is still in progress.
+        ReportHeld(false);
       } catch (...) {
         FInProgress = false;
         throw;
@@ -865,6 +875,7 @@ void TDownloadJob::DoJob() {
     SetStatusText(e.what());
     SetSuccess(false);
     SetStatus();
+    ReportHeld(false);
     if (!Terminated()) throw;
   }
   WaitMinExecutionTime(startTick);
