@@ -188,6 +188,25 @@ std::string AttachmentNameOf(const std::string& AContentDisposition) {
 
 TDownloadItem::TDownloadItem() = default;
 
+const std::string& TDownloadItem::NoText() {
+  static const std::string empty;
+  return empty;
+}
+
+TDownloadItem::TOutcome& TDownloadItem::Outcome() {
+  if (!FOutcome) FOutcome = std::make_unique<TOutcome>();
+  return *FOutcome;
+}
+
+void TDownloadItem::ReleaseResourceData() {
+  if (!FOutcome) return;
+  std::string().swap(FOutcome->ResourceData);
+  if (FOutcome->AttachmentName.empty() && FOutcome->RedirectUrl.empty() &&
+      FOutcome->FailReason.empty()) {
+    FOutcome.reset();
+  }
+}
+
 TDownloadItem::~TDownloadItem() {
   auto items = FItems.LockList();
   while (!items->empty()) items->pop_back();

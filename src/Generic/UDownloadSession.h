@@ -158,14 +158,16 @@ class TDownloadItem : public UJobManager::TJobOwner {
   void SetLastModified(platform::TDateTime Value) { FLastModified = Value; }
   int32_t Size() const { return FSize; }
   void SetSize(int32_t Value) { FSize = Value; }
-  const std::string& ResourceData() const { return FResourceData; }
-  void SetResourceData(std::string Value) { FResourceData = std::move(Value); }
+  const std::string& ResourceData() const { return FOutcome ? FOutcome->ResourceData : NoText(); }
+  void SetResourceData(std::string Value) { Outcome().ResourceData = std::move(Value); }
   // Empties the result text and gives its storage back, once the page is processed.
-  void ReleaseResourceData() { std::string().swap(FResourceData); }
+  void ReleaseResourceData();
   TResourceType ResourceType() const { return FResourceType; }
   void SetResourceType(TResourceType Value) { FResourceType = Value; }
-  const std::string& AttachmentName() const { return FAttachmentName; }
-  void SetAttachmentName(const std::string& Value) { FAttachmentName = Value; }
+  const std::string& AttachmentName() const {
+    return FOutcome ? FOutcome->AttachmentName : NoText();
+  }
+  void SetAttachmentName(const std::string& Value) { Outcome().AttachmentName = Value; }
   int32_t ResultCode() const { return FResultCode.load(); }
   void SetResultCode(int32_t Value) { FResultCode = Value; }
   bool NeedRestart() const { return FNeedRestart.load(); }
@@ -174,11 +176,11 @@ class TDownloadItem : public UJobManager::TJobOwner {
   void SetRetryCount(int32_t Value) { FRetryCount = Value; }
   bool Redirected() const { return FRedirected; }
   void SetRedirected(bool Value) { FRedirected = Value; }
-  const std::string& RedirectUrl() const { return FRedirectUrl; }
-  void SetRedirectUrl(const std::string& Value) { FRedirectUrl = Value; }
+  const std::string& RedirectUrl() const { return FOutcome ? FOutcome->RedirectUrl : NoText(); }
+  void SetRedirectUrl(const std::string& Value) { Outcome().RedirectUrl = Value; }
   // Why its last download failed (FailureReason); "" when it has not.
-  const std::string& FailReason() const { return FFailReason; }
-  void SetFailReason(const std::string& Value) { FFailReason = Value; }
+  const std::string& FailReason() const { return FOutcome ? FOutcome->FailReason : NoText(); }
+  void SetFailReason(const std::string& Value) { Outcome().FailReason = Value; }
   TDownloadSession* DownloadSession() const { return FDownloadSession.load(); }
   void SetDownloadSession(TDownloadSession* Value) { FDownloadSession = Value; }
   const std::string& Url() const { return FURL; }
@@ -190,6 +192,17 @@ class TDownloadItem : public UJobManager::TJobOwner {
 
  private:
   class TStateQueues;
+  // The texts a download leaves, apart: most pages of a tree are not fetched yet, and a page
+  // keeps them only from its download's end until it is processed (a failure's reason until it
+  // is handed over).
+  struct TOutcome {
+    std::string ResourceData;
+    std::string AttachmentName;
+    std::string RedirectUrl;
+    std::string FailReason;
+  };
+  static const std::string& NoText();
+  TOutcome& Outcome();
 
   // An unfinished page makes a processed page above it read partially downloaded.
   bool Unfinished() const;
@@ -202,15 +215,12 @@ class TDownloadItem : public UJobManager::TJobOwner {
   std::atomic<int32_t> FId{-1};
   platform::TDateTime FLastModified = 0;
   int32_t FSize = 0;
-  std::string FResourceData;
+  std::unique_ptr<TOutcome> FOutcome;  // made by the first write
   TResourceType FResourceType = rtData;
-  std::string FAttachmentName;
   std::atomic<int32_t> FResultCode{0};
   std::atomic<bool> FNeedRestart{false};
   std::atomic<int32_t> FRetryCount{0};
   bool FRedirected = false;
-  std::string FRedirectUrl;
-  std::string FFailReason;
   std::atomic<TDownloadSession*> FDownloadSession{nullptr};
   std::string FURL;
   std::atomic<TDownloadItemState> FState{disNotStartedYet};
