@@ -300,8 +300,8 @@ TEST_F(ExtractorSessionTest, ProcessedPagesKeepOnlyWhatTheMainWindowHasNotTaken)
   for (TExtractorItem* page : pages) {
     EXPECT_EQ(page->ResourceData(), "");
     EXPECT_LT(page->ResourceData().capacity(), 4000u);
-    EXPECT_EQ(page->Emails.size(), 1u);
-    EXPECT_EQ(page->Title, "Shop");
+    EXPECT_EQ(page->Findings().Emails.size(), 1u);
+    EXPECT_EQ(page->Findings().Title, "Shop");
   }
   {
     auto parsed = session->ParsedItems().LockList();
@@ -314,8 +314,8 @@ TEST_F(ExtractorSessionTest, ProcessedPagesKeepOnlyWhatTheMainWindowHasNotTaken)
     ASSERT_EQ(children->size(), 1u);
     EXPECT_EQ(children->front().get(), pages[1]);
   }
-  EXPECT_EQ(pages[1]->Emails, TStrings{"sales2@example.com,sales2"});
-  EXPECT_EQ(pages[1]->Title, "Shop");
+  EXPECT_EQ(pages[1]->Findings().Emails, TStrings{"sales2@example.com,sales2"});
+  EXPECT_EQ(pages[1]->Findings().Title, "Shop");
 }
 
 TEST_F(ExtractorSessionTest, RedirectWithinTheHostMovesThePageAndEveryRedirectEntersTheVisitedSet) {
