@@ -66,7 +66,7 @@ class TDownloadItem::TStateQueues {
   void Move(TDownloadItem* AItem, TDownloadItemState AOld, TDownloadItemState ANew) {
     if (IsQueued(AOld)) FQueues[AOld].erase(AItem);
     if (IsQueued(ANew)) FQueues[ANew].insert(AItem);
-    if (AItem->FTreeParent == nullptr || OpensChildren(AOld) == OpensChildren(ANew)) return;
+    if (AItem->FParent == nullptr || OpensChildren(AOld) == OpensChildren(ANew)) return;
     if (OpensChildren(ANew)) {
       ForPagesBelow(AItem, [this](TDownloadItem* AItem) { Add(AItem); });
     } else {
@@ -88,12 +88,12 @@ class TDownloadItem::TStateQueues {
       if (x == y) return false;
       const TDownloadItem* ax = x;
       const TDownloadItem* ay = y;
-      while (ax->FDepth > ay->FDepth) ax = ax->FTreeParent;
-      while (ay->FDepth > ax->FDepth) ay = ay->FTreeParent;
+      while (ax->FDepth > ay->FDepth) ax = ax->FParent;
+      while (ay->FDepth > ax->FDepth) ay = ay->FParent;
       if (ax == ay) return x->FDepth < y->FDepth;  // the upper page first
-      while (ax->FTreeParent != ay->FTreeParent) {
-        ax = ax->FTreeParent;
-        ay = ay->FTreeParent;
+      while (ax->FParent != ay->FParent) {
+        ax = ax->FParent;
+        ay = ay->FParent;
       }
       // ax and ay are children of the lowest page above both: such a child itself comes before
       // anything deeper, then the order of the children decides.
@@ -220,7 +220,6 @@ TDownloadItem* TDownloadItem::AddItem(std::unique_ptr<TDownloadItem> AItem) {
 
   std::lock_guard tree(TreeLock());
   item->FQueues.reset();  // no longer a root
-  item->FTreeParent = this;
   item->FChildIndex = FLastChild != nullptr ? FLastChild->FChildIndex + 1 : 0;
   (FLastChild != nullptr ? FLastChild->FNextSibling : FFirstChild) = item;
   FLastChild = item;
@@ -229,7 +228,7 @@ TDownloadItem* TDownloadItem::AddItem(std::unique_ptr<TDownloadItem> AItem) {
   while (!pages.empty()) {
     TDownloadItem* page = pages.back();
     pages.pop_back();
-    page->FDepth = page->FTreeParent->FDepth + 1;
+    page->FDepth = page->FParent->FDepth + 1;
     for (TDownloadItem* child = page->FFirstChild; child; child = child->FNextSibling) {
       pages.push_back(child);
     }
@@ -251,7 +250,7 @@ bool TDownloadItem::RemoveItem(TDownloadItem* AItem) {
     std::lock_guard tree(TreeLock());
     // A finished page is in no state queue, nor is anything below it, and it counts as no
     // unfinished child: only the sibling links change.
-    if (AItem->FTreeParent != this || AItem->Unfinished()) return false;
+    if (AItem->FParent != this || AItem->Unfinished()) return false;
     TDownloadItem* previous = nullptr;
     for (TDownloadItem* child = FFirstChild; child != AItem; child = child->FNextSibling)
       previous = child;
@@ -287,20 +286,20 @@ bool TDownloadItem::Unfinished() const {
 }
 
 void TDownloadItem::PropagateUnfinished(bool AWasUnfinished) {
-  for (TDownloadItem* item = this; item->FTreeParent != nullptr; item = item->FTreeParent) {
+  for (TDownloadItem* item = this; item->FParent != nullptr; item = item->FParent) {
     const bool unfinished = item->Unfinished();
     if (unfinished == AWasUnfinished) return;
-    AWasUnfinished = item->FTreeParent->Unfinished();
-    item->FTreeParent->FUnfinishedChildren += unfinished ? 1 : -1;
+    AWasUnfinished = item->FParent->Unfinished();
+    item->FParent->FUnfinishedChildren += unfinished ? 1 : -1;
   }
 }
 
 TDownloadItem* TDownloadItem::TreeRoot(bool& AReachable) {
   AReachable = true;
   TDownloadItem* root = this;
-  while (root->FTreeParent != nullptr) {
-    root = root->FTreeParent;
-    if (root->FTreeParent != nullptr && !OpensChildren(root->FState)) AReachable = false;
+  while (root->FParent != nullptr) {
+    root = root->FParent;
+    if (root->FParent != nullptr && !OpensChildren(root->FState)) AReachable = false;
   }
   return root;
 }
@@ -323,7 +322,7 @@ TDownloadItem* TDownloadItem::FindItemById(int32_t AId) {
 TDownloadItem* TDownloadItem::GetNextStateItem(TDownloadItemState AState, const TTake& ATake) {
   if (IsQueued(AState)) {
     std::lock_guard tree(TreeLock());
-    if (FTreeParent == nullptr) {
+    if (FParent == nullptr) {
       if (!FQueues) FQueues = std::make_unique<TStateQueues>(this);
       return FQueues->First(AState, ATake);
     }
@@ -335,7 +334,7 @@ TDownloadItem* TDownloadItem::GetNextStateItem(TDownloadItemState AState, const 
 size_t TDownloadItem::CountNextStateItems(TDownloadItemState AState) {
   if (!IsQueued(AState)) return 0;
   std::lock_guard tree(TreeLock());
-  if (FTreeParent != nullptr) return 0;
+  if (FParent != nullptr) return 0;
   if (!FQueues) FQueues = std::make_unique<TStateQueues>(this);
   return FQueues->Count(AState);
 }

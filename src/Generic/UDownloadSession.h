@@ -212,34 +212,34 @@ class TDownloadItem : public UJobManager::TJobOwner {
   // (every page between them is processed).
   TDownloadItem* TreeRoot(bool& AReachable);
 
-  std::atomic<int32_t> FId{-1};
-  platform::TDateTime FLastModified = 0;
-  int32_t FSize = 0;
+  // A tree holds many pages: the fields go from the widest to the narrowest, leaving no gaps.
+  std::atomic<TDownloadSession*> FDownloadSession{nullptr};
+  // Set before the page joins its parent's list, never changed after.
+  TDownloadItem* FParent = nullptr;
   std::unique_ptr<TOutcome> FOutcome;  // made by the first write
+  platform::TDateTime FLastModified = 0;
+  std::string FURL;
+  platform::TThreadList<std::unique_ptr<TDownloadItem>> FItems;
+  std::atomic<int32_t> FId{-1};
+  int32_t FSize = 0;
   TResourceType FResourceType = rtData;
   std::atomic<int32_t> FResultCode{0};
-  std::atomic<bool> FNeedRestart{false};
   std::atomic<int32_t> FRetryCount{0};
-  bool FRedirected = false;
-  std::atomic<TDownloadSession*> FDownloadSession{nullptr};
-  std::string FURL;
   std::atomic<TDownloadItemState> FState{disNotStartedYet};
-  TDownloadItem* FParent = nullptr;
-  platform::TThreadList<std::unique_ptr<TDownloadItem>> FItems;
+  std::atomic<bool> FNeedRestart{false};
+  bool FRedirected = false;
 
   // The tree's bookkeeping, changed only under the one lock of the page trees. That lock is taken
   // for a few steps per state change or added page, and no other lock is taken while it is held:
-  // the parent and the children again as links (so the bookkeeping never takes a child list's
-  // lock), the page's depth below the root and place among its siblings, the count of unfinished
-  // children, and on a root the queues of the pages in each unfinished state that a look-up from
-  // the root reaches.
-  TDownloadItem* FTreeParent = nullptr;
-  TDownloadItem* FFirstChild = nullptr;
-  TDownloadItem* FLastChild = nullptr;
-  TDownloadItem* FNextSibling = nullptr;
+  // the children again as links (so the bookkeeping never takes a child list's lock), the page's
+  // depth below the root and place among its siblings, the count of unfinished children, and on
+  // a root the queues of the pages in each unfinished state that a look-up from the root reaches.
   uint32_t FDepth = 0;
   uint32_t FChildIndex = 0;
   std::atomic<int32_t> FUnfinishedChildren{0};
+  TDownloadItem* FFirstChild = nullptr;
+  TDownloadItem* FLastChild = nullptr;
+  TDownloadItem* FNextSibling = nullptr;
   std::unique_ptr<TStateQueues> FQueues;
 };
 

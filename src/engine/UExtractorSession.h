@@ -105,8 +105,6 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   // Whether the host of ANewSite lies on another site than this page.
   bool IsOffsite(const std::string& ANewSite) const;
 
-  void* ListViewItem() const { return FListViewItem.load(); }
-  void SetListViewItem(void* Value) { FListViewItem = Value; }
   // The address, unless another name was given.
   const std::string& DisplayName() const { return FDisplayName ? *FDisplayName : Url(); }
   void SetDisplayName(const std::string& Value);
@@ -149,16 +147,16 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   // Takes AOther's site names when they read the same as this page's.
   void ShareSiteNames(const TExtractorItem& AOther);
 
-  std::atomic<void*> FListViewItem{nullptr};
+  // Widest first, as in the base.
   std::unique_ptr<std::string> FDisplayName;  // null while it is the address
   std::shared_ptr<const TSiteNames> FSiteNames;
+  std::unique_ptr<TFindings> FFindings;
   std::atomic<int32_t> FLevel{1};
   bool FSearchEngineRequest = false;
   bool FDataExtracted = false;
   bool FPrepared = false;
   bool FSettled = false;
   std::atomic<bool> FChanged{false};
-  std::unique_ptr<TFindings> FFindings;
   // What the page's row holds, as far as Save wrote it; under the session's tree lock: whether
   // the address changed since, and the state.
   bool FUrlMoved = false;
