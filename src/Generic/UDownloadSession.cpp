@@ -208,15 +208,29 @@ void TDownloadItem::ReleaseResourceData() {
 }
 
 TDownloadItem::~TDownloadItem() {
-  auto items = FItems.LockList();
-  while (!items->empty()) items->pop_back();
+  if (TItemList* list = FItems.Peek()) {
+    auto items = list->LockList();
+    while (!items->empty()) items->pop_back();
+  }
+}
+
+void TDownloadItem::ForEachItem(const std::function<void(TDownloadItem*)>& AVisit) {
+  TItemList* list = FItems.Peek();
+  if (list == nullptr) return;
+  auto items = list->LockList();
+  for (const auto& child : *items) AVisit(child.get());
+}
+
+bool TDownloadItem::HasItems() {
+  TItemList* list = FItems.Peek();
+  return list != nullptr && list->Count() > 0;
 }
 
 TDownloadItem* TDownloadItem::AddItem(std::unique_ptr<TDownloadItem> AItem) {
   TDownloadItem* item = AItem.get();
   item->SetDownloadSession(DownloadSession());
   item->FParent = this;
-  FItems.LockList()->push_back(std::move(AItem));
+  Items().LockList()->push_back(std::move(AItem));
 
   std::lock_guard tree(TreeLock());
   item->FQueues.reset();  // no longer a root
@@ -246,7 +260,7 @@ TDownloadItem* TDownloadItem::AddItem(std::unique_ptr<TDownloadItem> AItem) {
 bool TDownloadItem::RemoveItem(TDownloadItem* AItem) {
   std::unique_ptr<TDownloadItem> removed;  // freed once the locks are let go
   {
-    auto items = FItems.LockList();
+    auto items = Items().LockList();
     std::lock_guard tree(TreeLock());
     // A finished page is in no state queue, nor is anything below it, and it counts as no
     // unfinished child: only the sibling links change.
@@ -312,11 +326,11 @@ TDownloadItemState TDownloadItem::State() {
 TDownloadItem* TDownloadItem::FindItemById(int32_t AId) {
   if (AId == 0) return nullptr;
   if (Id() == AId) return this;
-  auto items = FItems.LockList();
-  for (const auto& child : *items) {
-    if (TDownloadItem* found = child->FindItemById(AId)) return found;
-  }
-  return nullptr;
+  TDownloadItem* found = nullptr;
+  ForEachItem([&](TDownloadItem* AChild) {
+    if (found == nullptr) found = AChild->FindItemById(AId);
+  });
+  return found;
 }
 
 TDownloadItem* TDownloadItem::GetNextStateItem(TDownloadItemState AState, const TTake& ATake) {
@@ -344,7 +358,9 @@ TDownloadItem* TDownloadItem::WalkNextStateItem(TDownloadItemState AState, const
     return AItem->State() == AState && (!ATake || ATake(AItem));
   };
   if (taken(this)) return this;
-  auto items = FItems.LockList();
+  TItemList* list = FItems.Peek();
+  if (list == nullptr) return nullptr;
+  auto items = list->LockList();
   for (const auto& child : *items) {
     if (taken(child.get())) return child.get();
   }
@@ -364,8 +380,7 @@ void TDownloadItemIndex::Add(TDownloadItem* AItem) {
 
 void TDownloadItemIndex::AddTree(TDownloadItem* ARoot) {
   Add(ARoot);
-  auto items = ARoot->Items().LockList();
-  for (const auto& child : *items) AddTree(child.get());
+  ARoot->ForEachItem([this](TDownloadItem* AChild) { AddTree(AChild); });
 }
 
 TDownloadItem* TDownloadItemIndex::Find(int32_t AId) const {

@@ -27,6 +27,7 @@
 #include "Generic/UDownloadManager.h"
 #include "Generic/UJobManager.h"
 #include "platform/DateTime.h"
+#include "platform/Lazy.h"
 #include "platform/LockedList.h"
 #include "platform/Thread.h"
 
@@ -185,8 +186,13 @@ class TDownloadItem : public UJobManager::TJobOwner {
   void SetDownloadSession(TDownloadSession* Value) { FDownloadSession = Value; }
   const std::string& Url() const { return FURL; }
   TDownloadItem* Parent() const { return FParent; }
-  // The children, in the order they were added; walks hold the lock while they visit them.
-  platform::TThreadList<std::unique_ptr<TDownloadItem>>& Items() { return FItems; }
+  // The children, in the order they were added; walks hold the lock while they visit them. The
+  // list is made by the first call: a leaf, most pages of a large tree, holds none.
+  using TItemList = platform::TThreadList<std::unique_ptr<TDownloadItem>>;
+  TItemList& Items() { return FItems.Get(); }
+  // Calls AVisit for each child in order, under the list's lock; makes no list.
+  void ForEachItem(const std::function<void(TDownloadItem*)>& AVisit);
+  bool HasItems();
   // The stored state, without the reading rule of State.
   TDownloadItemState StoredState() const { return FState.load(); }
 
@@ -219,7 +225,7 @@ class TDownloadItem : public UJobManager::TJobOwner {
   std::unique_ptr<TOutcome> FOutcome;  // made by the first write
   platform::TDateTime FLastModified = 0;
   std::string FURL;
-  platform::TThreadList<std::unique_ptr<TDownloadItem>> FItems;
+  platform::TLazy<TItemList> FItems;
   std::atomic<int32_t> FId{-1};
   int32_t FSize = 0;
   TResourceType FResourceType = rtData;

@@ -181,10 +181,13 @@ void TExtractorItem::SaveRow() {
 
 void TExtractorItem::Save() {
   SaveRow();
-  auto items = Items().LockList();
-  for (const auto& child : *items) {
-    if (auto* page = dynamic_cast<TExtractorItem*>(child.get())) page->Save();
-  }
+  SaveItems();
+}
+
+void TExtractorItem::SaveItems() {
+  ForEachItem([](TDownloadItem* AChild) {
+    if (auto* page = dynamic_cast<TExtractorItem*>(AChild)) page->Save();
+  });
 }
 
 void TExtractorItem::SaveProcessed() {
@@ -196,10 +199,7 @@ void TExtractorItem::SaveProcessed() {
   }
   // From the root down, so that every parent has its id before its children are written.
   for (auto page = branch.rbegin(); page != branch.rend(); ++page) (*page)->SaveRow();
-  auto items = Items().LockList();
-  for (const auto& child : *items) {
-    if (auto* page = dynamic_cast<TExtractorItem*>(child.get())) page->Save();
-  }
+  SaveItems();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -581,8 +581,7 @@ void TExtractorSession::SettlePage(TExtractorItem* AItem) {
   if (state != disDownloaded && state != disDownloadError) return;
   AItem->SetSettled(true);
   std::lock_guard tree(FTreeLock);
-  for (TExtractorItem* page = AItem;
-       page != Root() && page->Settled() && page->Items().Count() == 0;) {
+  for (TExtractorItem* page = AItem; page != Root() && page->Settled() && !page->HasItems();) {
     auto* parent = static_cast<TExtractorItem*>(page->Parent());
     if (parent == nullptr || !parent->RemoveItem(page)) return;
     page = parent;

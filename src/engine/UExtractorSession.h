@@ -136,6 +136,8 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
  private:
   // This page's own row only.
   void SaveRow();
+  // The subtrees of its children.
+  void SaveItems();
 
   // The names of a page's site, derived from its address. Pages on their parent's host share
   // their parent's: a large tree holds them about once a site.
