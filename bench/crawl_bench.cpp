@@ -21,6 +21,7 @@
 #include <string>
 
 #include "BenchSite.h"
+#include "platform/Synchronize.h"
 #include "platform/Thread.h"
 #include "store/UDtmDatabase.h"
 #include "store/USessionSettings.h"
@@ -81,7 +82,7 @@ void BM_CrawlSite(benchmark::State& state) {
 
   double cpu = 0, serverCpu = 0;
   int64_t pages = 0;
-  double commits = 0, pageWrites = 0;
+  double commits = 0, pageWrites = 0, handOvers = 0;
   TSyncWrites syncWrites;
   benchsite::TListener listener;
   benchsite::TakePeakMemoryMb();
@@ -91,9 +92,11 @@ void BM_CrawlSite(benchmark::State& state) {
     const TSyncWrites syncBefore = SyncWrites();
     const double cpuBefore = benchsite::Seconds(CLOCK_PROCESS_CPUTIME_ID);
     const double serverBefore = server->CpuSeconds();
+    const auto handOversBefore = platform::HandOverCount();
     const int32_t id = benchsite::CrawlHeadless(*db, form, listener);
     cpu += benchsite::Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
     commits += static_cast<double>(db->CommitCount()) - commitsBefore;
+    handOvers += static_cast<double>(platform::HandOverCount() - handOversBefore);
     const TSyncWrites syncAfter = SyncWrites();
     syncWrites.count += syncAfter.count - syncBefore.count;
     syncWrites.us += syncAfter.us - syncBefore.us;
@@ -112,6 +115,7 @@ void BM_CrawlSite(benchmark::State& state) {
   state.counters["server_cpu_ms_per_page"] = serverCpu * 1e3 / static_cast<double>(pages);
   state.counters["peak_rss_mb"] = benchsite::TakePeakMemoryMb();
   state.counters["commits_per_page"] = commits / static_cast<double>(pages);
+  state.counters["main_thread_calls_per_page"] = handOvers / static_cast<double>(pages);
   state.counters["page_writes_per_page"] = pageWrites / static_cast<double>(pages);
   if (syncWrites.count > 0) {
     state.counters["sync_writes_per_page"] = syncWrites.count / static_cast<double>(pages);

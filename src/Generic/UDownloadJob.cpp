@@ -388,6 +388,7 @@ class TDownloadJob::TTransfer {
         break;
       }
       curl_multi_poll(FMulti, nullptr, 0, kPollSliceMs, nullptr);
+      FJob.ReportHeld(true);
     }
     if (result == CURLE_OK && FWorkBegun) FJob.OnWorkEnd();
     if (FConnected) FJob.OnIdStatus(hsDisconnected, "Disconnected.");
@@ -713,10 +714,6 @@ std::string TDownloadJob::TakeResourceData() {
 // ---- Status and events
 
 void TDownloadJob::SetStatus() {
-  UpdateStatus(false);
-}
-
-void TDownloadJob::UpdateStatus(bool ABytesReceived) {
   if (Terminated()) return;
   switch (ConnectType()) {
     case UDMUrl::uctHTTP: {
@@ -730,12 +727,34 @@ void TDownloadJob::UpdateStatus(bool ABytesReceived) {
     default:
       FStatus = kNoClientStatus;
   }
-  Report(ABytesReceived);
+  if (FReported.load() &&
+      platform::GetTickCount() - FLastReport.load() < CFG_StatusReportInterval.load()) {
+    FReportHeld = true;
+    return;
+  }
+  Report();
 }
 
-void TDownloadJob::Report(bool ABytesReceived) {
-  const bool bytes = ABytesReceived && OnBytesReceived;
+void TDownloadJob::ReportHeld(bool AWhenDue) {
+  if (!FReportHeld.load() || Terminated()) return;
+  if (AWhenDue && platform::GetTickCount() - FLastReport.load() < CFG_StatusReportInterval.load()) {
+    return;
+  }
+  Report();
+}
+
+// The bytes that came since the last report go with this one, so the traffic meter misses none.
+void TDownloadJob::Report() {
+  FReportHeld = false;
+  FReported = true;
+  FLastReport = platform::GetTickCount();
+  const int64_t fresh = FDownloadedSize.load() - FReportedSize;
+  const bool bytes = fresh > 0 && OnBytesReceived;
   if (!bytes && !OnStatusChange) return;
+  if (bytes) {
+    FNewBytesReceived = fresh;
+    FReportedSize = FDownloadedSize.load();
+  }
   try {
     platform::Synchronize(this, [&] {
       if (bytes) OnBytesReceived(this);
@@ -784,13 +803,13 @@ void TDownloadJob::OnIdStatus(TIdStatus AStatus, const std::string& AStatusText)
 void TDownloadJob::OnWorkBegin(int64_t AWorkCountMax) {
   FTotalSize = AWorkCountMax;
   FDownloadedSize = 0;
+  FReportedSize = 0;
   SetStatusText(Format("%s %lld bytes", "Downloading", static_cast<long long>(AWorkCountMax)));
   SetStatus();
   if (Terminated()) BreakAllWork();
 }
 
 void TDownloadJob::OnWork(int64_t AWorkCount) {
-  FNewBytesReceived = AWorkCount - FDownloadedSize.load();
   FDownloadedSize = AWorkCount;
   const int64_t total = FTotalSize.load();
   if (total > 0) {
@@ -799,7 +818,7 @@ void TDownloadJob::OnWork(int64_t AWorkCount) {
   } else {
     SetStatusText(Format("%s: %s KB", "Downloaded", KilobytesText(AWorkCount).c_str()));
   }
-  UpdateStatus(true);
+  SetStatus();
   if (Terminated()) BreakAllWork();
 }
 
@@ -835,6 +854,8 @@ void TDownloadJob::DoJob() {
           default:
             SetResultData(false, rtData, "");
         }
+        // The attempt's last status is shown while the job is still in progress.
+        ReportHeld(false);
       } catch (...) {
         FInProgress = false;
         throw;
@@ -854,6 +875,7 @@ void TDownloadJob::DoJob() {
     SetStatusText(e.what());
     SetSuccess(false);
     SetStatus();
+    ReportHeld(false);
     if (!Terminated()) throw;
   }
   WaitMinExecutionTime(startTick);
@@ -1054,7 +1076,7 @@ void TDownloadJob::BeforeJobEnd() {
   if (Killed() || Terminated()) return;
   const std::string outcome = Format("%s (%s)", "Job finished", Success() ? "success" : "failure");
   SetStatusText(Format("%s (%s)", outcome.c_str(), URL().c_str()));
-  Report(false);
+  Report();
 }
 
 }  // namespace UDownloadJob

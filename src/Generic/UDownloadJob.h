@@ -28,6 +28,11 @@ enum TResourceType { rtFile = 0, rtData = 1 };
 // its limit is broken off and the attempt fails with a status text that says so.
 inline std::atomic<int64_t> CFG_MaxTextSize{16 << 20};   // bytes of a text kept in memory
 inline std::atomic<int64_t> CFG_MaxFileSize{256 << 20};  // bytes of a file saved to the folder
+// A job reports its status at most this often (ms; a tuning value, 0 reports every change): each
+// report waits for the main thread, and a fetch passes a dozen states within a few milliseconds.
+// A change within the interval is held; the job's latest status goes out once the interval is
+// over, before the job waits for its minimum duration, and with its final report.
+inline std::atomic<uint32_t> CFG_StatusReportInterval{100};
 
 // The connection status of the job's client.
 using TIdStatus = int;
@@ -152,7 +157,8 @@ class TDownloadJob : public UJobManager::TCustomJob {
 
   // Ends the client's read work: the transfer is aborted. Any thread.
   void BreakAllWork();
-  // Records the outcome so far and reports it to OnStatusChange; nothing once terminated.
+  // Records the outcome so far and reports it to OnStatusChange (held within the reporting
+  // interval); nothing once terminated.
   void SetStatus();
   void SetResultData(bool ASuccess, TResourceType AResourceType, std::string AData);
   // The result text moved out of the job, for the page that takes it at the job's end.
@@ -195,9 +201,11 @@ class TDownloadJob : public UJobManager::TCustomJob {
   void OnWork(int64_t AWorkCount);
   void OnWorkEnd();
   void OnRedirect(const std::string& dest, const std::string& ARequestUrl);
-  // SetStatus; with ABytesReceived the progress step's OnBytesReceived runs in the same hand-over.
-  void UpdateStatus(bool ABytesReceived);
-  void Report(bool ABytesReceived);
+  // Runs OnStatusChange on the main thread, and before it OnBytesReceived when bytes came since
+  // the last report.
+  void Report();
+  // Reports a held status: always, or with AWhenDue only once the reporting interval is over.
+  void ReportHeld(bool AWhenDue);
 
   mutable std::mutex FLock;  // guards the strings and structures below
   std::unique_ptr<UDMUrl::TUrl> FURL;
@@ -220,6 +228,11 @@ class TDownloadJob : public UJobManager::TCustomJob {
   std::atomic<int32_t> FConnectTimeout{0}, FReadTimeout{60000};
   std::atomic<bool> FAllowCookies{false};
   std::atomic<int64_t> FTotalSize{0}, FDownloadedSize{0};
+  // The bytes the reports have passed on to OnBytesReceived (the job's thread only), when the
+  // last report was made, and whether a status change waits for the next one.
+  int64_t FReportedSize = 0;
+  std::atomic<bool> FReported{false}, FReportHeld{false};
+  std::atomic<uint32_t> FLastReport{0};
   std::atomic<bool> FCheckCache{false}, FSaveResult{false}, FTestLocal{false};
   std::atomic<uint32_t> FMinExecutionTime{0};
 

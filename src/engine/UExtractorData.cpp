@@ -104,7 +104,7 @@ class TPageData {
     FManager.SetProgressText(AText);
     StepWait();
   }
-  void StepWait() { FSession.Pace(CFG_PageStepWait); }
+  void StepWait() { FSession.PaceStep(); }
   int32_t Project() const { return FManager.Id(); }
   // A row of ATable whose first value is its id, taken when the row is written; AStored adds the
   // stored row to the page's findings. AKeywords: the row makes the page name its keywords.
@@ -338,6 +338,7 @@ TPageRows TExtractorSession::ExtractData(TExtractorItem* AItem) {
 
 bool TExtractorSession::ParseData(TExtractorItem* AItem) {
   TPageRows rows = ExtractData(AItem);
+  PaceOwedSteps();
   rows.Write(*AItem);
   return rows.Extracted;
 }

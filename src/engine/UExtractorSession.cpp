@@ -230,10 +230,9 @@ bool TExtractorSession::Stopped() const {
   return Terminated() || (pass != nullptr && pass->Terminated());
 }
 
-void TExtractorSession::Pace(const std::atomic<int>& AMilliseconds) {
-  const int milliseconds = AMilliseconds.load();
-  if (milliseconds <= 0) return;
-  const TClock::time_point until = TClock::now() + std::chrono::milliseconds(milliseconds);
+void TExtractorSession::Pace(int AMilliseconds) {
+  if (AMilliseconds <= 0) return;
+  const TClock::time_point until = TClock::now() + std::chrono::milliseconds(AMilliseconds);
   while (!Stopped() && TClock::now() < until) WaitForWork(until, false);
 }
 
@@ -301,7 +300,7 @@ void TExtractorSession::PostDownloadJobs(bool AChangeState) {
     // limit does not wake for nothing.
     bool canPost = CanPost(item);
     if (canPost && CFG_PostAttemptWait > 0) {
-      Pace(CFG_PostAttemptWait);
+      Pace(CFG_PostAttemptWait.load());
       canPost = !Stopped() && CanPost(item);
     }
     if (!canPost) {
@@ -455,7 +454,7 @@ void TExtractorSession::PreparePage(TExtractorItem* AItem) {
   FManager->SetProgressUrl(AItem->Url());
   FManager->SetProgressSize(static_cast<int32_t>(AItem->ResourceData().size()));
   FManager->SetProgressText("Processing URLs");
-  Pace(CFG_PageStepWait);
+  PaceStep();
   // A file answer (an image, a file saved to the download folder) holds the file's path, not
   // page text: it gets no link or data step.
   const bool text = AItem->ResourceType() == rtData;
@@ -465,16 +464,17 @@ void TExtractorSession::PreparePage(TExtractorItem* AItem) {
   }
   PostDownloadJobs(false);
   if (Stopped()) return;
-  Pace(CFG_PageStepWait);
+  PaceStep();
   TPageRows rows;
   if (text && ShouldExtract(AItem)) {
     FManager->SetProgressText("Extracting data");
     rows = ExtractData(AItem);
   }
-  Pace(CFG_PageStepWait);
+  PaceStep();
   AItem->ReleaseResourceData();
   AItem->SetPrepared(true);
   FPrepared.push_back({AItem, std::move(rows)});
+  PaceOwedSteps();
 }
 
 void TExtractorSession::StorePrepared() {

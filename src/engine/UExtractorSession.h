@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Generic/UDownloadSession.h"
@@ -195,7 +196,11 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   TPageRows ExtractData(TExtractorItem* AItem);
   // The pass's pacing wait of AMilliseconds (none for 0); a stop of the session or its pass ends
   // it early. Pass thread.
-  void Pace(const std::atomic<int>& AMilliseconds);
+  void Pace(int AMilliseconds);
+  // The pause at one of a page's yield points. The pauses of a page are owed and taken in one wait
+  // once the page is through (PaceOwedSteps): the same pace, one wake-up instead of one a step.
+  void PaceStep() { FOwedPace += CFG_PageStepWait.load(); }
+  void PaceOwedSteps() { Pace(std::exchange(FOwedPace, 0)); }
 
   // The link rules of the harvest (UExtractorHarvest.cpp). Filter lines and masks are prepared
   // once per settings snapshot.
@@ -313,6 +318,7 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   };
   std::deque<TPrepared> FPrepared;
   TClock::time_point FLastHandOver;
+  int FOwedPace = 0;  // ms of step pauses not taken yet; pass threads only
   const std::shared_ptr<USettings::TSettings> FSettings;
   std::atomic<int32_t> FPagesQueued{1};
   std::atomic<TExtractorSessionMode> FMode{UExtractorManager::esmBase};

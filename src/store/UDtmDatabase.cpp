@@ -210,7 +210,6 @@ void TDtmDatabase::ExecuteOnce(const TSql& ASQl) {
   std::lock_guard lock(DbOperationCS());
   try {
     if (FAttachment == nullptr) throw EDatabaseError(kNoConnection, TErrorKind::ConnectionLost);
-    CheckFile();
     RunWriteHook(&ASQl);
     ExecStatement(ASQl.Text).Execute(*FTransaction, ASQl.Values);
   } catch (const std::exception& e) {

@@ -131,6 +131,8 @@ class TDtmDatabase {
   void Connect();
   void Disconnect(bool ACommit);
   // Raises FileReplaced when the file at a local connect string is not the one first opened.
+  // Checked before each commit (not each statement): what went to a file since replaced is then
+  // rolled back, never reported as done.
   void CheckFile();
   void RunWriteHook(const TSql* AStatement);
   // One attempt of a statement, logged when it fails.

@@ -406,6 +406,31 @@ TEST_F(DownloadJobTest, ReportsProgressInPercentOrKilobytesAndFeedsTheMeter) {
   platform::SetCurrentFormats(platform::FormatSettings{});
 }
 
+TEST_F(DownloadJobTest, StatusChangesWithinTheIntervalAreHeldAndTheLastOneAndEveryByteGoOut) {
+  // 60 pieces a millisecond apart: the changes within the interval wait, and the attempt's last
+  // status still goes out while the job is in progress.
+  UDownloadJob::CFG_StatusReportInterval = 100;
+  const std::string body(6000, 'x');
+  server.Route("/drip", THttpResponse::Slow(body, 100, std::chrono::milliseconds(1), "text/plain"));
+  bool lastInProgress = false;
+  manager.OnJobStatusChange = [&](UJobManager::TCustomJob* job) {
+    auto* download = static_cast<TDownloadJob*>(job);
+    statuses.emplace_back(job->ID(), download->StatusText());
+    if (download->StatusText() == "Disconnected.") lastInProgress = download->InProgress();
+  };
+  auto job = Run(server.Url("/drip"));
+  ASSERT_TRUE(job->Success()) << job->StatusText();
+  EXPECT_EQ(job->ResourceData(), body);
+  const auto texts = StatusTexts(job.get());
+  EXPECT_LT(texts.size(), 30u);
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts.front(), "Resolving hostname 127.0.0.1.");
+  EXPECT_EQ(texts[texts.size() - 2], "Disconnected.");
+  EXPECT_TRUE(lastInProgress);
+  EXPECT_EQ(texts.back(), "Job finished (success) (" + server.Url("/drip") + ")");
+  EXPECT_EQ(manager.MeterBytes(), static_cast<int64_t>(body.size()));
+}
+
 TEST_F(DownloadJobTest, StatusHandlerThatRaisesInsideTheTransferFailsTheDownload) {
   server.Route("/page", THttpResponse::Ok("text", "text/plain"));
   // Each of these is reported from inside libcurl: the handler's error must come back out of it.

@@ -31,6 +31,11 @@ class DownloadFixture : public ::testing::Test {
   // The status texts reported for a job, in order.
   std::vector<std::string> StatusTexts(const UJobManager::TCustomJob* job) const;
 
+  // Every status change is reported, so the tests read each one; put back at the end.
+  struct TEveryReport {
+    uint32_t interval = UDownloadJob::CFG_StatusReportInterval.exchange(0);
+    ~TEveryReport() { UDownloadJob::CFG_StatusReportInterval = interval; }
+  } everyReport;
   ProgramHome home;
   TestHttpServer server;
   // Created after the server and freed before it.
