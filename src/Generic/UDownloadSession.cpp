@@ -66,7 +66,7 @@ class TDownloadItem::TStateQueues {
   void Move(TDownloadItem* AItem, TDownloadItemState AOld, TDownloadItemState ANew) {
     if (IsQueued(AOld)) FQueues[AOld].erase(AItem);
     if (IsQueued(ANew)) FQueues[ANew].insert(AItem);
-    if (AItem->FTreeParent == nullptr || OpensChildren(AOld) == OpensChildren(ANew)) return;
+    if (AItem->FParent == nullptr || OpensChildren(AOld) == OpensChildren(ANew)) return;
     if (OpensChildren(ANew)) {
       ForPagesBelow(AItem, [this](TDownloadItem* AItem) { Add(AItem); });
     } else {
@@ -88,12 +88,12 @@ class TDownloadItem::TStateQueues {
       if (x == y) return false;
       const TDownloadItem* ax = x;
       const TDownloadItem* ay = y;
-      while (ax->FDepth > ay->FDepth) ax = ax->FTreeParent;
-      while (ay->FDepth > ax->FDepth) ay = ay->FTreeParent;
+      while (ax->FDepth > ay->FDepth) ax = ax->FParent;
+      while (ay->FDepth > ax->FDepth) ay = ay->FParent;
       if (ax == ay) return x->FDepth < y->FDepth;  // the upper page first
-      while (ax->FTreeParent != ay->FTreeParent) {
-        ax = ax->FTreeParent;
-        ay = ay->FTreeParent;
+      while (ax->FParent != ay->FParent) {
+        ax = ax->FParent;
+        ay = ay->FParent;
       }
       // ax and ay are children of the lowest page above both: such a child itself comes before
       // anything deeper, then the order of the children decides.
@@ -188,20 +188,52 @@ std::string AttachmentNameOf(const std::string& AContentDisposition) {
 
 TDownloadItem::TDownloadItem() = default;
 
+const std::string& TDownloadItem::NoText() {
+  static const std::string empty;
+  return empty;
+}
+
+TDownloadItem::TOutcome& TDownloadItem::Outcome() {
+  if (!FOutcome) FOutcome = std::make_unique<TOutcome>();
+  return *FOutcome;
+}
+
+void TDownloadItem::ReleaseResourceData() {
+  if (!FOutcome) return;
+  std::string().swap(FOutcome->ResourceData);
+  if (FOutcome->AttachmentName.empty() && FOutcome->RedirectUrl.empty() &&
+      FOutcome->FailReason.empty()) {
+    FOutcome.reset();
+  }
+}
+
 TDownloadItem::~TDownloadItem() {
-  auto items = FItems.LockList();
-  while (!items->empty()) items->pop_back();
+  if (TItemList* list = FItems.Peek()) {
+    auto items = list->LockList();
+    while (!items->empty()) items->pop_back();
+  }
+}
+
+void TDownloadItem::ForEachItem(const std::function<void(TDownloadItem*)>& AVisit) {
+  TItemList* list = FItems.Peek();
+  if (list == nullptr) return;
+  auto items = list->LockList();
+  for (const auto& child : *items) AVisit(child.get());
+}
+
+bool TDownloadItem::HasItems() {
+  TItemList* list = FItems.Peek();
+  return list != nullptr && list->Count() > 0;
 }
 
 TDownloadItem* TDownloadItem::AddItem(std::unique_ptr<TDownloadItem> AItem) {
   TDownloadItem* item = AItem.get();
   item->SetDownloadSession(DownloadSession());
   item->FParent = this;
-  FItems.LockList()->push_back(std::move(AItem));
+  Items().LockList()->push_back(std::move(AItem));
 
   std::lock_guard tree(TreeLock());
   item->FQueues.reset();  // no longer a root
-  item->FTreeParent = this;
   item->FChildIndex = FLastChild != nullptr ? FLastChild->FChildIndex + 1 : 0;
   (FLastChild != nullptr ? FLastChild->FNextSibling : FFirstChild) = item;
   FLastChild = item;
@@ -210,7 +242,7 @@ TDownloadItem* TDownloadItem::AddItem(std::unique_ptr<TDownloadItem> AItem) {
   while (!pages.empty()) {
     TDownloadItem* page = pages.back();
     pages.pop_back();
-    page->FDepth = page->FTreeParent->FDepth + 1;
+    page->FDepth = page->FParent->FDepth + 1;
     for (TDownloadItem* child = page->FFirstChild; child; child = child->FNextSibling) {
       pages.push_back(child);
     }
@@ -228,11 +260,11 @@ TDownloadItem* TDownloadItem::AddItem(std::unique_ptr<TDownloadItem> AItem) {
 bool TDownloadItem::RemoveItem(TDownloadItem* AItem) {
   std::unique_ptr<TDownloadItem> removed;  // freed once the locks are let go
   {
-    auto items = FItems.LockList();
+    auto items = Items().LockList();
     std::lock_guard tree(TreeLock());
     // A finished page is in no state queue, nor is anything below it, and it counts as no
     // unfinished child: only the sibling links change.
-    if (AItem->FTreeParent != this || AItem->Unfinished()) return false;
+    if (AItem->FParent != this || AItem->Unfinished()) return false;
     TDownloadItem* previous = nullptr;
     for (TDownloadItem* child = FFirstChild; child != AItem; child = child->FNextSibling)
       previous = child;
@@ -268,20 +300,20 @@ bool TDownloadItem::Unfinished() const {
 }
 
 void TDownloadItem::PropagateUnfinished(bool AWasUnfinished) {
-  for (TDownloadItem* item = this; item->FTreeParent != nullptr; item = item->FTreeParent) {
+  for (TDownloadItem* item = this; item->FParent != nullptr; item = item->FParent) {
     const bool unfinished = item->Unfinished();
     if (unfinished == AWasUnfinished) return;
-    AWasUnfinished = item->FTreeParent->Unfinished();
-    item->FTreeParent->FUnfinishedChildren += unfinished ? 1 : -1;
+    AWasUnfinished = item->FParent->Unfinished();
+    item->FParent->FUnfinishedChildren += unfinished ? 1 : -1;
   }
 }
 
 TDownloadItem* TDownloadItem::TreeRoot(bool& AReachable) {
   AReachable = true;
   TDownloadItem* root = this;
-  while (root->FTreeParent != nullptr) {
-    root = root->FTreeParent;
-    if (root->FTreeParent != nullptr && !OpensChildren(root->FState)) AReachable = false;
+  while (root->FParent != nullptr) {
+    root = root->FParent;
+    if (root->FParent != nullptr && !OpensChildren(root->FState)) AReachable = false;
   }
   return root;
 }
@@ -294,17 +326,17 @@ TDownloadItemState TDownloadItem::State() {
 TDownloadItem* TDownloadItem::FindItemById(int32_t AId) {
   if (AId == 0) return nullptr;
   if (Id() == AId) return this;
-  auto items = FItems.LockList();
-  for (const auto& child : *items) {
-    if (TDownloadItem* found = child->FindItemById(AId)) return found;
-  }
-  return nullptr;
+  TDownloadItem* found = nullptr;
+  ForEachItem([&](TDownloadItem* AChild) {
+    if (found == nullptr) found = AChild->FindItemById(AId);
+  });
+  return found;
 }
 
 TDownloadItem* TDownloadItem::GetNextStateItem(TDownloadItemState AState, const TTake& ATake) {
   if (IsQueued(AState)) {
     std::lock_guard tree(TreeLock());
-    if (FTreeParent == nullptr) {
+    if (FParent == nullptr) {
       if (!FQueues) FQueues = std::make_unique<TStateQueues>(this);
       return FQueues->First(AState, ATake);
     }
@@ -316,7 +348,7 @@ TDownloadItem* TDownloadItem::GetNextStateItem(TDownloadItemState AState, const 
 size_t TDownloadItem::CountNextStateItems(TDownloadItemState AState) {
   if (!IsQueued(AState)) return 0;
   std::lock_guard tree(TreeLock());
-  if (FTreeParent != nullptr) return 0;
+  if (FParent != nullptr) return 0;
   if (!FQueues) FQueues = std::make_unique<TStateQueues>(this);
   return FQueues->Count(AState);
 }
@@ -326,7 +358,9 @@ TDownloadItem* TDownloadItem::WalkNextStateItem(TDownloadItemState AState, const
     return AItem->State() == AState && (!ATake || ATake(AItem));
   };
   if (taken(this)) return this;
-  auto items = FItems.LockList();
+  TItemList* list = FItems.Peek();
+  if (list == nullptr) return nullptr;
+  auto items = list->LockList();
   for (const auto& child : *items) {
     if (taken(child.get())) return child.get();
   }
@@ -346,8 +380,7 @@ void TDownloadItemIndex::Add(TDownloadItem* AItem) {
 
 void TDownloadItemIndex::AddTree(TDownloadItem* ARoot) {
   Add(ARoot);
-  auto items = ARoot->Items().LockList();
-  for (const auto& child : *items) AddTree(child.get());
+  ARoot->ForEachItem([this](TDownloadItem* AChild) { AddTree(AChild); });
 }
 
 TDownloadItem* TDownloadItemIndex::Find(int32_t AId) const {

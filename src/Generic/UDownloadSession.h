@@ -27,6 +27,7 @@
 #include "Generic/UDownloadManager.h"
 #include "Generic/UJobManager.h"
 #include "platform/DateTime.h"
+#include "platform/Lazy.h"
 #include "platform/LockedList.h"
 #include "platform/Thread.h"
 
@@ -158,14 +159,16 @@ class TDownloadItem : public UJobManager::TJobOwner {
   void SetLastModified(platform::TDateTime Value) { FLastModified = Value; }
   int32_t Size() const { return FSize; }
   void SetSize(int32_t Value) { FSize = Value; }
-  const std::string& ResourceData() const { return FResourceData; }
-  void SetResourceData(std::string Value) { FResourceData = std::move(Value); }
+  const std::string& ResourceData() const { return FOutcome ? FOutcome->ResourceData : NoText(); }
+  void SetResourceData(std::string Value) { Outcome().ResourceData = std::move(Value); }
   // Empties the result text and gives its storage back, once the page is processed.
-  void ReleaseResourceData() { std::string().swap(FResourceData); }
+  void ReleaseResourceData();
   TResourceType ResourceType() const { return FResourceType; }
   void SetResourceType(TResourceType Value) { FResourceType = Value; }
-  const std::string& AttachmentName() const { return FAttachmentName; }
-  void SetAttachmentName(const std::string& Value) { FAttachmentName = Value; }
+  const std::string& AttachmentName() const {
+    return FOutcome ? FOutcome->AttachmentName : NoText();
+  }
+  void SetAttachmentName(const std::string& Value) { Outcome().AttachmentName = Value; }
   int32_t ResultCode() const { return FResultCode.load(); }
   void SetResultCode(int32_t Value) { FResultCode = Value; }
   bool NeedRestart() const { return FNeedRestart.load(); }
@@ -174,22 +177,38 @@ class TDownloadItem : public UJobManager::TJobOwner {
   void SetRetryCount(int32_t Value) { FRetryCount = Value; }
   bool Redirected() const { return FRedirected; }
   void SetRedirected(bool Value) { FRedirected = Value; }
-  const std::string& RedirectUrl() const { return FRedirectUrl; }
-  void SetRedirectUrl(const std::string& Value) { FRedirectUrl = Value; }
+  const std::string& RedirectUrl() const { return FOutcome ? FOutcome->RedirectUrl : NoText(); }
+  void SetRedirectUrl(const std::string& Value) { Outcome().RedirectUrl = Value; }
   // Why its last download failed (FailureReason); "" when it has not.
-  const std::string& FailReason() const { return FFailReason; }
-  void SetFailReason(const std::string& Value) { FFailReason = Value; }
+  const std::string& FailReason() const { return FOutcome ? FOutcome->FailReason : NoText(); }
+  void SetFailReason(const std::string& Value) { Outcome().FailReason = Value; }
   TDownloadSession* DownloadSession() const { return FDownloadSession.load(); }
   void SetDownloadSession(TDownloadSession* Value) { FDownloadSession = Value; }
   const std::string& Url() const { return FURL; }
   TDownloadItem* Parent() const { return FParent; }
-  // The children, in the order they were added; walks hold the lock while they visit them.
-  platform::TThreadList<std::unique_ptr<TDownloadItem>>& Items() { return FItems; }
+  // The children, in the order they were added; walks hold the lock while they visit them. The
+  // list is made by the first call: a leaf, most pages of a large tree, holds none.
+  using TItemList = platform::TThreadList<std::unique_ptr<TDownloadItem>>;
+  TItemList& Items() { return FItems.Get(); }
+  // Calls AVisit for each child in order, under the list's lock; makes no list.
+  void ForEachItem(const std::function<void(TDownloadItem*)>& AVisit);
+  bool HasItems();
   // The stored state, without the reading rule of State.
   TDownloadItemState StoredState() const { return FState.load(); }
 
  private:
   class TStateQueues;
+  // The texts a download leaves, apart: most pages of a tree are not fetched yet, and a page
+  // keeps them only from its download's end until it is processed (a failure's reason until it
+  // is handed over).
+  struct TOutcome {
+    std::string ResourceData;
+    std::string AttachmentName;
+    std::string RedirectUrl;
+    std::string FailReason;
+  };
+  static const std::string& NoText();
+  TOutcome& Outcome();
 
   // An unfinished page makes a processed page above it read partially downloaded.
   bool Unfinished() const;
@@ -199,37 +218,34 @@ class TDownloadItem : public UJobManager::TJobOwner {
   // (every page between them is processed).
   TDownloadItem* TreeRoot(bool& AReachable);
 
-  std::atomic<int32_t> FId{-1};
-  platform::TDateTime FLastModified = 0;
-  int32_t FSize = 0;
-  std::string FResourceData;
-  TResourceType FResourceType = rtData;
-  std::string FAttachmentName;
-  std::atomic<int32_t> FResultCode{0};
-  std::atomic<bool> FNeedRestart{false};
-  std::atomic<int32_t> FRetryCount{0};
-  bool FRedirected = false;
-  std::string FRedirectUrl;
-  std::string FFailReason;
+  // A tree holds many pages: the fields go from the widest to the narrowest, leaving no gaps.
   std::atomic<TDownloadSession*> FDownloadSession{nullptr};
-  std::string FURL;
-  std::atomic<TDownloadItemState> FState{disNotStartedYet};
+  // Set before the page joins its parent's list, never changed after.
   TDownloadItem* FParent = nullptr;
-  platform::TThreadList<std::unique_ptr<TDownloadItem>> FItems;
+  std::unique_ptr<TOutcome> FOutcome;  // made by the first write
+  platform::TDateTime FLastModified = 0;
+  std::string FURL;
+  platform::TLazy<TItemList> FItems;
+  std::atomic<int32_t> FId{-1};
+  int32_t FSize = 0;
+  TResourceType FResourceType = rtData;
+  std::atomic<int32_t> FResultCode{0};
+  std::atomic<int32_t> FRetryCount{0};
+  std::atomic<TDownloadItemState> FState{disNotStartedYet};
+  std::atomic<bool> FNeedRestart{false};
+  bool FRedirected = false;
 
   // The tree's bookkeeping, changed only under the one lock of the page trees. That lock is taken
   // for a few steps per state change or added page, and no other lock is taken while it is held:
-  // the parent and the children again as links (so the bookkeeping never takes a child list's
-  // lock), the page's depth below the root and place among its siblings, the count of unfinished
-  // children, and on a root the queues of the pages in each unfinished state that a look-up from
-  // the root reaches.
-  TDownloadItem* FTreeParent = nullptr;
-  TDownloadItem* FFirstChild = nullptr;
-  TDownloadItem* FLastChild = nullptr;
-  TDownloadItem* FNextSibling = nullptr;
+  // the children again as links (so the bookkeeping never takes a child list's lock), the page's
+  // depth below the root and place among its siblings, the count of unfinished children, and on
+  // a root the queues of the pages in each unfinished state that a look-up from the root reaches.
   uint32_t FDepth = 0;
   uint32_t FChildIndex = 0;
   std::atomic<int32_t> FUnfinishedChildren{0};
+  TDownloadItem* FFirstChild = nullptr;
+  TDownloadItem* FLastChild = nullptr;
+  TDownloadItem* FNextSibling = nullptr;
   std::unique_ptr<TStateQueues> FQueues;
 };
 

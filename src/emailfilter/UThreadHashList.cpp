@@ -29,7 +29,7 @@ int TThreadHashList::Add(std::string_view S, std::intptr_t AObject) {
     if (held >= 0) return held;
   }
   const int index = static_cast<int>(FEntries.size());
-  FEntries.push_back({std::string(S), AObject, hash});
+  FEntries.push_back({Keep(S), AObject, hash});
   Index(index);
   return index;
 }
@@ -39,6 +39,8 @@ void TThreadHashList::Clear() {
   FEntries.clear();
   FSlots.clear();
   FUsedSlots = 0;
+  FTexts.clear();
+  FTextsSize = FTextsUsed = 0;
 }
 
 int TThreadHashList::IndexOf(std::string_view S) const {
@@ -62,14 +64,14 @@ void TThreadHashList::Reserve(int ACount) {
 std::string TThreadHashList::Strings(int AIndex) const {
   std::lock_guard guard(FCritical);
   CheckIndex(AIndex);
-  return FEntries[AIndex].Text;
+  return std::string(FEntries[AIndex].Text);
 }
 
 void TThreadHashList::PutString(int AIndex, std::string_view S) {
   std::lock_guard guard(FCritical);
   CheckIndex(AIndex);
   Unindex(AIndex);
-  FEntries[AIndex].Text = std::string(S);
+  FEntries[AIndex].Text = Keep(S);
   FEntries[AIndex].Hash = FoldedHash(S);
   Index(AIndex);
 }
@@ -84,6 +86,21 @@ void TThreadHashList::PutObject(int AIndex, std::intptr_t AObject) {
   std::lock_guard guard(FCritical);
   CheckIndex(AIndex);
   FEntries[AIndex].Object = AObject;
+}
+
+std::string_view TThreadHashList::Keep(std::string_view S) {
+  if (S.empty()) return {};
+  if (S.size() > FTextsSize - FTextsUsed) {
+    // Blocks grow to 64 KB, so that a short list stays small and a long one costs few blocks.
+    constexpr size_t kSmallest = 1024, kLargest = 64 * 1024;
+    FTextsSize = std::max(S.size(), std::clamp(2 * FTextsSize, kSmallest, kLargest));
+    FTexts.push_back(std::make_unique_for_overwrite<char[]>(FTextsSize));
+    FTextsUsed = 0;
+  }
+  char* text = FTexts.back().get() + FTextsUsed;
+  std::copy(S.begin(), S.end(), text);
+  FTextsUsed += S.size();
+  return {text, S.size()};
 }
 
 void TThreadHashList::CheckIndex(int AIndex) const {

@@ -8,6 +8,7 @@
 // A caller that walks the list by index holds EnterCritical() around the walk; the lock is
 // recursive, so the list's own operations still work inside it.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -45,7 +46,7 @@ class TThreadHashList {
 
  private:
   struct TEntry {
-    std::string Text;
+    std::string_view Text;  // in FTexts
     std::intptr_t Object;
     std::uint64_t Hash;  // of the folded text
   };
@@ -61,7 +62,14 @@ class TThreadHashList {
   // A table of ASlots slots (a power of two) holding every entry.
   void Rebuild(size_t ASlots);
 
+  // A copy of S among the entries' texts. They lie end to end in blocks that never move: a
+  // text costs its bytes, not a string of its own (a text replaced stays until Clear).
+  std::string_view Keep(std::string_view S);
+
   mutable std::recursive_mutex FCritical;
+  std::vector<std::unique_ptr<char[]>> FTexts;
+  size_t FTextsSize = 0;  // of the last block
+  size_t FTextsUsed = 0;  // of the last block
   const bool FIgnoreDuplicates;
   std::vector<TEntry> FEntries;
   // Linear probing: each slot holds kEmpty, kRemoved or an entry index, with the high half of the

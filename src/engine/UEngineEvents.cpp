@@ -23,18 +23,8 @@ TParsedPage CopyPage(TExtractorItem& AItem) {
   page.DataExtracted = AItem.DataExtracted();
   page.SearchEngineRequest = AItem.SearchEngineRequest();
   page.Level = AItem.Level();
-  page.Title = AItem.Title;
-  page.Description = AItem.Description;
-  page.Keywords = AItem.Keywords;
-  page.Keywords1 = AItem.Keywords1;
-  page.Body = AItem.Body;
-  page.SearchKeywordsCnt = AItem.SearchKeywordsCnt;
-  page.Metas = AItem.Metas;
-  page.Emails = AItem.Emails;
-  page.Phones = AItem.Phones;
-  page.Faxes = AItem.Faxes;
-  page.Urls = AItem.Urls;
-  page.OtherUrls = AItem.OtherUrls;
+  if (std::unique_ptr<UFindings::TFindings> found = AItem.TakeFindings())
+    static_cast<UFindings::TFindings&>(page) = std::move(*found);
   return page;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/UExtractorManager.h"
+#include "engine/UFindings.h"
 
 namespace UJobManager {
 class TCustomJob;
@@ -34,8 +35,9 @@ struct TDownloadRow {
   bool IntelligentSearch = false;  // the page's crawl session is a site query for one host
 };
 
-// One page handed over by a crawl pass: an extracted page or a failed download.
-struct TParsedPage {
+// One page handed over by a crawl pass: an extracted page (with what was found on it) or a
+// failed download.
+struct TParsedPage : UFindings::TFindings {
   std::string Url;
   std::string Host;
   std::string Domain;
@@ -48,9 +50,6 @@ struct TParsedPage {
   bool DataExtracted = false;
   bool SearchEngineRequest = false;
   int32_t Level = 0;
-  std::string Title, Description, Keywords, Keywords1, Body;
-  int32_t SearchKeywordsCnt = 0;
-  std::vector<std::string> Metas, Emails, Phones, Faxes, Urls, OtherUrls;
 };
 
 // The run after a session loop.
@@ -126,8 +125,9 @@ class TEngineEvents {
   std::map<int32_t, std::weak_ptr<UJobManager::TCustomJob>> FJobs;
 };
 
-// A page's findings as a value copy (IntelligentRoot is left to the caller, who knows the
-// page's crawl session). Reads the page's state under its own lock.
+// A page as a value copy, its findings moved out of it: a page is taken once (IntelligentRoot is
+// left to the caller, who knows the page's crawl session). Reads the page's state under its own
+// lock.
 TParsedPage CopyPage(UExtractorSession::TExtractorItem& AItem);
 
 }  // namespace UEngineEvents

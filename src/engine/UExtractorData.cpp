@@ -64,7 +64,7 @@ void KeywordDensity(TExtractorItem& AItem, const USettings::TSettings& S, TStrin
       for (int i = 0; i < words; ++i)
         count += CountOccurrences(page, platform::UpperCaseAscii(UUtils::Csv(line, i, " ")));
     }
-    AItem.SearchKeywordsCnt += count;
+    AItem.Findings().SearchKeywordsCnt += count;
     if (count > 0) AFound.push_back(line);
   }
 }
@@ -161,25 +161,26 @@ bool TPageData::Run() {
 }
 
 void TPageData::Meta(TWebParser& AParser) {
-  FItem.Title.clear();
-  FItem.Description.clear();
-  FItem.Keywords.clear();
+  TFindings& found = FItem.Findings();
+  found.Title.clear();
+  found.Description.clear();
+  found.Keywords.clear();
   if (S.ExtractorMode == USessionSettings::emSearchEngine) {
     FManager.SetProgressText("Calculating keywords density");
     KeywordDensity(FItem, S, FFound);
   }
   StepWait();
   std::string lastModified;
-  AParser.ExtractMetaTag(FItem.Title, FItem.Description, FItem.Keywords, lastModified);
+  AParser.ExtractMetaTag(found.Title, found.Description, found.Keywords, lastModified);
   if (FItem.LastModified() == 0) FItem.SetLastModified(HttpDate(lastModified));
-  if (!FItem.Title.empty()) FItem.Title = TWebParser::GetPlainText(FItem.Title);
+  if (!found.Title.empty()) found.Title = TWebParser::GetPlainText(found.Title);
   StepWait();
   if (!S.ExtractMeta) return;
-  if (!FItem.Description.empty()) FItem.Description = TWebParser::GetPlainText(FItem.Description);
-  if (!FItem.Keywords.empty()) FItem.Keywords = TWebParser::GetPlainText(FItem.Keywords);
+  if (!found.Description.empty()) found.Description = TWebParser::GetPlainText(found.Description);
+  if (!found.Keywords.empty()) found.Keywords = TWebParser::GetPlainText(found.Keywords);
   if (S.ExtractBody) {
     FManager.SetProgressText("Extracting body");
-    AParser.ExtractBody(FItem.Body);
+    AParser.ExtractBody(found.Body);
     StepWait();
   }
   AddRow(
@@ -189,12 +190,12 @@ void TPageData::Meta(TWebParser& AParser) {
       "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {TSqlValue::Int(Project()), TSqlValue::Text(FItem.Url(), 190),
        TSqlValue::Text(FItem.Host(), 200), TSqlValue::Text(FItem.Domain(), 200),
-       TSqlValue::Text(FItem.Title, 4000), TSqlValue::Text(FItem.Description, 4000),
-       TSqlValue::Text(FItem.Keywords, 4000), TSqlValue::Text(FItem.Body, 4000),
+       TSqlValue::Text(found.Title, 4000), TSqlValue::Text(found.Description, 4000),
+       TSqlValue::Text(found.Keywords, 4000), TSqlValue::Text(found.Body, 4000),
        TSqlValue::Int(FItem.Size()),
        TSqlValue::Text(UDbValues::ConvertDateToStr(FItem.LastModified()), 100),
-       TSqlValue::Int(FItem.SearchKeywordsCnt)},
-      [](TExtractorItem& AItem) { AItem.Metas.push_back(AItem.Url()); }, true);
+       TSqlValue::Int(found.SearchKeywordsCnt)},
+      [](TExtractorItem& AItem) { AItem.Findings().Metas.push_back(AItem.Url()); }, true);
 }
 
 void TPageData::Emails(TWebParser& AParser) {
@@ -220,19 +221,19 @@ void TPageData::Emails(TWebParser& AParser) {
       int referenceIdx = -1;
       bool replaceEmail = false;
       std::string replaceName;
-      UEmailFilterOptions::CheckEmail(*options, address, host, FItem.Title, FManager.UniqueEmails(),
-                                      FManager.UniqueURLDomains(), FManager.UniqueDomains(),
-                                      FManager.DomainEmails(), referenceIdx, replaceEmail,
-                                      replaceName);
+      UEmailFilterOptions::CheckEmail(*options, address, host, FItem.Findings().Title,
+                                      FManager.UniqueEmails(), FManager.UniqueURLDomains(),
+                                      FManager.UniqueDomains(), FManager.DomainEmails(),
+                                      referenceIdx, replaceEmail, replaceName);
       AddRow(
           "EXTRACTED_EMAIL",
           "INSERT INTO EXTRACTED_EMAIL (ID, EXTRACTOR_MANAGER_ID, EMAIL, NAME, URL, TITLE, "
           "HOST, KEYWORDS_CNT) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
           {TSqlValue::Int(Project()), TSqlValue::Text(address, 100), TSqlValue::Text(name, 100),
-           TSqlValue::Text(FItem.Url(), 200), TSqlValue::Text(FItem.Title, 4000),
-           TSqlValue::Text(FItem.Host(), 200), TSqlValue::Int(FItem.SearchKeywordsCnt)},
+           TSqlValue::Text(FItem.Url(), 200), TSqlValue::Text(FItem.Findings().Title, 4000),
+           TSqlValue::Text(FItem.Host(), 200), TSqlValue::Int(FItem.Findings().SearchKeywordsCnt)},
           [entry, &session = FSession](TExtractorItem& AItem) {
-            AItem.Emails.push_back(entry);
+            AItem.Findings().Emails.push_back(entry);
             session.SetEmailFound(true);
           },
           true);
@@ -262,10 +263,10 @@ void TPageData::Numbers(TWebParser& AParser, bool AFaxes) {
         {TSqlValue::Int(Project()), TSqlValue::Text(UUtils::Csv(entry, 1, ","), 100),
          TSqlValue::Text(UUtils::Csv(entry, 0, ","), 1000),
          TSqlValue::Text(UUtils::Csv(entry, 2, ","), 100), TSqlValue::Text(FItem.Url(), 200),
-         TSqlValue::Text(FItem.Title, 4000), TSqlValue::Text(FItem.Host(), 200),
-         TSqlValue::Int(FItem.SearchKeywordsCnt)},
+         TSqlValue::Text(FItem.Findings().Title, 4000), TSqlValue::Text(FItem.Host(), 200),
+         TSqlValue::Int(FItem.Findings().SearchKeywordsCnt)},
         [entry, AFaxes](TExtractorItem& AItem) {
-          (AFaxes ? AItem.Faxes : AItem.Phones).push_back(entry);
+          (AFaxes ? AItem.Findings().Faxes : AItem.Findings().Phones).push_back(entry);
         },
         true);
   }
@@ -300,7 +301,7 @@ void TPageData::Urls(TWebParser& AParser) {
                        {TSqlValue::Int(manager.GetNextId("EXTRACTED_URL")),
                         TSqlValue::Int(manager.Id()), TSqlValue::Text(entry, 190)}},
                       true);
-        AItem.Urls.push_back(entry);
+        AItem.Findings().Urls.push_back(entry);
         return false;
       });
     });
@@ -317,7 +318,7 @@ void TPageData::Urls(TWebParser& AParser) {
         "EXTRACTED_OTHER_URL",
         "INSERT INTO EXTRACTED_OTHER_URL (ID, EXTRACTOR_MANAGER_ID, URL) VALUES(?, ?, ?)",
         {TSqlValue::Int(Project()), TSqlValue::Text(entry, 190)},
-        [entry](TExtractorItem& AItem) { AItem.OtherUrls.push_back(entry); }, false);
+        [entry](TExtractorItem& AItem) { AItem.Findings().OtherUrls.push_back(entry); }, false);
   }
 }
 
@@ -326,7 +327,7 @@ void TPageData::Urls(TWebParser& AParser) {
 void TPageRows::Write(TExtractorItem& AItem) {
   bool keywords = false;
   for (const TWrite& write : FWrites) keywords = write(AItem) || keywords;
-  if (keywords) AItem.Keywords1 = Keywords1;
+  if (keywords) AItem.Findings().Keywords1 = Keywords1;
 }
 
 TPageRows TExtractorSession::ExtractData(TExtractorItem* AItem) {

@@ -79,7 +79,10 @@ std::unique_ptr<TExtractorItem> TExtractorItem::Create(const std::string& AUrl,
 
 TDownloadItem* TExtractorItem::AddItem(std::unique_ptr<TDownloadItem> AItem) {
   TDownloadItem* child = TDownloadItem::AddItem(std::move(AItem));
-  if (auto* page = dynamic_cast<TExtractorItem*>(child)) page->FLevel = FLevel + 1;
+  if (auto* page = dynamic_cast<TExtractorItem*>(child)) {
+    page->FLevel = FLevel + 1;
+    page->ShareSiteNames(*this);
+  }
   return child;
 }
 
@@ -91,30 +94,47 @@ void TExtractorItem::SetState(TDownloadItemState Value) {
 
 void TExtractorItem::SetUrl(const std::string& Value) {
   const std::string url = UURLUtil::WithoutUserInfo(Value);
+  if (url != Url()) FUrlMoved = true;
   TDownloadItem::SetUrl(url);
-  FHost = UURLUtil::HostAddress(url);
-  FSiteHost = UWebParser::GetHREFHost(url);
-  FDomain = UUtils::Csv(FSiteHost, UUtils::CsvCount(FSiteHost, ".") - 1, ".");
-  FDisplayName = url;
+  auto names = std::make_shared<TSiteNames>();
+  names->Host = UURLUtil::HostAddress(url);
+  names->SiteHost = UWebParser::GetHREFHost(url);
+  names->Domain = UUtils::Csv(names->SiteHost, UUtils::CsvCount(names->SiteHost, ".") - 1, ".");
+  FSiteNames = std::move(names);
+  if (const auto* parent = dynamic_cast<const TExtractorItem*>(Parent())) ShareSiteNames(*parent);
+  FDisplayName.reset();
   FChanged = true;
 }
 
-void TExtractorItem::ReleaseExtractedData() {
-  for (TStrings* list : {&Emails, &Metas, &Phones, &Faxes, &Urls, &OtherUrls})
-    TStrings().swap(*list);
-  for (std::string* text : {&Title, &Description, &Keywords, &Keywords1, &Body}) {
-    std::string().swap(*text);
+void TExtractorItem::ShareSiteNames(const TExtractorItem& AOther) {
+  const TSiteNames& mine = *FSiteNames;
+  const TSiteNames& other = *AOther.FSiteNames;
+  if (mine.Host == other.Host && mine.SiteHost == other.SiteHost && mine.Domain == other.Domain)
+    FSiteNames = AOther.FSiteNames;
+}
+
+void TExtractorItem::SetDisplayName(const std::string& Value) {
+  if (Value == Url()) {
+    FDisplayName.reset();
+  } else {
+    FDisplayName = std::make_unique<std::string>(Value);
   }
+}
+
+TFindings& TExtractorItem::Findings() {
+  if (!FFindings) FFindings = std::make_unique<TFindings>();
+  return *FFindings;
 }
 
 bool TExtractorItem::IsOffsite(const std::string& ANewSite) const {
   const std::string other = UURLUtil::THREF(ANewSite).Host();
   const int otherCount = UUtils::CsvCount(other, ".");
-  const int hostCount = UUtils::CsvCount(FSiteHost, ".");
+  const std::string& siteHost = SiteHost();
+  const int hostCount = UUtils::CsvCount(siteHost, ".");
   const int n = std::max(otherCount, hostCount) - 1;
   for (int i = 1; i <= n; ++i) {
     const std::string a = otherCount - i >= 0 ? UUtils::Csv(other, otherCount - i, ".") : "";
-    const std::string b = hostCount - i >= 0 ? UUtils::Csv(FSiteHost, hostCount - i, ".") : "";
+    const std::string b = hostCount - i >= 0 ? UUtils::Csv(siteHost, hostCount - i, ".") : "";
     if (!platform::SameTextLocale(a, b)) return true;
   }
   return false;
@@ -138,17 +158,17 @@ void TExtractorItem::SaveRow() {
          {TSqlValue::Int(Id()), TSqlValue::Int(manager.Id()), TSqlValue::Int(session->ID()),
           TSqlValue::Int(parentId), TSqlValue::Int(session->RootItem() == this ? 1 : 0),
           TSqlValue::Text(Url(), 2000), TSqlValue::Int(State()), TSqlValue::Int(FLevel),
-          TSqlValue::Text(FDisplayName, 200)}},
+          TSqlValue::Text(DisplayName(), 200)}},
         false);
-    FSavedUrl = Url();
-  } else if (Url() != FSavedUrl) {
+    FUrlMoved = false;
+  } else if (FUrlMoved) {
     // A redirect gave the page another address after its row was written.
     manager.Database()->ExecuteSql(
         {"UPDATE DOWNLOAD_ITEM SET STATE = ?, URL = ?, DISPLAY_NAME = ? WHERE id = ?",
-         {TSqlValue::Int(State()), TSqlValue::Text(Url(), 2000), TSqlValue::Text(FDisplayName, 200),
-          TSqlValue::Int(Id())}},
+         {TSqlValue::Int(State()), TSqlValue::Text(Url(), 2000),
+          TSqlValue::Text(DisplayName(), 200), TSqlValue::Int(Id())}},
         false);
-    FSavedUrl = Url();
+    FUrlMoved = false;
     FChanged = false;
   } else if (FChanged.exchange(false) || State() != FSavedState) {
     // A page is also written again when its state reads otherwise because its children moved on.
@@ -161,10 +181,13 @@ void TExtractorItem::SaveRow() {
 
 void TExtractorItem::Save() {
   SaveRow();
-  auto items = Items().LockList();
-  for (const auto& child : *items) {
-    if (auto* page = dynamic_cast<TExtractorItem*>(child.get())) page->Save();
-  }
+  SaveItems();
+}
+
+void TExtractorItem::SaveItems() {
+  ForEachItem([](TDownloadItem* AChild) {
+    if (auto* page = dynamic_cast<TExtractorItem*>(AChild)) page->Save();
+  });
 }
 
 void TExtractorItem::SaveProcessed() {
@@ -176,10 +199,7 @@ void TExtractorItem::SaveProcessed() {
   }
   // From the root down, so that every parent has its id before its children are written.
   for (auto page = branch.rbegin(); page != branch.rend(); ++page) (*page)->SaveRow();
-  auto items = Items().LockList();
-  for (const auto& child : *items) {
-    if (auto* page = dynamic_cast<TExtractorItem*>(child.get())) page->Save();
-  }
+  SaveItems();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -561,8 +581,7 @@ void TExtractorSession::SettlePage(TExtractorItem* AItem) {
   if (state != disDownloaded && state != disDownloadError) return;
   AItem->SetSettled(true);
   std::lock_guard tree(FTreeLock);
-  for (TExtractorItem* page = AItem;
-       page != Root() && page->Settled() && page->Items().Count() == 0;) {
+  for (TExtractorItem* page = AItem; page != Root() && page->Settled() && !page->HasItems();) {
     auto* parent = static_cast<TExtractorItem*>(page->Parent());
     if (parent == nullptr || !parent->RemoveItem(page)) return;
     page = parent;

@@ -23,6 +23,7 @@
 
 #include "Generic/UDownloadSession.h"
 #include "engine/UExtractorManager.h"
+#include "engine/UFindings.h"
 #include "platform/DateTime.h"
 #include "platform/LockedList.h"
 
@@ -42,6 +43,7 @@ using UExtractorManager::TExtractorManager;
 using UExtractorManager::TExtractorSessionMode;
 using UThreadHashList::TThreadHashList;
 using TStrings = std::vector<std::string>;
+using UFindings::TFindings;
 
 // Tuning values of the pass. The program uses these; tests may shrink them.
 inline std::atomic<int> CFG_PostAttemptWait{10};          // ms before each attempt to post a page
@@ -98,19 +100,18 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   void SaveProcessed();
   // The page's row holds the page as it is now (a page read back from its row).
   void MarkSaved() {
-    FSavedUrl = Url();
+    FUrlMoved = false;
     FSavedState = State();
   }
   // Whether the host of ANewSite lies on another site than this page.
   bool IsOffsite(const std::string& ANewSite) const;
 
-  void* ListViewItem() const { return FListViewItem.load(); }
-  void SetListViewItem(void* Value) { FListViewItem = Value; }
-  const std::string& DisplayName() const { return FDisplayName; }
-  void SetDisplayName(const std::string& Value) { FDisplayName = Value; }
-  const std::string& Host() const { return FHost; }
-  const std::string& SiteHost() const { return FSiteHost; }
-  const std::string& Domain() const { return FDomain; }
+  // The address, unless another name was given.
+  const std::string& DisplayName() const { return FDisplayName ? *FDisplayName : Url(); }
+  void SetDisplayName(const std::string& Value);
+  const std::string& Host() const { return FSiteNames->Host; }
+  const std::string& SiteHost() const { return FSiteNames->SiteHost; }
+  const std::string& Domain() const { return FSiteNames->Domain; }
   int32_t Level() const { return FLevel.load(); }
   void SetLevel(int32_t Value) { FLevel = Value; }
   bool SearchEngineRequest() const { return FSearchEngineRequest; }
@@ -125,30 +126,43 @@ class TExtractorItem : public UDownloadSession::TDownloadItem {
   void SetSettled(bool Value) { FSettled = Value; }
   bool Changed() const { return FChanged.load(); }
 
-  // What data extraction found on the page; read by the main window once the page is handed over.
-  TStrings Emails, Metas, Phones, Faxes, Urls, OtherUrls;
-  std::string Title, Description, Keywords, Keywords1, Body;
-  int32_t SearchKeywordsCnt = 0;
-  // Empties the findings and gives their storage back, once the main window has copied them.
-  void ReleaseExtractedData();
+  // What data extraction found on the page, made by the first use: a page holds findings only
+  // from its extraction until the main window has taken them.
+  TFindings& Findings();
+  // The findings moved out of the page (null when it has none).
+  std::unique_ptr<TFindings> TakeFindings() { return std::move(FFindings); }
+  // Gives the findings' storage back, once the main window has taken them.
+  void ReleaseExtractedData() { FFindings.reset(); }
 
  private:
   // This page's own row only.
   void SaveRow();
+  // The subtrees of its children.
+  void SaveItems();
 
-  std::atomic<void*> FListViewItem{nullptr};
-  std::string FDisplayName;
-  std::string FHost;      // "http://", the host and its port when the URL names one
-  std::string FSiteHost;  // "http://" and the host: what the site rules compare
-  std::string FDomain;    // the last dot-separated label of the host
+  // The names of a page's site, derived from its address. Pages on their parent's host share
+  // their parent's: a large tree holds them about once a site.
+  struct TSiteNames {
+    std::string Host;      // "http://", the host and its port when the URL names one
+    std::string SiteHost;  // "http://" and the host: what the site rules compare
+    std::string Domain;    // the last dot-separated label of the host
+  };
+  // Takes AOther's site names when they read the same as this page's.
+  void ShareSiteNames(const TExtractorItem& AOther);
+
+  // Widest first, as in the base.
+  std::unique_ptr<std::string> FDisplayName;  // null while it is the address
+  std::shared_ptr<const TSiteNames> FSiteNames;
+  std::unique_ptr<TFindings> FFindings;
   std::atomic<int32_t> FLevel{1};
   bool FSearchEngineRequest = false;
   bool FDataExtracted = false;
   bool FPrepared = false;
   bool FSettled = false;
   std::atomic<bool> FChanged{false};
-  // What the page's row holds, as far as Save wrote it; under the session's tree lock.
-  std::string FSavedUrl;
+  // What the page's row holds, as far as Save wrote it; under the session's tree lock: whether
+  // the address changed since, and the state.
+  bool FUrlMoved = false;
   UDownloadSession::TDownloadItemState FSavedState = UDownloadSession::disNotStartedYet;
 };
 

@@ -45,6 +45,30 @@ TEST(DownloadItemTest, NewItemHasDefaults) {
   EXPECT_EQ(item->Items().Count(), 0u);
 }
 
+// The result text goes once the page is processed; why its download failed, where it was
+// redirected and the attachment's name stay for the hand-over.
+TEST(DownloadItemTest, ReleasingTheResultTextKeepsTheOtherTextsOfTheDownload) {
+  struct TCase {
+    std::string failReason, redirectUrl, attachment;
+  };
+  for (const TCase& c : {TCase{"Timed out", "", ""}, TCase{"", "http://www.example.com/b", ""},
+                         TCase{"", "", "a.pdf"}, TCase{"", "", ""}}) {
+    auto item = TDownloadItem::Create("http://www.example.com/");
+    item->SetResourceData(std::string(5000, 'x'));
+    if (!c.failReason.empty()) item->SetFailReason(c.failReason);
+    if (!c.redirectUrl.empty()) item->SetRedirectUrl(c.redirectUrl);
+    if (!c.attachment.empty()) item->SetAttachmentName(c.attachment);
+    item->ReleaseResourceData();
+    EXPECT_EQ(item->ResourceData(), "");
+    EXPECT_LT(item->ResourceData().capacity(), 5000u);
+    EXPECT_EQ(item->FailReason(), c.failReason);
+    EXPECT_EQ(item->RedirectUrl(), c.redirectUrl);
+    EXPECT_EQ(item->AttachmentName(), c.attachment);
+    item->SetResourceData("again");  // a page fetched again takes its new text
+    EXPECT_EQ(item->ResourceData(), "again");
+  }
+}
+
 // A processed page reads partially downloaded while a page below it, at any depth, is unfinished.
 TEST(DownloadItemTest, ProcessedItemReadsPartiallyDownloadedWhileAPageBelowIsUnfinished) {
   struct Case {

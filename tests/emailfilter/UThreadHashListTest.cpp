@@ -86,6 +86,30 @@ TEST(ThreadHashList, LookupsStayRightThroughGrowthAndOverwrites) {
     EXPECT_EQ(list.IndexOf(texts[i]), expected(texts[i])) << texts[i];
 }
 
+// Texts of every length, longer than the lists' blocks of text among them, read back whole
+// after growth and after a clear.
+TEST(ThreadHashList, EveryTextReadsBackWhole) {
+  TThreadHashList list;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 400; ++i) {
+      const size_t length = i % 50 == 0 ? 70000 + i : static_cast<size_t>(i * 37 % 1500);
+      texts.push_back(std::string(length, static_cast<char>('a' + i % 26)) + std::to_string(i));
+      if (i % 97 == 0) texts.back().clear();
+      list.Add(texts.back(), i);
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_EQ(list.Strings(static_cast<int>(i)), texts[i]) << i;
+      if (!texts[i].empty()) {
+        EXPECT_EQ(list.IndexOf(texts[i]), static_cast<int>(i)) << i;
+      }
+    }
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.IndexOf(texts[1]), -1);
+  }
+}
+
 TEST(ThreadHashList, IndexOutOfRangeRaises) {
   TThreadHashList list;
   list.Add("a");

@@ -82,10 +82,10 @@ TEST_F(ExtractorDataTest, PageGivesOneRowPerFindingInEveryTable) {
   EXPECT_EQ(Rows({"SELECT URL FROM EXTRACTED_OTHER_URL ORDER BY URL"}, {"URL"}),
             (TRows{{"http://www.example.com/catalog.pdf"}, {"http://www.example.com/logo.gif"}}));
 
-  EXPECT_EQ(page->Metas, TStrings{page->Url()});
-  EXPECT_EQ(page->Emails, TStrings{"sales@example.com,Sales, Europe, North"});
-  EXPECT_EQ(page->Urls, TStrings{"http://www.partner.com/offer"});
-  EXPECT_EQ(page->OtherUrls.size(), 2u);
+  EXPECT_EQ(page->Findings().Metas, TStrings{page->Url()});
+  EXPECT_EQ(page->Findings().Emails, TStrings{"sales@example.com,Sales, Europe, North"});
+  EXPECT_EQ(page->Findings().Urls, TStrings{"http://www.partner.com/offer"});
+  EXPECT_EQ(page->Findings().OtherUrls.size(), 2u);
   EXPECT_TRUE(session->EmailFound());
 }
 
@@ -125,8 +125,8 @@ TEST_F(ExtractorDataTest, KeywordDensityCountsPhrasesOrWordsInKeywordSearchesOnl
     form.SearchKeywords = c.keywords;
     auto session = Page("http://www.example.com/k", c.page);
     ASSERT_TRUE(Extract(*session));
-    EXPECT_EQ(session->Root()->SearchKeywordsCnt, c.count) << c.page;
-    EXPECT_EQ(session->Root()->Keywords1, c.found) << c.page;
+    EXPECT_EQ(session->Root()->Findings().SearchKeywordsCnt, c.count) << c.page;
+    EXPECT_EQ(session->Root()->Findings().Keywords1, c.found) << c.page;
   }
   EXPECT_EQ(Rows({"SELECT KEYWORDS_CNT FROM EXTRACTED_META ORDER BY ID"}, {"KEYWORDS_CNT"}),
             (TRows{{"2"}, {"4"}, {"0"}}));
@@ -138,8 +138,8 @@ TEST_F(ExtractorDataTest, MetaSwitchesAndTheLastModifiedDate) {
   auto off = Page("http://www.example.com/off", kContactPage);
   ASSERT_TRUE(Extract(*off));
   EXPECT_EQ(Count("FROM EXTRACTED_META"), 0);
-  EXPECT_EQ(off->Root()->Body, "");
-  EXPECT_EQ(off->Root()->Title, "Contact & more");
+  EXPECT_EQ(off->Root()->Findings().Body, "");
+  EXPECT_EQ(off->Root()->Findings().Title, "Contact & more");
 
   form.ExtractMeta = true;
   auto dated = Page("http://www.example.com/dated",
@@ -172,12 +172,12 @@ TEST_F(ExtractorDataTest, AddressesTheRuleDropsGiveNoRowAndDoNotCountAsFound) {
   const std::string page = "<p>sales@example.com noreply@example.com no.reply@example.com</p>";
   auto first = Page("http://www.example.com/a", page);
   ASSERT_TRUE(Extract(*first));
-  EXPECT_EQ(first->Root()->Emails,
+  EXPECT_EQ(first->Root()->Findings().Emails,
             (TStrings{"noreply@example.com,noreply", "sales@example.com,sales"}));
   // Seen before: the rule drops both on the next page of the project.
   auto second = Page("http://www.example.com/b", page, esmOffsite);
   ASSERT_TRUE(Extract(*second));
-  EXPECT_EQ(second->Root()->Emails, TStrings{});
+  EXPECT_EQ(second->Root()->Findings().Emails, TStrings{});
   EXPECT_FALSE(second->EmailFound());
   EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 2);
 }
@@ -188,11 +188,11 @@ TEST_F(ExtractorDataTest, ImageNamesAndHostsWithoutADotAreNoAddresses) {
                      "<img src=\"img/photo016.jpg\" srcset=\"img/photo016@2x.jpg 2x, "
                      "img/logo@3x.WEBP 3x\"><link href=\"css/site@1.2.css\"> x@y");
   ASSERT_TRUE(Extract(*images));
-  EXPECT_EQ(images->Root()->Emails, TStrings{});
+  EXPECT_EQ(images->Root()->Findings().Emails, TStrings{});
   EXPECT_FALSE(images->EmailFound());
   auto address = Page("http://www.example.com/b", "<p>info@photo.jpg.example.com</p>");
   ASSERT_TRUE(Extract(*address));
-  EXPECT_EQ(address->Root()->Emails, TStrings{"info@photo.jpg.example.com,info"});
+  EXPECT_EQ(address->Root()->Findings().Emails, TStrings{"info@photo.jpg.example.com,info"});
   EXPECT_EQ(Rows({"SELECT EMAIL FROM EXTRACTED_EMAIL"}, {"EMAIL"}),
             (TRows{{"info@photo.jpg.example.com"}}));
 }
@@ -212,8 +212,8 @@ TEST_F(ExtractorDataTest, ARowTheDatabaseRefusesIsSkippedAndTheNextOnesAreStored
                      "<p>a@example.com b@example.com</p><a href=\"http://www.partner.com/2\">2</a>"
                      "<a href=\"http://www.partner.com/3\">3</a>");
   ASSERT_TRUE(Extract(*second));
-  EXPECT_EQ(second->Root()->Emails, TStrings{"b@example.com,b"});
-  EXPECT_EQ(second->Root()->Urls, TStrings{"http://www.partner.com/3"});
+  EXPECT_EQ(second->Root()->Findings().Emails, TStrings{"b@example.com,b"});
+  EXPECT_EQ(second->Root()->Findings().Urls, TStrings{"http://www.partner.com/3"});
   EXPECT_EQ(Rows({"SELECT ID, EMAIL FROM EXTRACTED_EMAIL ORDER BY ID"}, {"ID", "EMAIL"}),
             (TRows{{"1", "first@example.com"}, {"2", "x"}, {"3", "b@example.com"}}));
   EXPECT_EQ(
@@ -229,7 +229,7 @@ TEST_F(ExtractorDataTest, LongValuesAreCutToTheirColumnsWidth) {
   EXPECT_EQ(Rows({"SELECT NAME, URL FROM EXTRACTED_EMAIL"}, {"NAME", "URL"}),
             (TRows{{name.substr(0, 100), url.substr(0, 200)}}));
   EXPECT_EQ(Rows({"SELECT URL FROM EXTRACTED_META"}, {"URL"}), (TRows{{url.substr(0, 190)}}));
-  EXPECT_EQ(session->Root()->Emails, TStrings{"long@example.com," + name});
+  EXPECT_EQ(session->Root()->Findings().Emails, TStrings{"long@example.com," + name});
 }
 
 TEST_F(ExtractorDataTest, UrlsAreStoredOncePerProjectAndMaskedOnesOnlyWhenAskedFor) {
@@ -241,9 +241,9 @@ TEST_F(ExtractorDataTest, UrlsAreStoredOncePerProjectAndMaskedOnesOnlyWhenAskedF
       "http://www.example.com/b",
       "<a href=\"HTTP://WWW.PARTNER.COM/x\">x</a><a href=\"http://www.example.com/new\">n</a>");
   ASSERT_TRUE(Extract(*second));
-  EXPECT_EQ(first->Root()->Urls, TStrings{"http://www.partner.com/X"});
-  EXPECT_EQ(first->Root()->OtherUrls, TStrings{});
-  EXPECT_EQ(second->Root()->Urls, TStrings{"http://www.example.com/new"});
+  EXPECT_EQ(first->Root()->Findings().Urls, TStrings{"http://www.partner.com/X"});
+  EXPECT_EQ(first->Root()->Findings().OtherUrls, TStrings{});
+  EXPECT_EQ(second->Root()->Findings().Urls, TStrings{"http://www.example.com/new"});
   EXPECT_EQ(Rows({"SELECT ID, URL FROM EXTRACTED_URL ORDER BY ID"}, {"ID", "URL"}),
             (TRows{{"1", "http://www.partner.com/X"}, {"2", "http://www.example.com/new"}}));
   EXPECT_EQ(Count("FROM EXTRACTED_OTHER_URL"), 0);
@@ -278,7 +278,7 @@ TEST_F(ExtractorDataTest, APageOnAPortKeepsItInItsHostAndLinksLoseTheirLineBreak
             (TRows{{"http://www.partner.com/a=HYPERLINK(1)"}, {"http://www.partner.com/b.html"}}));
   EXPECT_EQ(Rows({"SELECT URL FROM EXTRACTED_OTHER_URL"}, {"URL"}),
             (TRows{{host + "/images/photo016.jpg"}}));
-  EXPECT_EQ(session->Root()->OtherUrls, TStrings{host + "/images/photo016.jpg"});
+  EXPECT_EQ(session->Root()->Findings().OtherUrls, TStrings{host + "/images/photo016.jpg"});
 }
 
 TEST_F(ExtractorDataTest, SiteQueryResultPageGivesNoMetaRowButItsOtherData) {
@@ -288,7 +288,7 @@ TEST_F(ExtractorDataTest, SiteQueryResultPageGivesNoMetaRowButItsOtherData) {
                       "<p>shop info@shop.com</p>", esmIntelligentSearch);
   ASSERT_TRUE(Extract(*session));
   EXPECT_EQ(Count("FROM EXTRACTED_META"), 0);
-  EXPECT_EQ(session->Root()->SearchKeywordsCnt, 0);
+  EXPECT_EQ(session->Root()->Findings().SearchKeywordsCnt, 0);
   EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 1);
 }
 

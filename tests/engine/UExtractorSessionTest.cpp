@@ -9,6 +9,8 @@
 #include "EngineFixture.h"
 #include "Generic/UDownloadJob.h"
 #include "Generic/UDownloadSessionManager.h"
+#include "engine/UEngineEvents.h"
+#include "parser/UWebParser.h"
 #include "support/FakeDownloadJob.h"
 
 namespace enginetest {
@@ -17,6 +19,7 @@ namespace {
 using namespace UDownloadSession;
 using UExtractorSession::TStrings;
 using USql::TSqlValue;
+using TRows = std::vector<std::vector<std::string>>;
 
 class ExtractorSessionTest : public EngineTest {
  protected:
@@ -300,8 +303,8 @@ TEST_F(ExtractorSessionTest, ProcessedPagesKeepOnlyWhatTheMainWindowHasNotTaken)
   for (TExtractorItem* page : pages) {
     EXPECT_EQ(page->ResourceData(), "");
     EXPECT_LT(page->ResourceData().capacity(), 4000u);
-    EXPECT_EQ(page->Emails.size(), 1u);
-    EXPECT_EQ(page->Title, "Shop");
+    EXPECT_EQ(page->Findings().Emails.size(), 1u);
+    EXPECT_EQ(page->Findings().Title, "Shop");
   }
   {
     auto parsed = session->ParsedItems().LockList();
@@ -314,8 +317,24 @@ TEST_F(ExtractorSessionTest, ProcessedPagesKeepOnlyWhatTheMainWindowHasNotTaken)
     ASSERT_EQ(children->size(), 1u);
     EXPECT_EQ(children->front().get(), pages[1]);
   }
-  EXPECT_EQ(pages[1]->Emails, TStrings{"sales2@example.com,sales2"});
-  EXPECT_EQ(pages[1]->Title, "Shop");
+  EXPECT_EQ(pages[1]->Findings().Emails, TStrings{"sales2@example.com,sales2"});
+  EXPECT_EQ(pages[1]->Findings().Title, "Shop");
+}
+
+TEST_F(ExtractorSessionTest, TheMainWindowTakesAPagesFindingsAndThePageKeepsNone) {
+  auto page = TExtractorItem::Create("http://www.example.com/", nullptr);
+  const std::string body(5000, 'b');
+  page->Findings().Emails = {"a@example.com,a"};
+  page->Findings().Title = "Shop";
+  page->Findings().Body = body;
+  page->Findings().SearchKeywordsCnt = 3;
+  const UEngineEvents::TParsedPage taken = UEngineEvents::CopyPage(*page);
+  EXPECT_EQ(taken.Emails, TStrings{"a@example.com,a"});
+  EXPECT_EQ(taken.Title, "Shop");
+  EXPECT_EQ(taken.Body, body);
+  EXPECT_EQ(taken.SearchKeywordsCnt, 3);
+  EXPECT_EQ(taken.Url, "http://www.example.com/");
+  EXPECT_EQ(page->TakeFindings(), nullptr);
 }
 
 TEST_F(ExtractorSessionTest, RedirectWithinTheHostMovesThePageAndEveryRedirectEntersTheVisitedSet) {
@@ -464,6 +483,61 @@ TEST_F(ExtractorSessionTest, PageHostDomainAndOffsiteRule) {
   auto twoLabels = TExtractorItem::Create("http://s.t/", nullptr);
   EXPECT_TRUE(twoLabels->IsOffsite("http://w.s.t/"));
   EXPECT_FALSE(twoLabels->IsOffsite("http://u.t/"));
+}
+
+TEST_F(ExtractorSessionTest, AChildReadsTheNamesOfItsOwnHostWhereverItMoves) {
+  auto parent = TExtractorItem::Create("http://www.example.com/", nullptr);
+  struct TCase {
+    std::string url, host, domain;
+  };
+  for (const TCase& c :
+       {TCase{"http://www.example.com/a", "http://www.example.com", "com"},
+        TCase{"http://www.example.com:8080/a", "http://www.example.com:8080", "com"},
+        TCase{"http://shop.example.org/a", "http://shop.example.org", "org"}}) {
+    auto* child =
+        static_cast<TExtractorItem*>(parent->AddItem(TExtractorItem::Create(c.url, nullptr)));
+    EXPECT_EQ(child->Host(), c.host) << c.url;
+    EXPECT_EQ(child->SiteHost(), UWebParser::GetHREFHost(c.url)) << c.url;
+    EXPECT_EQ(child->Domain(), c.domain) << c.url;
+    // Moved to another host and back, the child follows; its parent keeps its own names.
+    child->SetUrl("http://www.other.net/b");
+    EXPECT_EQ(child->Host(), "http://www.other.net");
+    EXPECT_EQ(child->Domain(), "net");
+    child->SetUrl(c.url);
+    EXPECT_EQ(child->Host(), c.host) << c.url;
+    EXPECT_EQ(parent->Host(), "http://www.example.com");
+    EXPECT_EQ(parent->Domain(), "com");
+  }
+  // A name given to a page holds until its address changes.
+  parent->SetDisplayName("Example shop");
+  EXPECT_EQ(parent->DisplayName(), "Example shop");
+  parent->SetUrl("http://www.example.com/home");
+  EXPECT_EQ(parent->DisplayName(), "http://www.example.com/home");
+}
+
+TEST_F(ExtractorSessionTest, APageWhoseAddressMovedAfterItsRowWasWrittenWritesItAgain) {
+  StoredProject();
+  auto session = NewSession("http://www.example.com/");
+  TExtractorItem* root = session->Root();
+  const auto row = [&] {
+    return Rows({"SELECT URL, DISPLAY_NAME, STATE FROM DOWNLOAD_ITEM WHERE ID = ?",
+                 {TSqlValue::Int(root->Id())}},
+                {"URL", "DISPLAY_NAME", "STATE"});
+  };
+  root->Save();
+  EXPECT_EQ(row(), (TRows{{"http://www.example.com/", "http://www.example.com/", "0"}}));
+  root->SetUrl("http://www.example.com/moved");
+  root->SetState(disDownloaded);
+  root->Save();
+  EXPECT_EQ(row(), (TRows{{"http://www.example.com/moved", "http://www.example.com/moved", "3"}}));
+  // Written once: a later change of the row stays until the page changes again.
+  db->ExecuteSql({"UPDATE DOWNLOAD_ITEM SET URL = 'x' WHERE ID = ?", {TSqlValue::Int(root->Id())}},
+                 true);
+  root->Save();
+  EXPECT_EQ(row(), (TRows{{"x", "http://www.example.com/moved", "3"}}));
+  root->SetUrl("http://www.example.com/moved");  // the same address again
+  root->Save();
+  EXPECT_EQ(row(), (TRows{{"x", "http://www.example.com/moved", "3"}}));
 }
 
 }  // namespace
