@@ -727,19 +727,20 @@ void TDownloadJob::SetStatus() {
     default:
       FStatus = kNoClientStatus;
   }
-  if (FReported.load() &&
-      platform::GetTickCount() - FLastReport.load() < CFG_StatusReportInterval.load()) {
+  if (WithinReportInterval()) {
     FReportHeld = true;
     return;
   }
   Report();
 }
 
+bool TDownloadJob::WithinReportInterval() const {
+  return FReported.load() &&
+         platform::GetTickCount() - FLastReport.load() < CFG_StatusReportInterval.load();
+}
+
 void TDownloadJob::ReportHeld(bool AWhenDue) {
-  if (!FReportHeld.load() || Terminated()) return;
-  if (AWhenDue && platform::GetTickCount() - FLastReport.load() < CFG_StatusReportInterval.load()) {
-    return;
-  }
+  if (!FReportHeld.load() || Terminated() || (AWhenDue && WithinReportInterval())) return;
   Report();
 }
 
@@ -748,7 +749,7 @@ void TDownloadJob::Report() {
   FReportHeld = false;
   FReported = true;
   FLastReport = platform::GetTickCount();
-  const int64_t fresh = FDownloadedSize.load() - FReportedSize;
+  const int64_t fresh = FDownloadedSize.load() - FReportedSize.load();
   const bool bytes = fresh > 0 && OnBytesReceived;
   if (!bytes && !OnStatusChange) return;
   if (bytes) {

@@ -204,6 +204,8 @@ class TDownloadJob : public UJobManager::TCustomJob {
   // Runs OnStatusChange on the main thread, and before it OnBytesReceived when bytes came since
   // the last report.
   void Report();
+  // Whether the last report came less than CFG_StatusReportInterval ago.
+  bool WithinReportInterval() const;
   // Reports a held status: always, or with AWhenDue only once the reporting interval is over.
   void ReportHeld(bool AWhenDue);
 
@@ -228,9 +230,9 @@ class TDownloadJob : public UJobManager::TCustomJob {
   std::atomic<int32_t> FConnectTimeout{0}, FReadTimeout{60000};
   std::atomic<bool> FAllowCookies{false};
   std::atomic<int64_t> FTotalSize{0}, FDownloadedSize{0};
-  // The bytes the reports have passed on to OnBytesReceived (the job's thread only), when the
-  // last report was made, and whether a status change waits for the next one.
-  int64_t FReportedSize = 0;
+  // The bytes the reports have passed on to OnBytesReceived (a cancel reports from the killing
+  // thread), when the last report was made, and whether a status change waits for the next one.
+  std::atomic<int64_t> FReportedSize{0};
   std::atomic<bool> FReported{false}, FReportHeld{false};
   std::atomic<uint32_t> FLastReport{0};
   std::atomic<bool> FCheckCache{false}, FSaveResult{false}, FTestLocal{false};
