@@ -9,7 +9,7 @@
 // database on a memory file system (/dev/shm) to show what the disk costs.
 // Reports pages per second, processor time per page of the crawling process (the embedded
 // database included) and of the server, the peak memory of the crawling process during the run,
-// commits and database pages written per page and, when the slow-disk knob (sync_delay.c) is
+// commits and database pages read and written per page and, when the slow-disk knob (sync_delay.c) is
 // preloaded, the synchronous writes per page and the time one took. The server lives in its own
 // process so that neither its pages nor its request log count in the crawler's memory.
 #include <benchmark/benchmark.h>
@@ -31,16 +31,21 @@ namespace {
 
 constexpr int kSiteSizes[] = {2000, 20000, 100000};
 
-// The pages the database engine has written to the file since it opened it (MON$IO_STATS of the
-// database), read through an attachment of its own so that the snapshot is fresh.
-double DatabasePageWrites(const std::string& AConnectString) {
+// The pages the database engine has read and written since it opened the file (MON$IO_STATS of
+// the database), read through an attachment of its own so that the snapshot is fresh.
+struct TPageIo {
+  double reads = 0, writes = 0;
+};
+TPageIo DatabasePageIo(const std::string& AConnectString) {
   auto monitor = UDtmDatabase::TDtmDatabase::CreateDataModule(AConnectString);
   UDtmDatabase::TScopedQuery query(*monitor);
-  if (!monitor->OpenQuery("SELECT MON$PAGE_WRITES W FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0",
+  if (!monitor->OpenQuery("SELECT MON$PAGE_READS R, MON$PAGE_WRITES W FROM MON$IO_STATS "
+                          "WHERE MON$STAT_GROUP = 0",
                           query.Ref())) {
-    return 0;
+    return {};
   }
-  return std::stod(monitor->FieldStrValue(query.Get(), "W"));
+  return {std::stod(monitor->FieldStrValue(query.Get(), "R")),
+          std::stod(monitor->FieldStrValue(query.Get(), "W"))};
 }
 
 // The synchronous writes the slow-disk knob has counted, and their time in microseconds; zeros
@@ -82,13 +87,13 @@ void BM_CrawlSite(benchmark::State& state) {
 
   double cpu = 0, serverCpu = 0;
   int64_t pages = 0;
-  double commits = 0, pageWrites = 0, handOvers = 0;
+  double commits = 0, pageReads = 0, pageWrites = 0, handOvers = 0;
   TSyncWrites syncWrites;
   benchsite::TListener listener;
   benchsite::TakePeakMemoryMb();
   for (auto _ : state) {
     const double commitsBefore = static_cast<double>(db->CommitCount());
-    const double writesBefore = DatabasePageWrites(fresh.ConnectString());
+    const TPageIo ioBefore = DatabasePageIo(fresh.ConnectString());
     const TSyncWrites syncBefore = SyncWrites();
     const double cpuBefore = benchsite::Seconds(CLOCK_PROCESS_CPUTIME_ID);
     const double serverBefore = server->CpuSeconds();
@@ -100,7 +105,9 @@ void BM_CrawlSite(benchmark::State& state) {
     const TSyncWrites syncAfter = SyncWrites();
     syncWrites.count += syncAfter.count - syncBefore.count;
     syncWrites.us += syncAfter.us - syncBefore.us;
-    pageWrites += DatabasePageWrites(fresh.ConnectString()) - writesBefore;
+    const TPageIo ioAfter = DatabasePageIo(fresh.ConnectString());
+    pageReads += ioAfter.reads - ioBefore.reads;
+    pageWrites += ioAfter.writes - ioBefore.writes;
     serverCpu += server->CpuSeconds() - serverBefore;
     pages += benchsite::CrawledPages(*db, id);
   }
@@ -116,6 +123,7 @@ void BM_CrawlSite(benchmark::State& state) {
   state.counters["peak_rss_mb"] = benchsite::TakePeakMemoryMb();
   state.counters["commits_per_page"] = commits / static_cast<double>(pages);
   state.counters["main_thread_calls_per_page"] = handOvers / static_cast<double>(pages);
+  state.counters["page_reads_per_page"] = pageReads / static_cast<double>(pages);
   state.counters["page_writes_per_page"] = pageWrites / static_cast<double>(pages);
   if (syncWrites.count > 0) {
     state.counters["sync_writes_per_page"] = syncWrites.count / static_cast<double>(pages);

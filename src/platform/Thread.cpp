@@ -182,7 +182,7 @@ struct TThread::TRun {
 };
 
 void BoundHeapArenas() {
-  ::mallopt(M_ARENA_MAX, 2);
+  ::mallopt(M_ARENA_MAX, 1);
 }
 
 uint32_t GetTickCount() {

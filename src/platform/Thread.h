@@ -23,10 +23,10 @@ enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest,
 // The system's millisecond tick count, 32 bits wide: it wraps around after about 49.7 days.
 uint32_t GetTickCount();
 
-// Keeps the C library's heap to two arenas. The engine's threads hand memory to one another (a
-// page is extracted on the pass's thread while the database commits on another); with an arena
-// per thread the heap keeps what each thread freed and grows with a long crawl. Called at the
-// start of a program, before it makes threads.
+// Keeps the C library's heap to one arena. The engine's threads hand memory to one another (a
+// page is downloaded on one thread, extracted on the pass's and taken by the main thread); each
+// further arena keeps free space of its own that the others cannot use, and a long crawl's heap
+// grows by it. Called at the start of a program, before it makes threads.
 void BoundHeapArenas();
 
 class TThread : public TSyncOwner {
