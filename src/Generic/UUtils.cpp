@@ -290,15 +290,19 @@ std::vector<std::string> SplitCsv(std::string_view AText, const TSysCharSet& ASe
   return items;
 }
 
+// An item in quotes is given without them.
+std::string CsvItem(std::string AItem) {
+  if (!AItem.empty() && AItem.front() == '"' && AItem.back() == '"') return ATrim(AItem, "\"");
+  return AItem;
+}
+
 }  // namespace
 
 std::string Csv(std::string_view AText, int APos, const TSysCharSet& ASeparators) {
   if (APos < 0) return {};
   std::vector<std::string> items = SplitCsv(AText, ASeparators);
   if (static_cast<size_t>(APos) >= items.size()) return {};
-  std::string item = std::move(items[static_cast<size_t>(APos)]);
-  if (!item.empty() && item.front() == '"' && item.back() == '"') item = ATrim(item, "\"");
-  return item;
+  return CsvItem(std::move(items[static_cast<size_t>(APos)]));
 }
 
 std::string Csv(std::string_view AText, int APos, std::string_view ASeparators) {
@@ -311,6 +315,12 @@ int CsvCount(std::string_view AText, const TSysCharSet& ASeparators) {
 
 int CsvCount(std::string_view AText, std::string_view ASeparators) {
   return CsvCount(AText, CharSet(ASeparators));
+}
+
+std::vector<std::string> CsvItems(std::string_view AText, std::string_view ASeparators) {
+  std::vector<std::string> items = SplitCsv(AText, CharSet(ASeparators));
+  for (std::string& item : items) item = CsvItem(std::move(item));
+  return items;
 }
 
 std::string IncludeHeadingHTTP(std::string_view AUrl) {

@@ -47,6 +47,8 @@ std::string Csv(std::string_view AText, int APos, std::string_view ASeparators);
 std::string Csv(std::string_view AText, int APos, const TSysCharSet& ASeparators);
 int CsvCount(std::string_view AText, std::string_view ASeparators);
 int CsvCount(std::string_view AText, const TSysCharSet& ASeparators);
+// Every item of AText, each as Csv gives it (CsvCount of them): one split for a walk over all.
+std::vector<std::string> CsvItems(std::string_view AText, std::string_view ASeparators);
 
 // URL shaping.
 std::string IncludeHeadingHTTP(std::string_view AUrl);

@@ -127,15 +127,17 @@ TFindings& TExtractorItem::Findings() {
 }
 
 bool TExtractorItem::IsOffsite(const std::string& ANewSite) const {
-  const std::string other = UURLUtil::THREF(ANewSite).Host();
-  const int otherCount = UUtils::CsvCount(other, ".");
-  const std::string& siteHost = SiteHost();
-  const int hostCount = UUtils::CsvCount(siteHost, ".");
-  const int n = std::max(otherCount, hostCount) - 1;
-  for (int i = 1; i <= n; ++i) {
-    const std::string a = otherCount - i >= 0 ? UUtils::Csv(other, otherCount - i, ".") : "";
-    const std::string b = hostCount - i >= 0 ? UUtils::Csv(siteHost, hostCount - i, ".") : "";
-    if (!platform::SameTextLocale(a, b)) return true;
+  // The labels are compared from the right, all but the first of the longer host; a host without
+  // a label there compares as an empty one. Each host is split once: this runs for every link.
+  const std::vector<std::string> other = UUtils::CsvItems(UURLUtil::THREF(ANewSite).Host(), ".");
+  const std::vector<std::string> site = UUtils::CsvItems(SiteHost(), ".");
+  const auto label = [](const std::vector<std::string>& ALabels, size_t AFromRight) {
+    return AFromRight <= ALabels.size() ? std::string_view(ALabels[ALabels.size() - AFromRight])
+                                        : std::string_view();
+  };
+  const size_t n = std::max(other.size(), site.size());
+  for (size_t i = 1; i < n; ++i) {
+    if (!platform::SameTextLocale(label(other, i), label(site, i))) return true;
   }
   return false;
 }
