@@ -311,6 +311,7 @@ std::string TBodyText::Extract(std::string& APage, int ABodySize) {
     return PlainText(ABodySize);
   }
   FBodyText.clear();
+  FBodyText.reserve(APage.size());  // the text is part of the page: one allocation, not a dozen
   FPlainText.reset();
   if (!marks) marks.emplace(APage);
   Tokenize(APage, marks->Breaks);
