@@ -355,8 +355,7 @@ void TExtractorSession::RunRounds() {
   const int siteTimeout = FSettings->SiteTimeout;
   do {
     if (siteTimeout != 0 && platform::Now() - FStartTime > siteTimeout / 24.0 / 60 / 60) {
-      FinishCommit();
-      StorePrepared();
+      StoreAllPrepared();
       SetState(ssFinished);
       KillDownloadJobs();
       return;
@@ -369,8 +368,7 @@ void TExtractorSession::RunRounds() {
   if (Terminated()) return;
   // The end rules read the tree as stored.
   do {
-    FinishCommit();
-    StorePrepared();
+    StoreAllPrepared();
     if (!ProcessFailedPages()) return;
   } while (CommitRunning());
   DecideEnd();
@@ -480,7 +478,9 @@ void TExtractorSession::PreparePage(TExtractorItem* AItem) {
 }
 
 void TExtractorSession::StorePrepared() {
-  while (!FPrepared.empty()) {
+  // A group stays within its bound, so that a kill leaves at most one group's pages stored and
+  // not committed besides the pages held.
+  while (!FPrepared.empty() && FGroupUnits < CFG_GroupCommitPages.load()) {
     TPrepared& next = FPrepared.front();
     TExtractorItem* item = next.Item;
     // Handed to the main window once its rows are in the file.
@@ -491,6 +491,15 @@ void TExtractorSession::StorePrepared() {
     });
     item->SetPrepared(false);
     FPrepared.pop_front();
+  }
+}
+
+void TExtractorSession::StoreAllPrepared() {
+  FinishCommit();
+  StorePrepared();
+  while (!FPrepared.empty()) {
+    CommitGroup();
+    StorePrepared();
   }
 }
 

@@ -254,8 +254,11 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   // Takes a downloaded page through the link and data steps; its rows wait with it in the
   // prepared queue for its unit of work.
   void PreparePage(TExtractorItem* AItem);
-  // Stores the prepared pages in the order they were prepared, each in its unit.
+  // Stores the prepared pages in the order they were prepared, each in its unit, until the group
+  // holds CFG_GroupCommitPages units: the rest wait for the next group.
   void StorePrepared();
+  // Stores every prepared page, committing each full group on the way (the pass's end).
+  void StoreAllPrepared();
   bool ProcessFailedPages();
   // Waits for a download of the session to end while the pass may go on: downloads of it run,
   // the run is not paused and no other pass waits for a place. Commits and hands over what falls

@@ -286,6 +286,60 @@ TEST_F(CrawlTest, APassExtractsFurtherPagesWhileItsCommitRunsRace) {
   EXPECT_EQ(parsed.size(), 21u);
 }
 
+// The pages prepared while a commit ran are stored in groups of at most the group's bound, so a
+// kill never leaves more than one group stored and not committed besides the pages held.
+TEST_F(CrawlTest, PagesPreparedDuringACommitJoinGroupsWithinTheirBound) {
+  const std::string site = "http://www.example.com";
+  std::string links;
+  for (int i = 0; i < 20; ++i) {
+    const std::string page = "/p" + std::to_string(i) + ".html";
+    links += "<a href=\"" + page + "\">p</a> ";
+    server.Route(site + page, THttpResponse::Ok(Html("page" + std::to_string(i) + "@example.com")));
+  }
+  server.Route(site + "/", THttpResponse::Ok(Html(links)));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = site + "/";
+  form.ExtractEmail = true;
+  constexpr int kBound = 2;
+  UExtractorSession::CFG_GroupCommitPages = kBound;
+  // The first commit off the main thread is held until several pages have come in meanwhile.
+  std::mutex lock;
+  std::condition_variable wake;
+  bool held = false, released = false;
+  int emails = 0, mostInACommit = 0;
+  db->SetWriteHook([&](const USql::TSql* AStatement) {
+    std::unique_lock guard(lock);
+    if (AStatement != nullptr) {
+      if (AStatement->Text.find("INSERT INTO EXTRACTED_EMAIL") != std::string::npos) ++emails;
+      return;
+    }
+    mostInACommit = std::max(mostInACommit, emails);
+    emails = 0;
+    if (held || platform::IsMainThread() || server.RequestCount() < 2) return;
+    held = true;
+    wake.wait_for(guard, std::chrono::seconds(20), [&] { return released; });
+  });
+  TExtractorManager& m = Crawler();
+  m.SetDownloadJobsLimit(4);
+  m.Start();
+  const bool cameIn = Pump([&] {
+    std::lock_guard guard(lock);
+    return held && server.RequestCount() >= 8;
+  });
+  {
+    std::lock_guard guard(lock);
+    released = true;
+  }
+  wake.notify_all();
+  const bool ended = RunToEnd();
+  UExtractorSession::CFG_GroupCommitPages = 64;
+  db->SetWriteHook(nullptr);
+  EXPECT_TRUE(cameIn);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 20);
+  EXPECT_LE(mostInACommit, kBound);
+}
+
 // A page whose row is stored and which the window has taken leaves the session's tree once
 // nothing below it is unfinished, and its parent after it: a long crawl holds the pages still in
 // work, not the whole site. Seen at each hand-over, while the pass waits for it.
