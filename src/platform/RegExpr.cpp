@@ -125,15 +125,28 @@ std::shared_ptr<const TRegExprCode> CompilePattern(const std::string& expression
   return std::make_shared<const TRegExprCode>(code, jit);
 }
 
+// Orders the cache's keys (pattern text, options) and lets a look-up use a view of the text, so
+// that a hit copies nothing: every page's expressions are looked up again.
+struct TPatternOrder {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const A& AKey, const B& BKey) const {
+    if (AKey.second != BKey.second) return AKey.second < BKey.second;
+    return std::string_view(AKey.first) < std::string_view(BKey.first);
+  }
+};
+
 std::shared_ptr<const TRegExprCode> CachedPattern(const std::string& expression, uint32_t options) {
   static std::mutex lock;
-  static std::map<std::pair<std::string, uint32_t>, std::shared_ptr<const TRegExprCode>> cache;
+  static std::map<std::pair<std::string, uint32_t>, std::shared_ptr<const TRegExprCode>,
+                  TPatternOrder>
+      cache;
   std::lock_guard guard(lock);
-  auto key = std::make_pair(expression, options);
+  const std::pair<std::string_view, uint32_t> key(expression, options);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   auto compiled = CompilePattern(expression, options);
   if (cache.size() >= kCacheLimit) cache.clear();
-  cache.emplace(std::move(key), compiled);
+  cache.emplace(std::make_pair(expression, options), compiled);
   return compiled;
 }
 

@@ -316,13 +316,22 @@ void TStatement::Bind(const std::vector<USql::TSqlValue>& AValues) {
     throw EDatabaseError("The statement has " + std::to_string(FInputCount) + " parameters but " +
                          std::to_string(AValues.size()) + " values were given");
   if (FInputCount == 0) return;
-  std::vector<std::pair<bool, unsigned>> shape;
-  for (const USql::TSqlValue& value : AValues) {
-    const bool text = value.Kind() != USql::TSqlValue::TKind::Int;
-    shape.emplace_back(text, text ? value.Width() : 0);
-  }
+  const auto shapeOf = [](const USql::TSqlValue& AValue) {
+    const bool text = AValue.Kind() != USql::TSqlValue::TKind::Int;
+    return std::pair<bool, unsigned>(text, text ? AValue.Width() : 0);
+  };
+  // The message layout is made again only when the values' types or widths change; a statement
+  // mostly runs with the same ones, so they are compared in place.
+  const bool sameShape =
+      FInput != nullptr && std::equal(AValues.begin(), AValues.end(), FInputShape.begin(),
+                                      FInputShape.end(), [&](const auto& AValue, const auto& AShape) {
+                                        return shapeOf(AValue) == AShape;
+                                      });
   Call([&](ThrowStatusWrapper* st) {
-    if (FInput == nullptr || shape != FInputShape) {
+    if (!sameShape) {
+      std::vector<std::pair<bool, unsigned>> shape;
+      shape.reserve(AValues.size());
+      for (const USql::TSqlValue& value : AValues) shape.push_back(shapeOf(value));
       ReleaseRef(FInput);
       Firebird::IMetadataBuilder* builder = FDescribedInput->getBuilder(st);
       try {
