@@ -46,6 +46,53 @@ std::string Html(const std::string& ABody) {
   return "<html><head><title>T</title></head><body>" + ABody + "</body></html>";
 }
 
+// A site of a start page and twenty pages below it, each with one e-mail address, crawled for
+// e-mail addresses.
+void CrawlTwentyPagesWithAnEmailEach(testsupport::TestHttpServer& AServer,
+                                     USessionSettings::TSessionSettings& AForm) {
+  const std::string site = "http://www.example.com";
+  std::string links;
+  for (int i = 0; i < 20; ++i) {
+    const std::string page = "/p" + std::to_string(i) + ".html";
+    links += "<a href=\"" + page + "\">p</a> ";
+    AServer.Route(site + page, THttpResponse::Ok(Html("page" + std::to_string(i) + "@example.com")));
+  }
+  AServer.Route(site + "/", THttpResponse::Ok(Html(links)));
+  AForm.ExtractorMode = USessionSettings::emSite;
+  AForm.SingleURL = site + "/";
+  AForm.ExtractEmail = true;
+}
+
+// The write hook's hold of the first commit that the committer's thread makes once pages are
+// being fetched (after the start page), until the test releases it.
+class TCommitHold {
+ public:
+  // Under Lock(), in the hook at a commit: true when this is the commit to hold; the hook then
+  // waits in Wait (at most 20 s).
+  bool IsFirst(const testsupport::TestHttpServer& AServer) {
+    if (FHeld || platform::IsMainThread() || AServer.RequestCount() < 2) return false;
+    FHeld = true;
+    return true;
+  }
+  void Wait(std::unique_lock<std::mutex>& AGuard) {
+    FWake.wait_for(AGuard, std::chrono::seconds(20), [&] { return FReleased; });
+  }
+  std::unique_lock<std::mutex> Lock() { return std::unique_lock(FLock); }
+  bool Held() const { return FHeld; }  // under Lock()
+  void Release() {
+    {
+      std::lock_guard guard(FLock);
+      FReleased = true;
+    }
+    FWake.notify_all();
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FWake;
+  bool FHeld = false, FReleased = false;
+};
+
 TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnceRace) {
   const std::string site = "http://www.example.com";
   server.Route(site + "/",
@@ -236,46 +283,29 @@ TEST_F(CrawlTest, APassHandsOverItsCommittedPagesAsItGoesRace) {
 // While a group's commit is on its way to the disk, the pass goes on extracting the pages that
 // came in; their units follow the commit, and each finding is stored and handed over once.
 TEST_F(CrawlTest, APassExtractsFurtherPagesWhileItsCommitRunsRace) {
-  const std::string site = "http://www.example.com";
-  std::string links;
-  for (int i = 0; i < 20; ++i) {
-    const std::string page = "/p" + std::to_string(i) + ".html";
-    links += "<a href=\"" + page + "\">p</a> ";
-    server.Route(site + page, THttpResponse::Ok(Html("page" + std::to_string(i) + "@example.com")));
-  }
-  server.Route(site + "/", THttpResponse::Ok(Html(links)));
-  form.ExtractorMode = USessionSettings::emSite;
-  form.SingleURL = site + "/";
-  form.ExtractEmail = true;
+  CrawlTwentyPagesWithAnEmailEach(server, form);
   // Every stored page is committed at once, until the first commit off the main thread once the
   // pages are being fetched; that one is held until the pass has gone on to another page. (Few
   // commits: ThreadSanitizer's lock tracking does not keep up with the database engine's locks
   // over many commits made on another thread than the statements.)
   UExtractorSession::CFG_GroupCommitPages = 1;
-  std::mutex lock;
-  std::condition_variable wake;
-  bool held = false, released = false;
+  TCommitHold hold;
   std::string heldAt;
   TExtractorManager& m = Crawler();
   db->SetWriteHook([&](const USql::TSql* AStatement) {
-    if (AStatement != nullptr || platform::IsMainThread() || server.RequestCount() < 2) return;
-    std::unique_lock guard(lock);
-    if (held) return;
-    held = true;
+    if (AStatement != nullptr) return;
+    auto guard = hold.Lock();
+    if (!hold.IsFirst(server)) return;
     UExtractorSession::CFG_GroupCommitPages = 64;
     heldAt = m.GetProgressUrl();
-    wake.wait_for(guard, std::chrono::seconds(20), [&] { return released; });
+    hold.Wait(guard);
   });
   m.Start();
   const bool wentOn = Pump([&] {
-    std::lock_guard guard(lock);
-    return held && m.GetProgressUrl() != heldAt;
+    auto guard = hold.Lock();
+    return hold.Held() && m.GetProgressUrl() != heldAt;
   });
-  {
-    std::lock_guard guard(lock);
-    released = true;
-  }
-  wake.notify_all();
+  hold.Release();
   const bool ended = RunToEnd();
   UExtractorSession::CFG_GroupCommitPages = 64;
   db->SetWriteHook(nullptr);
@@ -289,48 +319,30 @@ TEST_F(CrawlTest, APassExtractsFurtherPagesWhileItsCommitRunsRace) {
 // The pages prepared while a commit ran are stored in groups of at most the group's bound, so a
 // kill never leaves more than one group stored and not committed besides the pages held.
 TEST_F(CrawlTest, PagesPreparedDuringACommitJoinGroupsWithinTheirBound) {
-  const std::string site = "http://www.example.com";
-  std::string links;
-  for (int i = 0; i < 20; ++i) {
-    const std::string page = "/p" + std::to_string(i) + ".html";
-    links += "<a href=\"" + page + "\">p</a> ";
-    server.Route(site + page, THttpResponse::Ok(Html("page" + std::to_string(i) + "@example.com")));
-  }
-  server.Route(site + "/", THttpResponse::Ok(Html(links)));
-  form.ExtractorMode = USessionSettings::emSite;
-  form.SingleURL = site + "/";
-  form.ExtractEmail = true;
+  CrawlTwentyPagesWithAnEmailEach(server, form);
   constexpr int kBound = 2;
   UExtractorSession::CFG_GroupCommitPages = kBound;
   // The first commit off the main thread is held until several pages have come in meanwhile.
-  std::mutex lock;
-  std::condition_variable wake;
-  bool held = false, released = false;
+  TCommitHold hold;
   int emails = 0, mostInACommit = 0;
   db->SetWriteHook([&](const USql::TSql* AStatement) {
-    std::unique_lock guard(lock);
+    auto guard = hold.Lock();
     if (AStatement != nullptr) {
       if (AStatement->Text.find("INSERT INTO EXTRACTED_EMAIL") != std::string::npos) ++emails;
       return;
     }
     mostInACommit = std::max(mostInACommit, emails);
     emails = 0;
-    if (held || platform::IsMainThread() || server.RequestCount() < 2) return;
-    held = true;
-    wake.wait_for(guard, std::chrono::seconds(20), [&] { return released; });
+    if (hold.IsFirst(server)) hold.Wait(guard);
   });
   TExtractorManager& m = Crawler();
   m.SetDownloadJobsLimit(4);
   m.Start();
   const bool cameIn = Pump([&] {
-    std::lock_guard guard(lock);
-    return held && server.RequestCount() >= 8;
+    auto guard = hold.Lock();
+    return hold.Held() && server.RequestCount() >= 8;
   });
-  {
-    std::lock_guard guard(lock);
-    released = true;
-  }
-  wake.notify_all();
+  hold.Release();
   const bool ended = RunToEnd();
   UExtractorSession::CFG_GroupCommitPages = 64;
   db->SetWriteHook(nullptr);
