@@ -480,7 +480,7 @@ void TExtractorSession::PreparePage(TExtractorItem* AItem) {
 void TExtractorSession::StorePrepared() {
   // A group stays within its bound, so that a kill leaves at most one group's pages stored and
   // not committed besides the pages held.
-  while (!FPrepared.empty() && FGroupUnits < CFG_GroupCommitPages.load()) {
+  while (!FPrepared.empty() && !GroupFull()) {
     TPrepared& next = FPrepared.front();
     TExtractorItem* item = next.Item;
     // Handed to the main window once its rows are in the file.
@@ -529,7 +529,7 @@ void TExtractorSession::Settle() {
   if (!CommitRunning()) {
     StorePrepared();
     if (FGroupUnits > 0 &&
-        (FGroupUnits >= CFG_GroupCommitPages.load() ||
+        (GroupFull() ||
          TClock::now() - FGroupStart >= std::chrono::milliseconds(CFG_GroupCommitWait.load()))) {
       StartCommit();
     }
@@ -537,6 +537,10 @@ void TExtractorSession::Settle() {
   if (TClock::now() - FLastHandOver >= std::chrono::milliseconds(CFG_HandOverInterval.load())) {
     HandOver();
   }
+}
+
+bool TExtractorSession::GroupFull() const {
+  return FGroupUnits >= std::max(CFG_GroupCommitPages.load(), 1);
 }
 
 bool TExtractorSession::CommitRunning() const {
@@ -615,6 +619,11 @@ bool TExtractorSession::ProcessFailedPages() {
     auto* item =
         static_cast<TExtractorItem*>(Root()->GetNextStateItem(disDownloadErrorNotProcessed));
     if (item == nullptr) break;
+    // A full group goes to the disk before a failed page joins the next one.
+    if (GroupFull()) {
+      StartCommit();
+      continue;
+    }
     // Stored with its ancestors: a later unit may store them as done.
     const bool pause = item->NeedRestart() && item->ResultCode() == kcDownloadPause;
     const bool report = !pause && item->ResultCode() != kcUserStop;

@@ -273,6 +273,8 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   // runs, starts the group's commit when it is due and hands the committed pages over when the
   // hand-over is due.
   void Settle();
+  // The group holds CFG_GroupCommitPages units (at least one): no more join it.
+  bool GroupFull() const;
   // Commits the group now, on the pass's thread, after the commit that runs.
   void CommitGroup();
   // The group's commit on the committer's thread (or at once for a pass without a thread).
