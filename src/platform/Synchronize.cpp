@@ -57,8 +57,11 @@ THandOverQueue& Queue() {
 std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
 std::atomic<unsigned long long> handOvers{0};
 
-// A pumping wait re-tests its condition at least this often, for changes nobody announced.
-constexpr std::chrono::milliseconds kPumpSlice{5};
+// A pumping wait re-tests its condition after every hand-over it serves and at every
+// WakeMainThread; besides, at least this often, for changes nobody announced. An idle waiting main
+// thread wakes only for that: at a few milliseconds it woke hundreds of times a second, each
+// wake-up a switch of threads, which costs a paced crawl more than its own work on the main thread.
+constexpr std::chrono::milliseconds kPumpSlice{100};
 
 }  // namespace
 

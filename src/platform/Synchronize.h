@@ -41,7 +41,8 @@ size_t ProcessHandOvers();
 size_t ProcessQueuedHandOvers();
 
 // Main thread: serves hand-overs until done() holds (true) or the deadline passes (false). This is
-// the only way the main thread waits for a worker.
+// the only way the main thread waits for a worker. done() is tested after each hand-over served and
+// after each WakeMainThread; a change that neither announces is seen within 100 ms.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
