@@ -164,12 +164,18 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::tim
   THandOverQueue& queue = Queue();
   for (;;) {
     ProcessHandOvers();
+    // Read before done() is tested, so that a wake-up announced right after the test still ends
+    // the wait below.
+    unsigned long long generation = 0;
+    {
+      std::lock_guard guard(queue.lock);
+      generation = queue.wakeGeneration;
+    }
     if (done()) return true;
     std::unique_lock guard(queue.lock);
     if (!queue.calls.empty()) continue;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
-    const unsigned long long generation = queue.wakeGeneration;
     queue.wake.wait_until(guard, std::min(deadline, now + kPumpSlice), [&] {
       return !queue.calls.empty() || queue.wakeGeneration != generation;
     });
