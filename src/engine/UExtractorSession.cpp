@@ -378,13 +378,14 @@ bool TExtractorSession::WaitForDownloads() {
   // A pass without a thread (run directly) does what is there and ends.
   if (FPass.load() == nullptr) return false;
   for (;;) {
-    if (Stopped() || FManager->Paused() || DownloadJobsPosted() == 0 ||
-        FManager->PendingJobsCount() > 0) {
-      return false;
-    }
+    if (Stopped() || FManager->Paused() || FManager->PendingJobsCount() > 0) return false;
+    // With no download running the pass ends, unless its commit runs: the pages it holds meanwhile
+    // may be what keeps it from posting, and the commit's end lets it post again.
+    const bool committing = CommitRunning();
+    if (DownloadJobsPosted() == 0 && !committing) return false;
     TClock::time_point until = TClock::now() + kLongestWait;
     // While a commit runs, its end wakes the pass.
-    if (FGroupUnits > 0 && !CommitRunning()) {
+    if (FGroupUnits > 0 && !committing) {
       until = std::min(until, FGroupStart + std::chrono::milliseconds(CFG_GroupCommitWait.load()));
     }
     if (FParsedItems.Count() > 0) {
@@ -393,7 +394,7 @@ bool TExtractorSession::WaitForDownloads() {
     }
     const bool downloadEnded = WaitForWork(until, true);
     Settle();
-    if (downloadEnded) return true;
+    if (downloadEnded || (committing && !CommitRunning())) return true;
   }
 }
 

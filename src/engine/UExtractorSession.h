@@ -260,9 +260,10 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   // Stores every prepared page, committing each full group on the way (the pass's end).
   void StoreAllPrepared();
   bool ProcessFailedPages();
-  // Waits for a download of the session to end while the pass may go on: downloads of it run,
-  // the run is not paused and no other pass waits for a place. Commits and hands over what falls
-  // due meanwhile. False when the pass is to end.
+  // Waits for a download of the session to end, or for its running commit to end, while the pass
+  // may go on: downloads of it run or its commit does, the run is not paused and no other pass
+  // waits for a place. Commits and hands over what falls due meanwhile. False when the pass is to
+  // end.
   bool WaitForDownloads();
   // Runs AChange of a page (its processing) and stores what it changed in one unit of work,
   // which commits with the page's group: its rows, its row and its ancestors', the rows of the

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CrawlHarness.h"
@@ -350,6 +351,45 @@ TEST_F(CrawlTest, PagesPreparedDuringACommitJoinGroupsWithinTheirBound) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 20);
   EXPECT_LE(mostInACommit, kBound);
+}
+
+// A pass whose downloads have all ended while its commit runs (the pages it holds meanwhile keep
+// it from posting) waits for the commit, then posts on: one pass crawls the whole site.
+TEST_F(CrawlTest, APassHeldBackByItsCommitPostsOnOnceTheCommitEnds) {
+  CrawlTwentyPagesWithAnEmailEach(server, form);
+  // Every page commits at once until the committer's first commit once pages are being fetched
+  // (one made off the thread that stores them), which is held.
+  UExtractorSession::CFG_GroupCommitPages = 1;
+  TCommitHold hold;
+  std::thread::id storing;
+  db->SetWriteHook([&](const USql::TSql* AStatement) {
+    auto guard = hold.Lock();
+    if (AStatement != nullptr) {
+      storing = std::this_thread::get_id();
+      return;
+    }
+    if (std::this_thread::get_id() == storing || !hold.IsFirst(server)) return;
+    UExtractorSession::CFG_GroupCommitPages = 64;
+    hold.Wait(guard);
+  });
+  TExtractorManager& m = Crawler();
+  int passes = 0;
+  m.RegisterBeforeJobStartEvent([&](UJobManager::TCustomJob*) { ++passes; });
+  m.Start();
+  // Twice the download limit of pages held, then no download runs until the commit has ended.
+  const bool drained = Pump([&] {
+    auto guard = hold.Lock();
+    return hold.Held() && server.RequestCount() >= 9 && downloads.empty();
+  });
+  hold.Release();
+  const bool ended = RunToEnd();
+  UExtractorSession::CFG_GroupCommitPages = 64;
+  db->SetWriteHook(nullptr);
+  EXPECT_TRUE(drained);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 20);
+  EXPECT_EQ(parsed.size(), 21u);
 }
 
 // A page whose row is stored and which the window has taken leaves the session's tree once
