@@ -1,12 +1,15 @@
 // Speed and memory of the in-memory result tables: loading 100,000 e-mail rows and 100,000 meta
-// rows, sorting 100,000 rows by a text column, and a locate that has to look at every row.
+// rows, loading as many meta rows as a grid keeps at first (10,000) with bodies of page text,
+// sorting 100,000 rows by a text column, and a locate that has to look at every row.
 // "heap_MB" is the heap the table holds once loaded.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Prose.h"
 #include "platform/MemTable.h"
 
 namespace {
@@ -93,6 +96,35 @@ void BM_LoadMetaRows(benchmark::State& state) {
   state.counters["heap_MB"] = heap;
 }
 BENCHMARK(BM_LoadMetaRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A page's body as the parser gives it: the page's text without its tags, as long as the grid
+// keeps it.
+std::string BodyText(int AIndex) {
+  std::string text = benchsite::Prose(AIndex, 11000);
+  for (const std::string_view tag : {"<p>", "</p>\n"}) {
+    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at))
+      text.erase(at, tag.size());
+  }
+  return text.substr(0, 10000);
+}
+
+void BM_LoadMetaRowsWithBodies(benchmark::State& state) {
+  constexpr int kGridRows = 10000;
+  std::vector<std::string> bodies;
+  for (int i = 0; i < kGridRows; ++i) bodies.push_back(BodyText(i));
+  double heap = 0;
+  for (auto _ : state) {
+    const double before = HeapMegabytes();
+    TMemTable table(MetaFields());
+    for (int i = 0; i < kGridRows; ++i) AppendMetaRow(table, i, bodies[i]);
+    heap = HeapMegabytes() - before;
+    benchmark::DoNotOptimize(table.RecordCount());
+  }
+  state.counters["heap_MB"] = heap;
+  state.counters["rows_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kGridRows, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LoadMetaRowsWithBodies)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each round sorts by two different columns, so no sort meets an ordered table.
 void BM_SortEmailRows(benchmark::State& state) {

@@ -63,7 +63,7 @@ class TMemTable::TNotify {
 };
 
 TMemTable::TMemTable(std::vector<TFieldDef> AFields, TLongTexts ALongTexts)
-    : FFields(std::move(AFields)), FLongTexts(ALongTexts) {}
+    : FFields(std::move(AFields)), FLongTexts(ALongTexts), FDictionaries(FFields.size()) {}
 
 TMemTable::~TMemTable() = default;
 
@@ -118,7 +118,8 @@ TRowId TMemTable::Append(std::span<const TFieldValue> AValues) {
       }
       texts[i] = texts[i].substr(0, static_cast<size_t>(std::max(field.Size, 0)));
       std::string packing;
-      if (FLongTexts == TLongTexts::Packed && PackText(texts[i], packing)) {
+      if (FLongTexts == TLongTexts::Packed && texts[i].size() >= kMinPackedText &&
+          PackText(texts[i], packing, Dictionary(i, texts[i]))) {
         owned[i] = std::move(packing);
         texts[i] = owned[i];
         packed[i] = true;
@@ -160,17 +161,24 @@ TMemTable::TStored TMemTable::Stored(const TRow& ARow, int AField) const {
   return {std::string_view(bytes + begin, end - begin), (data[AField] & kPackedBit) != 0};
 }
 
+std::string_view TMemTable::Dictionary(size_t AField, std::string_view AText) {
+  std::string& dictionary = FDictionaries[AField];
+  if (dictionary.empty()) dictionary = AText.substr(0, kMaxPackDictionary);
+  return dictionary;
+}
+
 std::string_view TMemTable::ValueText(const TRow& ARow, int AField, std::string& AExpanded) const {
   const TStored stored = Stored(ARow, AField);
   if (!stored.Packed) return stored.Bytes;
-  AExpanded = UnpackText(stored.Bytes);
+  AExpanded = UnpackText(stored.Bytes, FDictionaries[static_cast<size_t>(AField)]);
   return AExpanded;
 }
 
 std::string TMemTable::Text(size_t ARow, int AField) const {
   if (AField < 0 || AField >= FieldCount()) throw std::out_of_range("TMemTable::Text: field");
   const TStored stored = Stored(FRows.at(ARow), AField);
-  return stored.Packed ? UnpackText(stored.Bytes) : std::string(stored.Bytes);
+  return stored.Packed ? UnpackText(stored.Bytes, FDictionaries[static_cast<size_t>(AField)])
+                       : std::string(stored.Bytes);
 }
 
 std::int64_t TMemTable::AsInteger(size_t ARow, int AField) const {
@@ -229,6 +237,8 @@ void TMemTable::Clear() {
   TNotify notify(FListener, TMemTableListener::TChange::Clear);
   FRows.clear();
   FRows.shrink_to_fit();
+  // No packed value is left: the next rows (another session's) choose their own dictionaries.
+  for (std::string& dictionary : FDictionaries) std::string().swap(dictionary);
   FFirstId = FNextId;
   FIndexById.clear();
   FIndexById.shrink_to_fit();

@@ -3,8 +3,9 @@
 // ever added at the end; each row keeps an id of its own for the table's whole life (never reused,
 // not even after Clear), so a selection or a bookmark survives sorting and deleting. A row is
 // one block of memory holding all its values, so a table of many rows costs little beyond its
-// text; a long text (a page's body) is kept packed and expanded when it is read. Main thread
-// only: the table has no lock.
+// text; a long text (a page's body) is kept packed and expanded when it is read. A field's first
+// long text is the dictionary its later ones are packed with: the pages of one crawl share menus,
+// footers and wording. Main thread only: the table has no lock.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -165,12 +166,16 @@ class TMemTable {
   class TNotify;
 
   TStored Stored(const TRow& ARow, int AField) const;
+  // The dictionary of the field's packed values; the first long text of the field sets it.
+  std::string_view Dictionary(size_t AField, std::string_view AText);
   // The value: a view of the row's bytes, or of AExpanded, which then holds it expanded.
   std::string_view ValueText(const TRow& ARow, int AField, std::string& AExpanded) const;
   void InvalidateIndex() { FIndexValid = false; }
 
   const std::vector<TFieldDef> FFields;
   const TLongTexts FLongTexts;
+  // By field; empty until the field's first long text, and again after Clear.
+  std::vector<std::string> FDictionaries;
   std::vector<TRow> FRows;
   size_t FCurrent = npos;
   TRowId FNextId = 1;

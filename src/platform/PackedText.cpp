@@ -32,10 +32,15 @@ class TPacker {
   TPacker(const TPacker&) = delete;
   TPacker& operator=(const TPacker&) = delete;
 
-  // The deflated bytes of AText after AOut's first AOffset bytes, at most ALimit of them; false
-  // when they need more.
-  bool Pack(std::string_view AText, std::string& AOut, size_t AOffset, size_t ALimit) {
+  // The deflated bytes of AText, packed with ADictionary, after AOut's first AOffset bytes, at
+  // most ALimit of them; false when they need more.
+  bool Pack(std::string_view AText, std::string_view ADictionary, std::string& AOut,
+            size_t AOffset, size_t ALimit) {
     deflateReset(&FStream);
+    if (!ADictionary.empty() &&
+        deflateSetDictionary(&FStream, Bytes(ADictionary.data()),
+                             static_cast<uInt>(ADictionary.size())) != Z_OK)
+      return false;
     AOut.resize(AOffset + ALimit);
     FStream.next_in = Bytes(AText.data());
     FStream.avail_in = static_cast<uInt>(AText.size());
@@ -59,9 +64,13 @@ class TExpander {
   TExpander(const TExpander&) = delete;
   TExpander& operator=(const TExpander&) = delete;
 
-  // True when ADeflated expands to exactly AOut's size.
-  bool Expand(std::string_view ADeflated, std::string& AOut) {
+  // True when ADeflated, packed with ADictionary, expands to exactly AOut's size.
+  bool Expand(std::string_view ADeflated, std::string_view ADictionary, std::string& AOut) {
     inflateReset(&FStream);
+    if (!ADictionary.empty() &&
+        inflateSetDictionary(&FStream, Bytes(ADictionary.data()),
+                             static_cast<uInt>(ADictionary.size())) != Z_OK)
+      return false;
     FStream.next_in = Bytes(ADeflated.data());
     FStream.avail_in = static_cast<uInt>(ADeflated.size());
     FStream.next_out = Bytes(AOut.data());
@@ -76,23 +85,24 @@ class TExpander {
 
 }  // namespace
 
-bool PackText(std::string_view AText, std::string& AOut) {
+bool PackText(std::string_view AText, std::string& AOut, std::string_view ADictionary) {
   if (AText.size() < kMinPackedText || AText.size() > UINT32_MAX) return false;
   thread_local TPacker packer;
   const auto length = static_cast<std::uint32_t>(AText.size());
   AOut.resize(kLengthBytes);
   std::memcpy(AOut.data(), &length, kLengthBytes);
   const size_t limit = AText.size() - AText.size() / 4 - kLengthBytes;
-  return packer.Pack(AText, AOut, kLengthBytes, limit);
+  return packer.Pack(AText, ADictionary.substr(0, kMaxPackDictionary), AOut, kLengthBytes, limit);
 }
 
-std::string UnpackText(std::string_view APacked) {
+std::string UnpackText(std::string_view APacked, std::string_view ADictionary) {
   thread_local TExpander expander;
   std::uint32_t length = 0;
   if (APacked.size() < kLengthBytes) throw Exception("A packed text is damaged");
   std::memcpy(&length, APacked.data(), kLengthBytes);
   std::string text(length, '\0');
-  if (!expander.Expand(APacked.substr(kLengthBytes), text))
+  if (!expander.Expand(APacked.substr(kLengthBytes), ADictionary.substr(0, kMaxPackDictionary),
+                       text))
     throw Exception("A packed text is damaged");
   return text;
 }

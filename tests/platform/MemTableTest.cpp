@@ -133,6 +133,29 @@ TEST_P(LongTexts, ReadSortAndLocateAsTheyWereGiven) {
   EXPECT_EQ(table.Text(2, 2), "a.com");
 }
 
+// Each long field packs against its own first long text; Clear lets the next rows choose anew.
+TEST_P(LongTexts, LongTextsOfEveryFieldReadBackAfterClearAndDeletes) {
+  TMemTable table(
+      {{"Title", TFieldType::ftString, 5000, ""}, {"Body", TFieldType::ftString, 5000, ""}},
+      GetParam());
+  const auto fill = [&table](const std::vector<std::string>& AWords) {
+    for (const std::string& word : AWords) table.Append({Body(word + " title"), Body(word)});
+  };
+  const auto expect = [&table](const std::vector<std::string>& AWords) {
+    ASSERT_EQ(table.RecordCount(), AWords.size());
+    for (size_t row = 0; row < AWords.size(); ++row) {
+      EXPECT_EQ(table.Text(row, 0), Body(AWords[row] + " title")) << row;
+      EXPECT_EQ(table.Text(row, 1), Body(AWords[row])) << row;
+    }
+  };
+  fill({"Team", "staff", "crew"});
+  table.Delete(0);  // the row whose texts were the first ones
+  expect({"staff", "crew"});
+  table.Clear();
+  fill({"Firma", "Leute"});
+  expect({"Firma", "Leute"});
+}
+
 INSTANTIATE_TEST_SUITE_P(MemTable, LongTexts,
                          testing::Values(platform::TLongTexts::Packed,
                                          platform::TLongTexts::Plain));
