@@ -5,9 +5,11 @@
 // With the program's tuning values (a download lasts at least 1000 ms, the pass waits 10 ms before
 // each post and 1 ms at its steps) the ceiling is 16 pages per second; with every tuning value at
 // 0 the run shows the engine's own ceiling. Small pages are about 4 KB with the body text off;
-// realistic ones are 15 to 60 KB with every extraction on, the body text too. One run keeps the
-// database on a memory file system (/dev/shm) to show what the disk costs.
-// Reports pages per second, processor time per page of the crawling process (the embedded
+// realistic ones are 15 to 60 KB with every extraction on, the body text too. Two runs (2,001 and
+// 20,001 realistic pages at 0) keep the database on a memory file system (/dev/shm) to show what
+// the disk costs.
+// Reports pages per second (of the crawl alone: the time counts from the session's start to its
+// end, not the attachments that read the database's page counts), processor time per page of the crawling process (the embedded
 // database included) and of the server, the peak memory of the crawling process during the run,
 // commits and database pages read and written per page and, when the slow-disk knob (sync_delay.c) is
 // preloaded, the synchronous writes per page and the time one took. The server lives in its own
@@ -98,7 +100,9 @@ void BM_CrawlSite(benchmark::State& state) {
     const double cpuBefore = benchsite::Seconds(CLOCK_PROCESS_CPUTIME_ID);
     const double serverBefore = server->CpuSeconds();
     const auto handOversBefore = platform::HandOverCount();
+    const double wallBefore = benchsite::Seconds(CLOCK_MONOTONIC);
     const int32_t id = benchsite::CrawlHeadless(*db, form, listener);
+    state.SetIterationTime(benchsite::Seconds(CLOCK_MONOTONIC) - wallBefore);
     cpu += benchsite::Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
     commits += static_cast<double>(db->CommitCount()) - commitsBefore;
     handOvers += static_cast<double>(platform::HandOverCount() - handOversBefore);
@@ -139,10 +143,11 @@ BENCHMARK(BM_CrawlSite)
     ->Args({2000, 0, 1, 0})
     ->Args({2000, 0, 1, 1})
     ->Args({20000, 0, 1, 0})
+    ->Args({20000, 0, 1, 1})
     ->Args({100000, 0, 1, 0})
     ->ArgNames({"pages", "program_tuning", "realistic", "memory_db"})
     ->Unit(benchmark::kSecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Iterations(1);
 
 }  // namespace
