@@ -67,33 +67,34 @@ double HeapMegabytes() {
   return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
-void BM_LoadEmailRows(benchmark::State& state) {
+// Each round loads ARows rows into a new table with AAppend; reports the heap the loaded table
+// holds and the rows loaded per second.
+template <typename TAppend>
+void LoadRows(benchmark::State& state, const std::vector<TFieldDef>& AFields, int ARows,
+              TAppend AAppend) {
   double heap = 0;
   for (auto _ : state) {
     const double before = HeapMegabytes();
-    TMemTable table(EmailFields());
-    for (int i = 0; i < kRows; ++i) AppendEmailRow(table, i);
+    TMemTable table(AFields);
+    for (int i = 0; i < ARows; ++i) AAppend(table, i);
     heap = HeapMegabytes() - before;
     benchmark::DoNotOptimize(table.RecordCount());
   }
   state.counters["heap_MB"] = heap;
   state.counters["rows_per_second"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kRows, benchmark::Counter::kIsRate);
+      static_cast<double>(state.iterations()) * ARows, benchmark::Counter::kIsRate);
+}
+
+void BM_LoadEmailRows(benchmark::State& state) {
+  LoadRows(state, EmailFields(), kRows, AppendEmailRow);
 }
 BENCHMARK(BM_LoadEmailRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Meta rows with a body of 1,000 characters of page text each.
 void BM_LoadMetaRows(benchmark::State& state) {
   const std::string body(1000, 'b');
-  double heap = 0;
-  for (auto _ : state) {
-    const double before = HeapMegabytes();
-    TMemTable table(MetaFields());
-    for (int i = 0; i < kRows; ++i) AppendMetaRow(table, i, body);
-    heap = HeapMegabytes() - before;
-    benchmark::DoNotOptimize(table.RecordCount());
-  }
-  state.counters["heap_MB"] = heap;
+  LoadRows(state, MetaFields(), kRows,
+           [&body](TMemTable& ATable, int AIndex) { AppendMetaRow(ATable, AIndex, body); });
 }
 BENCHMARK(BM_LoadMetaRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -108,21 +109,14 @@ std::string BodyText(int AIndex) {
   return text.substr(0, 10000);
 }
 
+// As many meta rows as a grid keeps at first, each with its own body.
 void BM_LoadMetaRowsWithBodies(benchmark::State& state) {
   constexpr int kGridRows = 10000;
   std::vector<std::string> bodies;
   for (int i = 0; i < kGridRows; ++i) bodies.push_back(BodyText(i));
-  double heap = 0;
-  for (auto _ : state) {
-    const double before = HeapMegabytes();
-    TMemTable table(MetaFields());
-    for (int i = 0; i < kGridRows; ++i) AppendMetaRow(table, i, bodies[i]);
-    heap = HeapMegabytes() - before;
-    benchmark::DoNotOptimize(table.RecordCount());
-  }
-  state.counters["heap_MB"] = heap;
-  state.counters["rows_per_second"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kGridRows, benchmark::Counter::kIsRate);
+  LoadRows(state, MetaFields(), kGridRows, [&bodies](TMemTable& ATable, int AIndex) {
+    AppendMetaRow(ATable, AIndex, bodies[static_cast<size_t>(AIndex)]);
+  });
 }
 BENCHMARK(BM_LoadMetaRowsWithBodies)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,6 +1,6 @@
 #pragma once
 // Long texts held compressed (raw deflate): a page's body text takes a quarter to two fifths of
-// its bytes. Packing costs about 6 microseconds a kilobyte, expanding a third of that. Each
+// its bytes. Packing costs about 13 microseconds a kilobyte, expanding a fifth of that. Each
 // thread keeps one packer and one expander, so a call allocates nothing but its result.
 // A dictionary, a text like the ones packed (another page of the same site, with the same menus,
 // footers and wording), lets a text refer to it and packs it smaller still: a tenth on the bench
