@@ -9,11 +9,12 @@
 // 20,001 realistic pages at 0) keep the database on a memory file system (/dev/shm) to show what
 // the disk costs.
 // Reports pages per second (of the crawl alone: the time counts from the session's start to its
-// end, not the attachments that read the database's page counts), processor time per page of the crawling process (the embedded
-// database included) and of the server, the peak memory of the crawling process during the run,
-// commits and database pages read and written per page and, when the slow-disk knob (sync_delay.c) is
-// preloaded, the synchronous writes per page and the time one took. The server lives in its own
-// process so that neither its pages nor its request log count in the crawler's memory.
+// end, not the attachments that read the database's page counts), processor time per page of the
+// crawling process (the embedded database included) and of the server, the peak memory of the
+// crawling process during the run, commits and database pages read and written per page and, when
+// the slow-disk knob (sync_delay.c) is preloaded, the synchronous writes per page and the time one
+// took. The server lives in its own process so that neither its pages nor its request log count in
+// the crawler's memory.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <time.h>

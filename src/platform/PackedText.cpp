@@ -34,12 +34,11 @@ class TPacker {
 
   // The deflated bytes of AText, packed with ADictionary, after AOut's first AOffset bytes, at
   // most ALimit of them; false when they need more.
-  bool Pack(std::string_view AText, std::string_view ADictionary, std::string& AOut,
-            size_t AOffset, size_t ALimit) {
+  bool Pack(std::string_view AText, std::string_view ADictionary, std::string& AOut, size_t AOffset,
+            size_t ALimit) {
     deflateReset(&FStream);
-    if (!ADictionary.empty() &&
-        deflateSetDictionary(&FStream, Bytes(ADictionary.data()),
-                             static_cast<uInt>(ADictionary.size())) != Z_OK)
+    if (!ADictionary.empty() && deflateSetDictionary(&FStream, Bytes(ADictionary.data()),
+                                                     static_cast<uInt>(ADictionary.size())) != Z_OK)
       return false;
     AOut.resize(AOffset + ALimit);
     FStream.next_in = Bytes(AText.data());
@@ -67,9 +66,8 @@ class TExpander {
   // True when ADeflated, packed with ADictionary, expands to exactly AOut's size.
   bool Expand(std::string_view ADeflated, std::string_view ADictionary, std::string& AOut) {
     inflateReset(&FStream);
-    if (!ADictionary.empty() &&
-        inflateSetDictionary(&FStream, Bytes(ADictionary.data()),
-                             static_cast<uInt>(ADictionary.size())) != Z_OK)
+    if (!ADictionary.empty() && inflateSetDictionary(&FStream, Bytes(ADictionary.data()),
+                                                     static_cast<uInt>(ADictionary.size())) != Z_OK)
       return false;
     FStream.next_in = Bytes(ADeflated.data());
     FStream.avail_in = static_cast<uInt>(ADeflated.size());

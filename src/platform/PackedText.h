@@ -4,7 +4,8 @@
 // thread keeps one packer and one expander, so a call allocates nothing but its result.
 // A dictionary, a text like the ones packed (another page of the same site, with the same menus,
 // footers and wording), lets a text refer to it and packs it smaller still: a tenth on the bench
-// site's body texts, far more where pages share long menus and footers. Whoever packs with a dictionary must expand with the very same bytes.
+// site's body texts, far more where pages share long menus and footers. Whoever packs with a
+// dictionary must expand with the very same bytes.
 #include <string>
 #include <string_view>
 
