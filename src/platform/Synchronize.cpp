@@ -45,7 +45,8 @@ struct THandOverQueue {
   std::mutex lock;
   std::condition_variable wake;  // a pumping wait sleeps on it
   std::deque<TQueuedCallPtr> calls;
-  unsigned long long wakeGeneration = 0;
+  // Raised under the lock (so a waiter cannot miss it), read without it.
+  std::atomic<unsigned long long> wakeGeneration{0};
   std::function<void()> wakeUp;
 };
 
@@ -166,11 +167,7 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::tim
     ProcessHandOvers();
     // Read before done() is tested, so that a wake-up announced right after the test still ends
     // the wait below.
-    unsigned long long generation = 0;
-    {
-      std::lock_guard guard(queue.lock);
-      generation = queue.wakeGeneration;
-    }
+    const unsigned long long generation = queue.wakeGeneration.load();
     if (done()) return true;
     std::unique_lock guard(queue.lock);
     if (!queue.calls.empty()) continue;

@@ -308,8 +308,7 @@ TEST_F(CrawlTest, APassExtractsFurtherPagesWhileItsCommitRunsRace) {
   });
   hold.Release();
   const bool ended = RunToEnd();
-  UExtractorSession::CFG_GroupCommitPages = 64;
-  db->SetWriteHook(nullptr);
+  db->SetWriteHook(nullptr);  // before the locals it refers to are gone
   EXPECT_TRUE(wentOn) << "the pass waited for its commit";
   ASSERT_TRUE(ended);
   EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 20);
@@ -345,8 +344,7 @@ TEST_F(CrawlTest, PagesPreparedDuringACommitJoinGroupsWithinTheirBound) {
   });
   hold.Release();
   const bool ended = RunToEnd();
-  UExtractorSession::CFG_GroupCommitPages = 64;
-  db->SetWriteHook(nullptr);
+  db->SetWriteHook(nullptr);  // before the locals it refers to are gone
   EXPECT_TRUE(cameIn);
   ASSERT_TRUE(ended);
   EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 20);
@@ -383,8 +381,7 @@ TEST_F(CrawlTest, APassHeldBackByItsCommitPostsOnOnceTheCommitEnds) {
   });
   hold.Release();
   const bool ended = RunToEnd();
-  UExtractorSession::CFG_GroupCommitPages = 64;
-  db->SetWriteHook(nullptr);
+  db->SetWriteHook(nullptr);  // before the locals it refers to are gone
   EXPECT_TRUE(drained);
   ASSERT_TRUE(ended);
   EXPECT_EQ(passes, 1);
@@ -442,10 +439,7 @@ TEST_F(CrawlTest, SettledPagesLeaveTheTreeAsTheCrawlGoes) {
       if (page.Url.find(".html") != std::string::npos) takenLeaves.insert(page.Url);
     }
   };
-  const bool crawled = Crawl();
-  UExtractorSession::CFG_GroupCommitPages = 64;
-  UExtractorSession::CFG_HandOverInterval = 250;
-  ASSERT_TRUE(crawled);
+  ASSERT_TRUE(Crawl());
   EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 40);
   EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE STATE = 3"), 46);
   EXPECT_EQ(parsed.size(), 46u);

@@ -42,6 +42,10 @@ class EngineTest : public ::testing::Test {
     UExtractorSession::CFG_PostAttemptWait = 10;
     UExtractorSession::CFG_PageStepWait = 1;
     UExtractorSession::CFG_MinExecutionTime = 1000;
+    // The values a test may shrink for its scenario go back to the program's.
+    UExtractorSession::CFG_GroupCommitWait = 100;
+    UExtractorSession::CFG_GroupCommitPages = 64;
+    UExtractorSession::CFG_HandOverInterval = 250;
   }
 
   // A manager for the project; without a scheduler nothing runs until the test runs a cycle.
