@@ -288,15 +288,53 @@ class TDownloadJob::TSavedFile {
 };
 
 // ---------------------------------------------------------------------------------------------
-// One request on the job's thread: libcurl's easy handle driven by a multi handle, so that a
-// kill from another thread wakes the transfer at once (BreakAllWork).
+// A pair of libcurl handles: an easy handle and the multi handle that drives it.
+
+namespace {
+
+class TCurlHandles {
+ public:
+  TCurlHandles() : FEasy(curl_easy_init()), FMulti(curl_multi_init()) {
+    if (FEasy == nullptr || FMulti == nullptr) {
+      Release();
+      throw platform::Exception("Out of network handles");
+    }
+  }
+  ~TCurlHandles() { Release(); }
+  TCurlHandles(const TCurlHandles&) = delete;
+  TCurlHandles& operator=(const TCurlHandles&) = delete;
+
+  // The HTTP requests of one thread share a pair: making them anew for each page took a tenth
+  // of a crawl's processor time, much of it in the heap. A request leaves the easy handle as new
+  // and keeps no connection, so the multi handle keeps only its name cache.
+  static TCurlHandles& OfThisThread() {
+    thread_local TCurlHandles handles;
+    return handles;
+  }
+
+  CURL* Easy() const { return FEasy; }
+  CURLM* Multi() const { return FMulti; }
+
+ private:
+  void Release() {
+    if (FMulti != nullptr) curl_multi_cleanup(FMulti);
+    if (FEasy != nullptr) curl_easy_cleanup(FEasy);
+  }
+
+  CURL* FEasy;
+  CURLM* FMulti;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// One request on the job's thread: an easy handle driven by its multi handle, so that a kill from
+// another thread wakes the transfer at once (BreakAllWork).
 
 class TDownloadJob::TTransfer {
  public:
-  explicit TTransfer(TDownloadJob& AJob) : FJob(AJob) {
-    FEasy = curl_easy_init();
-    FMulti = curl_multi_init();
-    if (FEasy == nullptr || FMulti == nullptr) throw platform::Exception("Out of network handles");
+  TTransfer(TDownloadJob& AJob, TCurlHandles& AHandles)
+      : FJob(AJob), FEasy(AHandles.Easy()), FMulti(AHandles.Multi()) {
     Set(CURLOPT_NOSIGNAL, 1L);
     Set(CURLOPT_ERRORBUFFER, FErrorText);
     Set(CURLOPT_HEADERFUNCTION, &TTransfer::OnHeader);
@@ -321,8 +359,12 @@ class TDownloadJob::TTransfer {
       FJob.FActiveMulti = nullptr;
     }
     if (FAdded) curl_multi_remove_handle(FMulti, FEasy);
-    curl_multi_cleanup(FMulti);
-    curl_easy_cleanup(FEasy);
+    // The reset keeps the cookie store and the list of cookie files: let go of both first, so
+    // that the handle's next request sends none of this session's cookies, the store can be
+    // freed with its session and the list does not grow with each request.
+    curl_easy_setopt(FEasy, CURLOPT_COOKIEFILE, nullptr);
+    curl_easy_setopt(FEasy, CURLOPT_SHARE, nullptr);
+    curl_easy_reset(FEasy);
   }
 
   template <class T>
@@ -549,8 +591,8 @@ class TDownloadJob::TTransfer {
   }
 
   TDownloadJob& FJob;
-  CURL* FEasy = nullptr;
-  CURLM* FMulti = nullptr;
+  CURL* const FEasy;
+  CURLM* const FMulti;
   bool FAdded = false;
   std::string FHost;  // of the request, for the status texts
   bool FConnecting = false;
@@ -897,6 +939,9 @@ void TDownloadJob::SetUpHttpRequest(TTransfer& ATransfer, const std::string& AUr
                                     const std::string& AForm, time_t AIfModifiedSince) {
   ATransfer.SetUrl(AUrl);
   ATransfer.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  // Every request has a connection of its own, closed when it ends: the thread's handles serve
+  // other sessions next.
+  ATransfer.Set(CURLOPT_FORBID_REUSE, 1L);
   ATransfer.Set(CURLOPT_PROTOCOLS_STR, "http,https");
   if (!TrustStore().file.empty()) ATransfer.Set(CURLOPT_CAINFO, TrustStore().file.c_str());
   if (!TrustStore().folder.empty()) ATransfer.Set(CURLOPT_CAPATH, TrustStore().folder.c_str());
@@ -929,7 +974,7 @@ TDownloadJob::THttpResult TDownloadJob::FetchHttp(const fs::path& ABaseName, std
                                                   bool APost, const std::string& APostData,
                                                   time_t AIfModifiedSince) {
   for (int redirects = 0;; ++redirects) {
-    TTransfer transfer(*this);
+    TTransfer transfer(*this, TCurlHandles::OfThisThread());
     transfer.saveAs = ABaseName;
     SetUpHttpRequest(transfer, AUrl, APost, APost ? EncodeForm(APostData) : std::string(),
                      AIfModifiedSince);
@@ -1050,7 +1095,10 @@ void TDownloadJob::GetFTPResource() {
         name.find_first_of("/\\") != std::string::npos) {
       throw platform::Exception("Invalid FTP file name: \"" + name + "\"");
     }
-    TTransfer transfer(*this);
+    // An FTP request has handles of its own: closing its connection in the request would add
+    // the reply to the log-out to the request's replies.
+    TCurlHandles handles;
+    TTransfer transfer(*this, handles);
     transfer.saveAs = fileName;
     const std::string url = "ftp://" + host + ":" + std::to_string(port) + "/" + EscapePath(path);
     transfer.SetUrl(url);

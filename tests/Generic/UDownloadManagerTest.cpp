@@ -29,7 +29,8 @@ TEST_F(DownloadManagerTest, SharesCookiesAmongJobsOnlyWhenAllowed) {
   server.Route("/get", [](const THttpRequest& request) {
     return THttpResponse::Ok("cookie=" + request.Header("Cookie"));
   });
-  for (const bool allowed : {false, true}) {
+  // The last round's jobs follow ones that kept cookies, on the same threads.
+  for (const bool allowed : {false, true, false}) {
     SCOPED_TRACE(allowed);
     manager.AllowCookies = allowed;
     Run(server.Url("/set"));
