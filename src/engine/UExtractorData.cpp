@@ -221,10 +221,13 @@ void TPageData::Emails(TWebParser& AParser) {
       int referenceIdx = -1;
       bool replaceEmail = false;
       std::string replaceName;
-      UEmailFilterOptions::CheckEmail(*options, address, host, FItem.Findings().Title,
-                                      FManager.UniqueEmails(), FManager.UniqueURLDomains(),
-                                      FManager.UniqueDomains(), FManager.DomainEmails(),
-                                      referenceIdx, replaceEmail, replaceName);
+      // A site's own addresses stand on most of its pages: dropped as duplicates on each.
+      if (UEmailFilterOptions::EmailSkipReason(
+              *options, address, host, FItem.Findings().Title, FManager.UniqueEmails(),
+              FManager.UniqueURLDomains(), FManager.UniqueDomains(), FManager.DomainEmails(),
+              referenceIdx, replaceEmail, replaceName) != nullptr) {
+        return false;
+      }
       AddRow(
           "EXTRACTED_EMAIL",
           "INSERT INTO EXTRACTED_EMAIL (ID, EXTRACTOR_MANAGER_ID, EMAIL, NAME, URL, TITLE, "
