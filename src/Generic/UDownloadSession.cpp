@@ -464,8 +464,10 @@ void TDownloadSession::Terminate() {
 bool TDownloadSession::WaitForWork(std::chrono::steady_clock::time_point ADeadline,
                                    bool AForDownload) {
   std::unique_lock guard(FWaitLock);
+  FWaitingForDownload = AForDownload;
   FWaitWake.wait_until(guard, ADeadline,
                        [&] { return FWoken || Terminated() || (AForDownload && FDownloadEnded); });
+  FWaitingForDownload = false;
   FWoken = false;
   const bool ended = AForDownload && FDownloadEnded;
   if (AForDownload) FDownloadEnded = false;
@@ -541,11 +543,14 @@ void TDownloadSession::ProcessJobFinishEvent(UJobManager::TCustomJob* ADownloadJ
     }
   }
   FDownloadItemAvailable = true;
+  bool waiting;
   {
     std::lock_guard guard(FWaitLock);
     FDownloadEnded = true;
+    waiting = FWaitingForDownload;
   }
-  FWaitWake.notify_all();
+  // A pass in one of its pacing rests takes the end when the rest is over: no wake-up for it.
+  if (waiting) FWaitWake.notify_all();
 }
 
 bool TDownloadSession::KillDownloadJobs() {

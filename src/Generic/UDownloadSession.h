@@ -354,8 +354,9 @@ class TDownloadSession {
   // A pass's wait (WaitForWork) and what ends it.
   std::mutex FWaitLock;
   std::condition_variable FWaitWake;
-  bool FDownloadEnded = false;  // under FWaitLock
-  bool FWoken = false;          // under FWaitLock
+  bool FDownloadEnded = false;       // under FWaitLock
+  bool FWoken = false;               // under FWaitLock
+  bool FWaitingForDownload = false;  // under FWaitLock: a wait that a download's end ends
 };
 
 }  // namespace UDownloadSession

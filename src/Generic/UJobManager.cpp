@@ -298,7 +298,9 @@ void TCustomManager::ReportJobEnd(const TJobPtr& AJob, bool AOwnEnd) {
     }
     OnTerminateJobThread(AJob);
   });
-  WakeScheduler();
+  // A job waiting for the place this one left starts at once; with none waiting the ended
+  // thread is reaped by the scheduler's next round.
+  if (PendingJobsCount() > 0) WakeScheduler();
 }
 
 void TCustomManager::OnTerminateJobThread(const TJobPtr& AJob) {

@@ -341,7 +341,7 @@ TPageRows TExtractorSession::ExtractData(TExtractorItem* AItem) {
 
 bool TExtractorSession::ParseData(TExtractorItem* AItem) {
   TPageRows rows = ExtractData(AItem);
-  PaceOwedSteps();
+  Rest();
   rows.Write(*AItem);
   return rows.Extracted;
 }

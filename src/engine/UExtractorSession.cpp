@@ -232,10 +232,18 @@ bool TExtractorSession::Stopped() const {
   return Terminated() || (pass != nullptr && pass->Terminated());
 }
 
-void TExtractorSession::Pace(int AMilliseconds) {
-  if (AMilliseconds <= 0) return;
-  const TClock::time_point until = TClock::now() + std::chrono::milliseconds(AMilliseconds);
-  while (!Stopped() && TClock::now() < until) WaitForWork(until, false);
+bool TExtractorSession::Rest(int AMilliseconds) {
+  const int rest = AMilliseconds + std::exchange(FOwedPace, 0);
+  const TClock::time_point from = FIdleSince.value_or(TClock::now());
+  FIdleSince.reset();
+  if (rest <= 0) return false;
+  const TClock::time_point until = from + std::chrono::milliseconds(rest);
+  bool waited = false;
+  while (!Stopped() && TClock::now() < until) {
+    WaitForWork(until, false);
+    waited = true;
+  }
+  return waited;
 }
 
 void TExtractorSession::ApplyConnectionSettings(UDownloadJob::TDownloadJob& AJob) {
@@ -301,10 +309,7 @@ void TExtractorSession::PostDownloadJobs(bool AChangeState) {
     // The pause before a post is taken only when the post can be made: a pass at the download
     // limit does not wake for nothing.
     bool canPost = CanPost(item);
-    if (canPost && CFG_PostAttemptWait > 0) {
-      Pace(CFG_PostAttemptWait.load());
-      canPost = !Stopped() && CanPost(item);
-    }
+    if (canPost && Rest(CFG_PostAttemptWait.load())) canPost = !Stopped() && CanPost(item);
     if (!canPost) {
       if (AChangeState) SetState(ssWaitForItemPost);
       return;
@@ -392,8 +397,9 @@ bool TExtractorSession::WaitForDownloads() {
       until =
           std::min(until, FLastHandOver + std::chrono::milliseconds(CFG_HandOverInterval.load()));
     }
+    BeginIdle();
     const bool downloadEnded = WaitForWork(until, true);
-    Settle();
+    if (Settle()) FIdleSince.reset();
     if (downloadEnded || (committing && !CommitRunning())) return true;
   }
 }
@@ -452,6 +458,7 @@ bool TExtractorSession::ProcessDownloadedPages() {
 }
 
 void TExtractorSession::PreparePage(TExtractorItem* AItem) {
+  Rest();
   FManager->SetProgressUrl(AItem->Url());
   FManager->SetProgressSize(static_cast<int32_t>(AItem->ResourceData().size()));
   FManager->SetProgressText("Processing URLs");
@@ -475,13 +482,14 @@ void TExtractorSession::PreparePage(TExtractorItem* AItem) {
   AItem->ReleaseResourceData();
   AItem->SetPrepared(true);
   FPrepared.push_back({AItem, std::move(rows)});
-  PaceOwedSteps();
 }
 
-void TExtractorSession::StorePrepared() {
+bool TExtractorSession::StorePrepared() {
   // A group stays within its bound, so that a kill leaves at most one group's pages stored and
   // not committed besides the pages held.
+  bool stored = false;
   while (!FPrepared.empty() && !GroupFull()) {
+    stored = true;
     TPrepared& next = FPrepared.front();
     TExtractorItem* item = next.Item;
     // Handed to the main window once its rows are in the file.
@@ -493,6 +501,7 @@ void TExtractorSession::StorePrepared() {
     item->SetPrepared(false);
     FPrepared.pop_front();
   }
+  return stored;
 }
 
 void TExtractorSession::StoreAllPrepared() {
@@ -525,10 +534,11 @@ void TExtractorSession::StorePage(TExtractorItem* AItem, bool AReport,
   FGroupPages.push_back({AItem, AReport});
 }
 
-void TExtractorSession::Settle() {
+bool TExtractorSession::Settle() {
+  bool stored = false;
   if (CommitRunning() && FCommitter->Ended()) FinishCommit();
   if (!CommitRunning()) {
-    StorePrepared();
+    stored = StorePrepared();
     if (FGroupUnits > 0 &&
         (GroupFull() ||
          TClock::now() - FGroupStart >= std::chrono::milliseconds(CFG_GroupCommitWait.load()))) {
@@ -538,6 +548,7 @@ void TExtractorSession::Settle() {
   if (TClock::now() - FLastHandOver >= std::chrono::milliseconds(CFG_HandOverInterval.load())) {
     HandOver();
   }
+  return stored;
 }
 
 bool TExtractorSession::GroupFull() const {

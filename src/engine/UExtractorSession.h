@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,13 +195,14 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   bool ParseData(TExtractorItem* AItem);
   // The extraction alone: the page's findings as rows still to be written.
   TPageRows ExtractData(TExtractorItem* AItem);
-  // The pass's pacing wait of AMilliseconds (none for 0); a stop of the session or its pass ends
-  // it early. Pass thread.
-  void Pace(int AMilliseconds);
-  // The pause at one of a page's yield points. The pauses of a page are owed and taken in one wait
-  // once the page is through (PaceOwedSteps): the same pace, one wake-up instead of one a step.
+  // The pass's pacing: before it goes on with its work it rests AMilliseconds plus the pauses
+  // its page steps owe. The time it has spent waiting for downloads since it last worked counts,
+  // so a pass that was idle that long goes on at once: the same pace without a wake-up of its
+  // own. A stop of the session or its pass ends the rest early. True when it waited. Pass thread.
+  bool Rest(int AMilliseconds = 0);
+  // The pause at one of a page's yield points. The pauses of a page are owed and taken in one
+  // rest before the pass's next work (Rest): the same pace, at most one wake-up for them.
   void PaceStep() { FOwedPace += CFG_PageStepWait.load(); }
-  void PaceOwedSteps() { Pace(std::exchange(FOwedPace, 0)); }
 
   // The link rules of the harvest (UExtractorHarvest.cpp). Filter lines and masks are prepared
   // once per settings snapshot.
@@ -255,8 +257,8 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   // prepared queue for its unit of work.
   void PreparePage(TExtractorItem* AItem);
   // Stores the prepared pages in the order they were prepared, each in its unit, until the group
-  // holds CFG_GroupCommitPages units: the rest wait for the next group.
-  void StorePrepared();
+  // holds CFG_GroupCommitPages units: the rest wait for the next group. True when it stored any.
+  bool StorePrepared();
   // Stores every prepared page, committing each full group on the way (the pass's end).
   void StoreAllPrepared();
   bool ProcessFailedPages();
@@ -272,8 +274,8 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   void StorePage(TExtractorItem* AItem, bool AReport, const std::function<void()>& AChange);
   // Takes the end of a commit on the committer's thread, stores the prepared pages when no commit
   // runs, starts the group's commit when it is due and hands the committed pages over when the
-  // hand-over is due.
-  void Settle();
+  // hand-over is due. True when it stored pages.
+  bool Settle();
   // The group holds CFG_GroupCommitPages units (at least one): no more join it.
   bool GroupFull() const;
   // Commits the group now, on the pass's thread, after the commit that runs.
@@ -325,6 +327,12 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   std::deque<TPrepared> FPrepared;
   TClock::time_point FLastHandOver;
   int FOwedPace = 0;  // ms of step pauses not taken yet; pass threads only
+  // Since when the pass has been idle (waiting since its last work); empty while it works.
+  std::optional<TClock::time_point> FIdleSince;
+  // The pass stops working: its wait from now on counts as rest.
+  void BeginIdle() {
+    if (!FIdleSince) FIdleSince = TClock::now();
+  }
   const std::shared_ptr<USettings::TSettings> FSettings;
   std::atomic<int32_t> FPagesQueued{1};
   std::atomic<TExtractorSessionMode> FMode{UExtractorManager::esmBase};
