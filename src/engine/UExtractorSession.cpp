@@ -399,7 +399,7 @@ bool TExtractorSession::WaitForDownloads() {
     }
     BeginIdle();
     const bool downloadEnded = WaitForWork(until, true);
-    if (Settle()) FIdleSince.reset();
+    Settle();
     if (downloadEnded || (committing && !CommitRunning())) return true;
   }
 }
@@ -484,12 +484,10 @@ void TExtractorSession::PreparePage(TExtractorItem* AItem) {
   FPrepared.push_back({AItem, std::move(rows)});
 }
 
-bool TExtractorSession::StorePrepared() {
+void TExtractorSession::StorePrepared() {
   // A group stays within its bound, so that a kill leaves at most one group's pages stored and
   // not committed besides the pages held.
-  bool stored = false;
   while (!FPrepared.empty() && !GroupFull()) {
-    stored = true;
     TPrepared& next = FPrepared.front();
     TExtractorItem* item = next.Item;
     // Handed to the main window once its rows are in the file.
@@ -501,7 +499,6 @@ bool TExtractorSession::StorePrepared() {
     item->SetPrepared(false);
     FPrepared.pop_front();
   }
-  return stored;
 }
 
 void TExtractorSession::StoreAllPrepared() {
@@ -517,6 +514,7 @@ void TExtractorSession::StorePage(TExtractorItem* AItem, bool AReport,
                                   const std::function<void()>& AChange) {
   // After a failure of the database no page is taken as processed: a resume fetches it again.
   if (FManager->RunFailed()) throw platform::Exception("The run stopped on a database failure");
+  FIdleSince.reset();  // storing is work: a rest counts from its end
   try {
     UDtmDatabase::TDbWork work(*FManager->Database());
     AChange();
@@ -534,11 +532,10 @@ void TExtractorSession::StorePage(TExtractorItem* AItem, bool AReport,
   FGroupPages.push_back({AItem, AReport});
 }
 
-bool TExtractorSession::Settle() {
-  bool stored = false;
+void TExtractorSession::Settle() {
   if (CommitRunning() && FCommitter->Ended()) FinishCommit();
   if (!CommitRunning()) {
-    stored = StorePrepared();
+    StorePrepared();
     if (FGroupUnits > 0 &&
         (GroupFull() ||
          TClock::now() - FGroupStart >= std::chrono::milliseconds(CFG_GroupCommitWait.load()))) {
@@ -548,7 +545,6 @@ bool TExtractorSession::Settle() {
   if (TClock::now() - FLastHandOver >= std::chrono::milliseconds(CFG_HandOverInterval.load())) {
     HandOver();
   }
-  return stored;
 }
 
 bool TExtractorSession::GroupFull() const {

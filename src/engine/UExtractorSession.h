@@ -257,8 +257,8 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   // prepared queue for its unit of work.
   void PreparePage(TExtractorItem* AItem);
   // Stores the prepared pages in the order they were prepared, each in its unit, until the group
-  // holds CFG_GroupCommitPages units: the rest wait for the next group. True when it stored any.
-  bool StorePrepared();
+  // holds CFG_GroupCommitPages units: the rest wait for the next group.
+  void StorePrepared();
   // Stores every prepared page, committing each full group on the way (the pass's end).
   void StoreAllPrepared();
   bool ProcessFailedPages();
@@ -274,8 +274,8 @@ class TExtractorSession : public UDownloadSession::TDownloadSession {
   void StorePage(TExtractorItem* AItem, bool AReport, const std::function<void()>& AChange);
   // Takes the end of a commit on the committer's thread, stores the prepared pages when no commit
   // runs, starts the group's commit when it is due and hands the committed pages over when the
-  // hand-over is due. True when it stored pages.
-  bool Settle();
+  // hand-over is due.
+  void Settle();
   // The group holds CFG_GroupCommitPages units (at least one): no more join it.
   bool GroupFull() const;
   // Commits the group now, on the pass's thread, after the commit that runs.
