@@ -10,7 +10,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <time.h>
 
 #include "parser/UHTTPDocument.h"
 #include "parser/UWebParser.h"
@@ -199,6 +202,43 @@ void BM_WholePage(benchmark::State& state) {
   state.counters["worst_vs_median_per_byte"] = WorstToMedianPerByte(pages);
 }
 BENCHMARK(BM_WholePage)->Unit(benchmark::kMillisecond);
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The processor time of one page's parse when the thread rests idle_ms before each page, as a
+// paced crawl's pass does, against none (idle_ms 0): what the same work costs this machine once
+// the processor has been idle (caches, power states), which no change to the crawl can take away.
+void BM_PageAfterIdle(benchmark::State& state) {
+  const auto& corpus = Corpus();
+  const std::vector<std::string> pages(corpus.begin(),
+                                       corpus.begin() + std::min<size_t>(corpus.size(), 150));
+  const auto idle = std::chrono::milliseconds(state.range(0));
+  double total = 0;
+  for (auto _ : state) {
+    double cpu = 0;
+    for (const std::string& page : pages) {
+      if (idle.count() > 0) std::this_thread::sleep_for(idle);
+      const double start = ThreadCpuSeconds();
+      ParseWholePage(page);
+      cpu += ThreadCpuSeconds() - start;
+    }
+    state.SetIterationTime(cpu);
+    total += cpu;
+  }
+  state.counters["cpu_us_per_page"] =
+      total * 1e6 / (static_cast<double>(pages.size()) * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_PageAfterIdle)
+    ->ArgName("idle_ms")
+    ->Arg(0)
+    ->Arg(60)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // Pages that would make a plain search slow, for the e-mail rule: 1 MB of letters (0), the same
 // ending in "@" (1), and a mail link that is never closed before 1 MB of text with addresses (2).
