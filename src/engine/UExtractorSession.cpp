@@ -387,7 +387,12 @@ bool TExtractorSession::WaitForDownloads() {
     // With no download running the pass ends, unless its commit runs: the pages it holds meanwhile
     // may be what keeps it from posting, and the commit's end lets it post again.
     const bool committing = CommitRunning();
-    if (DownloadJobsPosted() == 0 && !committing) return false;
+    if (DownloadJobsPosted() == 0 && !committing) {
+      // Pages stored since the last post (a commit's end lets them in) free places for
+      // downloads: the pass posts before it takes the lack of downloads for its end.
+      PostDownloadJobs(false);
+      if (DownloadJobsPosted() == 0) return false;
+    }
     TClock::time_point until = TClock::now() + kLongestWait;
     // While a commit runs, its end wakes the pass.
     if (FGroupUnits > 0 && !committing) {

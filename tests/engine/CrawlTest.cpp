@@ -389,6 +389,57 @@ TEST_F(CrawlTest, APassHeldBackByItsCommitPostsOnOnceTheCommitEnds) {
   EXPECT_EQ(parsed.size(), 21u);
 }
 
+// A commit that ends while the pass prepares its last downloaded page lets that page and the
+// pages prepared before it in, and their links are posted: the pass does not take the lack of
+// downloads for its end, and one pass crawls the whole site.
+TEST_F(CrawlTest, PagesLetInAfterTheLastDownloadAreFollowedByTheSamePass) {
+  const std::string site = "http://www.example.com";
+  // The page prepared while the commit ends: long enough to extract that the test sees it begin.
+  std::string slow = "<a href=\"/c.html\">c</a> <a href=\"/d.html\">d</a> ";
+  while (slow.size() < (6 << 20)) slow += "text of the page slow@example.com and more words ";
+  server.Route(site + "/", THttpResponse::Ok(Html("<a href=\"/a.html\">a</a> "
+                                                  "<a href=\"/b.html\">b</a>")));
+  server.Route(site + "/a.html", THttpResponse::Ok(Html("a@example.com")));
+  server.Route(site + "/b.html", THttpResponse::Ok(Html(slow)));
+  server.Route(site + "/c.html", THttpResponse::Ok(Html("c@example.com")));
+  server.Route(site + "/d.html", THttpResponse::Ok(Html("d@example.com")));
+  form.ExtractorMode = USessionSettings::emSite;
+  form.SingleURL = site + "/";
+  form.ExtractEmail = true;
+  // The committer's first commit once pages are being fetched is held until the pass has begun
+  // the slow page; from then on a group waits for more pages.
+  UExtractorSession::CFG_GroupCommitPages = 1;
+  TCommitHold hold;
+  std::thread::id storing;
+  db->SetWriteHook([&](const USql::TSql* AStatement) {
+    auto guard = hold.Lock();
+    if (AStatement != nullptr) {
+      storing = std::this_thread::get_id();
+      return;
+    }
+    if (std::this_thread::get_id() == storing || !hold.IsFirst(server)) return;
+    UExtractorSession::CFG_GroupCommitPages = 64;
+    hold.Wait(guard);
+  });
+  TExtractorManager& m = Crawler();
+  m.SetDownloadJobsLimit(1);
+  int passes = 0;
+  m.RegisterBeforeJobStartEvent([&](UJobManager::TCustomJob*) { ++passes; });
+  m.Start();
+  const bool slowBegun = Pump([&] {
+    auto guard = hold.Lock();
+    return hold.Held() && m.GetProgressUrl() == site + "/b.html";
+  });
+  hold.Release();
+  const bool ended = RunToEnd();
+  db->SetWriteHook(nullptr);  // before the locals it refers to are gone
+  EXPECT_TRUE(slowBegun);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(Count("FROM EXTRACTED_EMAIL"), 4);
+  EXPECT_EQ(Count("FROM DOWNLOAD_ITEM WHERE STATE = 3"), 5);
+}
+
 // A page whose row is stored and which the window has taken leaves the session's tree once
 // nothing below it is unfinished, and its parent after it: a long crawl holds the pages still in
 // work, not the whole site. Seen at each hand-over, while the pass waits for it.
