@@ -80,6 +80,19 @@ class TCommitHold {
   }
   std::unique_lock<std::mutex> Lock() { return std::unique_lock(FLock); }
   bool Held() const { return FHeld; }  // under Lock()
+  // A write hook's whole work (group bound 1 at the start): the first commit made off the thread
+  // that stores the units is held, and from then on a group takes 64 units.
+  void HoldTheCommittersFirst(const USql::TSql* AStatement,
+                              const testsupport::TestHttpServer& AServer) {
+    auto guard = Lock();
+    if (AStatement != nullptr) {
+      FStoring = std::this_thread::get_id();
+      return;
+    }
+    if (std::this_thread::get_id() == FStoring || !IsFirst(AServer)) return;
+    UExtractorSession::CFG_GroupCommitPages = 64;
+    Wait(guard);
+  }
   void Release() {
     {
       std::lock_guard guard(FLock);
@@ -92,6 +105,7 @@ class TCommitHold {
   std::mutex FLock;
   std::condition_variable FWake;
   bool FHeld = false, FReleased = false;
+  std::thread::id FStoring;  // the thread that stores the units
 };
 
 TEST_F(CrawlTest, SiteCrawlFollowsTheRulesAndStoresEachFindingOnceRace) {
@@ -359,17 +373,8 @@ TEST_F(CrawlTest, APassHeldBackByItsCommitPostsOnOnceTheCommitEnds) {
   // (one made off the thread that stores them), which is held.
   UExtractorSession::CFG_GroupCommitPages = 1;
   TCommitHold hold;
-  std::thread::id storing;
-  db->SetWriteHook([&](const USql::TSql* AStatement) {
-    auto guard = hold.Lock();
-    if (AStatement != nullptr) {
-      storing = std::this_thread::get_id();
-      return;
-    }
-    if (std::this_thread::get_id() == storing || !hold.IsFirst(server)) return;
-    UExtractorSession::CFG_GroupCommitPages = 64;
-    hold.Wait(guard);
-  });
+  db->SetWriteHook(
+      [&](const USql::TSql* AStatement) { hold.HoldTheCommittersFirst(AStatement, server); });
   TExtractorManager& m = Crawler();
   int passes = 0;
   m.RegisterBeforeJobStartEvent([&](UJobManager::TCustomJob*) { ++passes; });
@@ -410,17 +415,8 @@ TEST_F(CrawlTest, PagesLetInAfterTheLastDownloadAreFollowedByTheSamePass) {
   // the slow page; from then on a group waits for more pages.
   UExtractorSession::CFG_GroupCommitPages = 1;
   TCommitHold hold;
-  std::thread::id storing;
-  db->SetWriteHook([&](const USql::TSql* AStatement) {
-    auto guard = hold.Lock();
-    if (AStatement != nullptr) {
-      storing = std::this_thread::get_id();
-      return;
-    }
-    if (std::this_thread::get_id() == storing || !hold.IsFirst(server)) return;
-    UExtractorSession::CFG_GroupCommitPages = 64;
-    hold.Wait(guard);
-  });
+  db->SetWriteHook(
+      [&](const USql::TSql* AStatement) { hold.HoldTheCommittersFirst(AStatement, server); });
   TExtractorManager& m = Crawler();
   m.SetDownloadJobsLimit(1);
   int passes = 0;
