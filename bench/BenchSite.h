@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "Prose.h"
 #include "engine/UEngineEvents.h"
 #include "engine/UExtractorManager.h"
@@ -231,14 +232,6 @@ inline double TakePeakMemoryMb() {
   ::malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
   return kb / 1024.0;
-}
-
-// Processor seconds of the whole process (every thread) or of the calling thread, or the
-// monotonic clock in seconds.
-inline double Seconds(clockid_t AClock) {
-  timespec now{};
-  clock_gettime(AClock, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // Stores 100,000 rows of session 1: 40,000 e-mails, 20,000 phones, 20,000 meta rows and 20,000

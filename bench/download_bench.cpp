@@ -5,13 +5,13 @@
 // Downloads of large file answers, 8 at once, as from a page that links files: reports megabytes
 // per second and the peak of the process's resident memory above what it held before.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
 
+#include "BenchClock.h"
 #include "Generic/UDownloadManager.h"
 #include "platform/Synchronize.h"
 #include "support/TempFolder.h"
@@ -21,12 +21,6 @@ namespace {
 
 constexpr int kPages = 2000;
 constexpr int kJobs = 16;
-
-double MainThreadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 void BM_DownloadSmallPages(benchmark::State& state) {
   testsupport::ProgramHome home;
@@ -47,11 +41,11 @@ void BM_DownloadSmallPages(benchmark::State& state) {
   double mainCpu = 0;
   for (auto _ : state) {
     const unsigned long long handOversBefore = platform::HandOverCount();
-    const double cpuBefore = MainThreadCpuSeconds();
+    const double cpuBefore = benchsite::Seconds(CLOCK_THREAD_CPUTIME_ID);
     ended = 0;
     for (int i = 0; i < kPages; ++i) manager.AddJob(manager.CreateJob(url));
     platform::PumpUntil([&] { return ended == kPages; }, std::chrono::minutes(10));
-    mainCpu += MainThreadCpuSeconds() - cpuBefore;
+    mainCpu += benchsite::Seconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
     handOvers += platform::HandOverCount() - handOversBefore;
   }
   const double pages = static_cast<double>(state.iterations()) * kPages;

@@ -13,8 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include <time.h>
-
+#include "BenchClock.h"
 #include "parser/UHTTPDocument.h"
 #include "parser/UWebParser.h"
 
@@ -203,12 +202,6 @@ void BM_WholePage(benchmark::State& state) {
 }
 BENCHMARK(BM_WholePage)->Unit(benchmark::kMillisecond);
 
-double ThreadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // The processor time of one page's parse when the thread rests idle_ms before each page, as a
 // paced crawl's pass does, against none (idle_ms 0): what the same work costs this machine once
 // the processor has been idle (caches, power states), which no change to the crawl can take away.
@@ -222,9 +215,9 @@ void BM_PageAfterIdle(benchmark::State& state) {
     double cpu = 0;
     for (const std::string& page : pages) {
       if (idle.count() > 0) std::this_thread::sleep_for(idle);
-      const double start = ThreadCpuSeconds();
+      const double start = benchsite::Seconds(CLOCK_THREAD_CPUTIME_ID);
       ParseWholePage(page);
-      cpu += ThreadCpuSeconds() - start;
+      cpu += benchsite::Seconds(CLOCK_THREAD_CPUTIME_ID) - start;
     }
     state.SetIterationTime(cpu);
     total += cpu;
